@@ -1,0 +1,7 @@
+#pragma once
+
+#include "session.hpp"
+
+// A long session with clips and marks; exact, estimated and unknown times;
+// notes and reasons. The same count always gives the same session.
+Session sampleSession(int markerCount);

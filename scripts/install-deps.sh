@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running the plug-in need.
+# Safe to run again: it only installs what is missing (one apt-get update at most).
+set -euo pipefail
+
+packages=(
+	cmake g++ make pkg-config
+	libobs-dev obs-studio
+	qtbase5-dev qt6-base-dev
+	libbenchmark-dev
+	xvfb x11-utils xdotool imagemagick ffmpeg
+	nginx-light libnginx-mod-rtmp
+	python3 python3-websockets iproute2 util-linux
+)
+
+missing=()
+for p in "${packages[@]}"; do
+	if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+		missing+=("$p")
+	fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+	echo "install-deps: all packages present"
+	exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+	SUDO="sudo"
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

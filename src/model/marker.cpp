@@ -1,0 +1,53 @@
+#include "marker.hpp"
+
+#include <limits>
+
+qint64 Marker::sortKey() const
+{
+	if (start.quality != Unknown)
+		return start.ms;
+	if (type == Mark || end.quality == Unknown)
+		return std::numeric_limits<qint64>::max();
+	return end.ms;
+}
+
+QStringList Marker::issues() const
+{
+	QStringList words;
+	if (type == Clip) {
+		if (start.quality == Unknown)
+			words << QStringLiteral("no start");
+		if (end.quality == Unknown && !open)
+			words << QStringLiteral("no end");
+		if (start.quality == Estimated || end.quality == Estimated)
+			words << QStringLiteral("estimated");
+		if (start.note.isEmpty() && end.note.isEmpty())
+			words << QStringLiteral("no note");
+	} else {
+		if (start.quality == Estimated)
+			words << QStringLiteral("estimated");
+		if (start.note.isEmpty())
+			words << QStringLiteral("no note");
+	}
+	return words;
+}
+
+bool operator==(const TimePoint &a, const TimePoint &b)
+{
+	return a.quality == b.quality && a.ms == b.ms && a.note == b.note && a.reason == b.reason;
+}
+
+bool operator!=(const TimePoint &a, const TimePoint &b)
+{
+	return !(a == b);
+}
+
+bool operator==(const Marker &a, const Marker &b)
+{
+	return a.id == b.id && a.type == b.type && a.start == b.start && a.end == b.end && a.open == b.open;
+}
+
+bool operator!=(const Marker &a, const Marker &b)
+{
+	return !(a == b);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+enum TimeQuality : qint32 {
+	Exact = 0,
+	Estimated = 1,
+	Unknown = 2,
+};
+
+// One time of a marker, with how sure it is and why.
+struct TimePoint {
+	TimeQuality quality = Unknown;
+	qint64 ms = 0;
+	QString note;
+	QString reason;
+};
+
+enum MarkerType : qint32 {
+	Clip = 0,
+	Mark = 1,
+};
+
+struct Marker {
+	qint32 id = 0;
+	MarkerType type = Clip;
+	TimePoint start;
+	TimePoint end;
+	bool open = false;
+
+	// Place on the time axis; markers without a known time sort last.
+	qint64 sortKey() const;
+	// Attention words: "no start", "no end", "estimated", "no note".
+	QStringList issues() const;
+};
+
+bool operator==(const TimePoint &a, const TimePoint &b);
+bool operator!=(const TimePoint &a, const TimePoint &b);
+bool operator==(const Marker &a, const Marker &b);
+bool operator!=(const Marker &a, const Marker &b);

@@ -1,0 +1,131 @@
+#include "session.hpp"
+#include "time-text.hpp"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QLatin1String lineEnd("\r\n");
+
+// The document is appended line by line into one string: a marathon session
+// has thousands of markers and is rendered again after every change.
+class DocumentWriter {
+public:
+	explicit DocumentWriter(int expectedSize) { text.reserve(expectedSize); }
+
+	void line(const QString &content)
+	{
+		text += content;
+		text += lineEnd;
+	}
+	void line(QLatin1String content)
+	{
+		text += content;
+		text += lineEnd;
+	}
+	void emptyLine() { text += lineEnd; }
+	void separator() { line(QLatin1String("--------------------------------------------------")); }
+
+	// Heading, then every line of the note trimmed and indented by two spaces.
+	void noteBlock(QLatin1String heading, const QString &note)
+	{
+		line(heading);
+		for (const QString &piece : note.split(QLatin1Char('\n'))) {
+			text += QLatin1String("  ");
+			line(piece.trimmed());
+		}
+	}
+
+	// "  NAME   TIME   TEXT"; appending keeps a "%" typed in a note as it is.
+	void timeLine(QLatin1String paddedName, const TimePoint &point)
+	{
+		text += QLatin1String("  ");
+		text += paddedName;
+		text += QLatin1Char(' ');
+		if (point.quality != Estimated)
+			text += QLatin1Char(' ');
+		appendTimePointText(text, point);
+		text += QLatin1String("   ");
+		if (point.note.isEmpty() && point.reason.isEmpty()) {
+			line(QLatin1String("(no note)"));
+			return;
+		}
+		text += point.note;
+		if (!point.reason.isEmpty()) {
+			if (!point.note.isEmpty())
+				text += QLatin1String("  ");
+			text += QLatin1Char('(');
+			text += point.reason;
+			text += QLatin1Char(')');
+		}
+		text += lineEnd;
+	}
+
+	QString text;
+};
+
+QString startedLine(const QDateTime &started)
+{
+	return QLatin1String("Started:   ") + started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+QString Session::documentText() const
+{
+	DocumentWriter out(1024 + int(markers.size()) * 160);
+	out.line(QLatin1String("ZARA DUDOR"));
+	if (kind == Recording) {
+		const QFileInfo file(recordingPath);
+		out.line(QLatin1String("Recording: ") + file.fileName());
+		out.line(QLatin1String("Folder:    ") + QDir::toNativeSeparators(file.absolutePath()));
+		out.line(startedLine(started));
+		out.line(QLatin1String("Times match the position in the video file."));
+	} else {
+		out.line(QLatin1String("Stream (not recorded)"));
+		out.line(startedLine(started));
+		out.line(QLatin1String("Times match the elapsed stream time."));
+	}
+	out.line(QLatin1String("~ = estimated time, ??:??:?? = unknown time"));
+
+	if (!sessionNote.isEmpty()) {
+		out.emptyLine();
+		out.noteBlock(kind == Recording ? QLatin1String("Recording note:") : QLatin1String("Stream note:"),
+			      sessionNote);
+	}
+	out.separator();
+
+	for (const LabelledMarker &entry : labelledMarkers()) {
+		const Marker &marker = *entry.marker;
+		out.emptyLine();
+		out.text += marker.type == Clip ? QLatin1String("Clip ") : QLatin1String("Mark ");
+		out.line(QString::number(entry.number));
+		if (marker.type == Mark) {
+			out.timeLine(QLatin1String("AT    "), marker.start);
+		} else {
+			out.timeLine(QLatin1String("START "), marker.start);
+			if (marker.open)
+				out.line(QLatin1String("  END     --:--:--   (clip still open)"));
+			else
+				out.timeLine(QLatin1String("END   "), marker.end);
+		}
+	}
+	if (markers.isEmpty()) {
+		out.emptyLine();
+		out.line(QLatin1String("(no markers yet)"));
+	}
+
+	if (!endLine.isEmpty() || !closingNote.isEmpty()) {
+		out.emptyLine();
+		out.separator();
+		if (!endLine.isEmpty())
+			out.line(endLine);
+		if (!closingNote.isEmpty()) {
+			if (!endLine.isEmpty())
+				out.emptyLine();
+			out.noteBlock(QLatin1String("Closing note:"), closingNote);
+		}
+	}
+	return out.text;
+}

@@ -1,0 +1,119 @@
+#include "session.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Keyed {
+	qint64 key;
+	const Marker *marker;
+};
+
+bool keyedBefore(const Keyed &a, const Keyed &b)
+{
+	if (a.key != b.key)
+		return a.key < b.key;
+	return a.marker->id < b.marker->id;
+}
+
+bool displayBefore(const Marker *a, const Marker *b)
+{
+	return keyedBefore({a->sortKey(), a}, {b->sortKey(), b});
+}
+
+// The display order, with each key computed once rather than per comparison.
+std::vector<Keyed> displayOrder(const QList<Marker> &markers)
+{
+	std::vector<Keyed> order;
+	order.reserve(size_t(markers.size()));
+	for (const Marker &marker : markers)
+		order.push_back({marker.sortKey(), &marker});
+	std::stable_sort(order.begin(), order.end(), keyedBefore);
+	return order;
+}
+
+QString labelText(MarkerType type, int number)
+{
+	return (type == Clip ? QStringLiteral("Clip ") : QStringLiteral("Mark ")) + QString::number(number);
+}
+
+} // namespace
+
+QString LabelledMarker::label() const
+{
+	return labelText(marker->type, number);
+}
+
+Marker *Session::findMarker(int id)
+{
+	for (Marker &marker : markers) {
+		if (marker.id == id)
+			return &marker;
+	}
+	return nullptr;
+}
+
+const Marker *Session::findMarker(int id) const
+{
+	return const_cast<Session *>(this)->findMarker(id);
+}
+
+Marker *Session::openClip()
+{
+	for (Marker &marker : markers) {
+		if (marker.type == Clip && marker.open)
+			return &marker;
+	}
+	return nullptr;
+}
+
+const Marker *Session::openClip() const
+{
+	return const_cast<Session *>(this)->openClip();
+}
+
+QList<Marker *> Session::sortedMarkers()
+{
+	QList<Marker *> result;
+	result.reserve(markers.size());
+	for (const Keyed &entry : displayOrder(markers))
+		result.append(const_cast<Marker *>(entry.marker));
+	return result;
+}
+
+QList<const Marker *> Session::sortedMarkers() const
+{
+	QList<const Marker *> result;
+	result.reserve(markers.size());
+	for (const Keyed &entry : displayOrder(markers))
+		result.append(entry.marker);
+	return result;
+}
+
+// The label is the marker's rank among its type in display order. Since the
+// order is total, that rank is the number of same-type markers that sort
+// before the stored marker with the same id, plus one: one pass, no sort.
+QString Session::markerLabel(const Marker &marker) const
+{
+	const Marker *stored = findMarker(marker.id);
+	int count = 0;
+	for (const Marker &other : markers) {
+		if (other.type != marker.type)
+			continue;
+		if (!stored || &other == stored || displayBefore(&other, stored))
+			++count;
+	}
+	return labelText(marker.type, count);
+}
+
+QList<LabelledMarker> Session::labelledMarkers() const
+{
+	QList<LabelledMarker> result;
+	result.reserve(markers.size());
+	int clips = 0;
+	int marks = 0;
+	for (const Keyed &entry : displayOrder(markers))
+		result.append({entry.marker, entry.marker->type == Clip ? ++clips : ++marks});
+	return result;
+}

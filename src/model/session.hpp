@@ -1,0 +1,50 @@
+#pragma once
+
+#include "marker.hpp"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+enum SessionKind : qint32 {
+	Recording = 0,
+	Stream = 1,
+};
+
+// A marker in display order together with its number among its type.
+struct LabelledMarker {
+	const Marker *marker;
+	int number;
+
+	// "Clip 3", "Mark 1"
+	QString label() const;
+};
+
+// One recording file or one stream-only stretch, and the markers set in it.
+struct Session {
+	SessionKind kind = Recording;
+	QString recordingPath;
+	QString notesPath;
+	QDateTime started;
+	bool active = false;
+	QString endLine;
+	QString sessionNote;
+	QString closingNote;
+	QList<Marker> markers;
+	qint32 nextId = 1;
+
+	// Pointers stay valid only until `markers` next changes.
+	Marker *findMarker(int id);
+	const Marker *findMarker(int id) const;
+	Marker *openClip();
+	const Marker *openClip() const;
+
+	// Display order: ascending sortKey, ties broken by id.
+	QList<Marker *> sortedMarkers();
+	QList<const Marker *> sortedMarkers() const;
+	QString markerLabel(const Marker &marker) const;
+	// Every marker in display order with its label, from a single sort.
+	QList<LabelledMarker> labelledMarkers() const;
+
+	QString documentText() const;
+};

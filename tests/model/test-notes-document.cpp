@@ -1,0 +1,217 @@
+#include "session.hpp"
+
+#include <QtTest>
+
+namespace {
+
+TimePoint point(TimeQuality quality, qint64 ms, const QString &note = QString(), const QString &reason = QString())
+{
+	TimePoint p;
+	p.quality = quality;
+	p.ms = ms;
+	p.note = note;
+	p.reason = reason;
+	return p;
+}
+
+void add(Session &session, MarkerType type, TimePoint start, TimePoint end = TimePoint(), bool open = false)
+{
+	Marker marker;
+	marker.id = session.nextId++;
+	marker.type = type;
+	marker.start = start;
+	marker.end = end;
+	marker.open = open;
+	session.markers.append(marker);
+}
+
+QString crlf(const QStringList &lines)
+{
+	return lines.join("\r\n") + "\r\n";
+}
+
+const QDateTime evening(QDate(2024, 5, 1), QTime(20, 0, 0));
+
+Session recordingSession()
+{
+	Session session;
+	session.kind = Recording;
+	session.recordingPath = "/srv/videos/evening-run.mkv";
+	session.started = evening;
+	session.active = true;
+	return session;
+}
+
+const QStringList recordingHeader = {
+	"ZARA DUDOR",
+	"Recording: evening-run.mkv",
+	"Folder:    /srv/videos",
+	"Started:   2024-05-01 20:00:00",
+	"Times match the position in the video file.",
+	"~ = estimated time, ??:??:?? = unknown time",
+};
+
+const QString separator = QString(50, '-');
+
+} // namespace
+
+class NotesDocumentTest : public QObject {
+	Q_OBJECT
+
+private slots:
+	void runningRecordingExample()
+	{
+		Session session = recordingSession();
+		session.sessionNote = "First try of the new route";
+		add(session, Clip, point(Exact, 62000, "Nice combo"), point(Exact, 130000));
+		add(session, Mark, point(Exact, 180000, "funny chat"));
+		add(session, Clip, point(Estimated, 270000, "boss fight", "already in progress when START was pressed"),
+		    point(Unknown, 0, QString(), "START was pressed again before END"));
+		add(session, Clip, point(Exact, 540000), TimePoint(), true);
+
+		const QByteArray expected =
+			"ZARA DUDOR\r\n"
+			"Recording: evening-run.mkv\r\n"
+			"Folder:    /srv/videos\r\n"
+			"Started:   2024-05-01 20:00:00\r\n"
+			"Times match the position in the video file.\r\n"
+			"~ = estimated time, ??:??:?? = unknown time\r\n"
+			"\r\n"
+			"Recording note:\r\n"
+			"  First try of the new route\r\n"
+			"--------------------------------------------------\r\n"
+			"\r\n"
+			"Clip 1\r\n"
+			"  START   00:01:02   Nice combo\r\n"
+			"  END     00:02:10   (no note)\r\n"
+			"\r\n"
+			"Mark 1\r\n"
+			"  AT      00:03:00   funny chat\r\n"
+			"\r\n"
+			"Clip 2\r\n"
+			"  START  ~00:04:30   boss fight  (already in progress when START was pressed)\r\n"
+			"  END     ??:??:??   (START was pressed again before END)\r\n"
+			"\r\n"
+			"Clip 3\r\n"
+			"  START   00:09:00   (no note)\r\n"
+			"  END     --:--:--   (clip still open)\r\n";
+		QCOMPARE(session.documentText().toUtf8(), expected);
+	}
+
+	void endedStreamExample()
+	{
+		Session session;
+		session.kind = Stream;
+		session.started = evening;
+		session.endLine = "Stream stopped at 00:58:31 (2024-05-01 20:58:31)";
+		session.closingNote = "Short test stream.\n\nNo highlights.";
+
+		const QByteArray expected = "ZARA DUDOR\r\n"
+					    "Stream (not recorded)\r\n"
+					    "Started:   2024-05-01 20:00:00\r\n"
+					    "Times match the elapsed stream time.\r\n"
+					    "~ = estimated time, ??:??:?? = unknown time\r\n"
+					    "--------------------------------------------------\r\n"
+					    "\r\n"
+					    "(no markers yet)\r\n"
+					    "\r\n"
+					    "--------------------------------------------------\r\n"
+					    "Stream stopped at 00:58:31 (2024-05-01 20:58:31)\r\n"
+					    "\r\n"
+					    "Closing note:\r\n"
+					    "  Short test stream.\r\n"
+					    "  \r\n"
+					    "  No highlights.\r\n";
+		QCOMPARE(session.documentText().toUtf8(), expected);
+	}
+
+	void footer_data()
+	{
+		QTest::addColumn<QString>("endLine");
+		QTest::addColumn<QString>("closingNote");
+		QTest::addColumn<QStringList>("footer");
+		QTest::newRow("neither") << QString() << QString() << QStringList();
+		QTest::newRow("end line only") << "OBS closed at 00:10:00" << QString()
+					       << QStringList{"", separator, "OBS closed at 00:10:00"};
+		QTest::newRow("closing note only")
+			<< QString() << "done" << QStringList{"", separator, "Closing note:", "  done"};
+		QTest::newRow("both") << "OBS closed at 00:10:00"
+				      << "done" << QStringList{"", separator,       "OBS closed at 00:10:00",
+							       "", "Closing note:", "  done"};
+	}
+	void footer()
+	{
+		QFETCH(QString, endLine);
+		QFETCH(QString, closingNote);
+		QFETCH(QStringList, footer);
+		Session session = recordingSession();
+		session.endLine = endLine;
+		session.closingNote = closingNote;
+		QCOMPARE(session.documentText(),
+			 crlf(recordingHeader + QStringList{separator, "", "(no markers yet)"} + footer));
+	}
+
+	// Note blocks: one line per line feed, each trimmed (CR included) and indented.
+	void noteBlocks_data()
+	{
+		QTest::addColumn<QString>("note");
+		QTest::addColumn<QStringList>("lines");
+		QTest::newRow("CR LF") << "first\r\nsecond" << QStringList{"  first", "  second"};
+		QTest::newRow("lone LF") << "first\nsecond" << QStringList{"  first", "  second"};
+		QTest::newRow("blank line inside") << "a\n\nb" << QStringList{"  a", "  ", "  b"};
+		QTest::newRow("trailing newline") << "a\n" << QStringList{"  a", "  "};
+		QTest::newRow("blanks trimmed") << "  a  \n\tb" << QStringList{"  a", "  b"};
+		QTest::newRow("percent signs") << "100% %1 %2" << QStringList{"  100% %1 %2"};
+	}
+	void noteBlocks()
+	{
+		QFETCH(QString, note);
+		QFETCH(QStringList, lines);
+		Session session = recordingSession();
+		session.sessionNote = note;
+		QCOMPARE(session.documentText(), crlf(recordingHeader + QStringList{"", "Recording note:"} + lines +
+						      QStringList{separator, "", "(no markers yet)"}));
+
+		session.kind = Stream;
+		QVERIFY(session.documentText().contains("\r\nStream note:\r\n"));
+	}
+
+	// Marker notes are written exactly as typed, whatever they hold.
+	void markerNotesKeptAsTyped_data()
+	{
+		QTest::addColumn<QString>("note");
+		QTest::newRow("placeholders") << "%1 and %2 and %L1";
+		QTest::newRow("tab") << "a\tb";
+		QTest::newRow("non-Latin") << QString::fromUtf8("Сцена босса 第二幕");
+		QTest::newRow("emoji") << QString::fromUtf8("clutch \xF0\x9F\x94\xA5\xF0\x9F\x98\x82");
+	}
+	void markerNotesKeptAsTyped()
+	{
+		QFETCH(QString, note);
+		Session session = recordingSession();
+		add(session, Mark, point(Exact, 1000, note, "%1 reason"));
+		const QString expected = "  AT      00:00:01   " + note + "  (%1 reason)\r\n";
+		QVERIFY2(session.documentText().contains(expected), qPrintable(session.documentText()));
+	}
+
+	void hundredHoursPushesTextRight()
+	{
+		Session session = recordingSession();
+		add(session, Mark, point(Exact, qint64(100) * 3600000, "late"));
+		QVERIFY(session.documentText().contains("\r\n  AT      100:00:00   late\r\n"));
+	}
+
+	void reasonAloneAndRecordingWithoutPath()
+	{
+		Session session;
+		session.started = evening;
+		add(session, Clip, point(Unknown, 0, QString(), "START was not pressed"), point(Exact, 300000, "goal"));
+		const QString text = session.documentText();
+		QVERIFY(text.contains(
+			"\r\n  START   ??:??:??   (START was not pressed)\r\n  END     00:05:00   goal\r\n"));
+		QVERIFY(text.startsWith("ZARA DUDOR\r\nRecording: \r\n"));
+	}
+};
+
+QTEST_GUILESS_MAIN(NotesDocumentTest)
+#include "test-notes-document.moc"
