@@ -1,0 +1,136 @@
+#include "edit-dialog.hpp"
+
+#include "point-editor.hpp"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+EditDialog::EditDialog(QWidget *parent, const Marker &marker, const QString &label)
+	: QDialog(parent), initial(marker), edited(marker)
+{
+	setWindowTitle(QStringLiteral("Edit %1").arg(label));
+	setMinimumWidth(420);
+	auto *layout = new QVBoxLayout(this);
+
+	auto *typeRow = new QHBoxLayout();
+	typeRow->addWidget(new QLabel(QStringLiteral("Type:"), this));
+	typeCombo = new QComboBox(this);
+	typeCombo->addItem(QStringLiteral("Clip (start and end)"), int(Clip));
+	typeCombo->addItem(QStringLiteral("Mark (single moment)"), int(Mark));
+	const int typeIndex = typeCombo->findData(int(marker.type));
+	if (typeIndex >= 0)
+		typeCombo->setCurrentIndex(typeIndex);
+	typeRow->addWidget(typeCombo, 1);
+	layout->addLayout(typeRow);
+
+	startEditor = new PointEditor(QStringLiteral("Start"), this);
+	endEditor = new PointEditor(QStringLiteral("End"), this);
+	layout->addWidget(startEditor);
+	layout->addWidget(endEditor);
+
+	startEditor->setPoint(marker.start);
+	// A mark has no end; should it become a clip, the end starts out unknown.
+	endEditor->setPoint(marker.type == Mark ? TimePoint() : marker.end);
+	if (marker.open)
+		endEditor->setStillOpen(QStringLiteral("This clip is still open. Press END when the moment is over."));
+
+	auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+	QPushButton *deleteButton = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::DestructiveRole);
+	connect(buttons, &QDialogButtonBox::accepted, this, &EditDialog::accept);
+	connect(buttons, &QDialogButtonBox::rejected, this, &EditDialog::reject);
+	connect(deleteButton, &QPushButton::clicked, this, [this, label]() { confirmDelete(label); });
+	layout->addWidget(buttons);
+
+	connect(typeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this]() { updateType(); });
+	updateType();
+}
+
+EditDialog::~EditDialog() = default;
+
+Marker EditDialog::result() const
+{
+	return edited;
+}
+
+bool EditDialog::deleteRequested() const
+{
+	return deleteChosen;
+}
+
+void EditDialog::accept()
+{
+	Marker r = initial;
+	r.type = static_cast<MarkerType>(typeCombo->currentData().toInt());
+
+	QString message;
+	if (!startEditor->readPoint(r.start, message)) {
+		warn(message);
+		return;
+	}
+
+	if (r.type == Mark) {
+		// A clip without a known start that becomes a mark keeps the one time it has: its end.
+		if (r.start.quality == Unknown && initial.type == Clip && initial.end.quality != Unknown) {
+			TimePoint taken;
+			QString ignored;
+			if (endEditor->readPoint(taken, ignored) && taken.quality != Unknown) {
+				QString joined = taken.note;
+				if (!r.start.note.isEmpty())
+					joined = taken.note.isEmpty()
+							 ? r.start.note
+							 : r.start.note + QStringLiteral(" / ") + taken.note;
+				r.start.quality = taken.quality;
+				r.start.ms = taken.ms;
+				r.start.reason = taken.reason;
+				r.start.note = joined;
+			}
+		}
+		r.end = TimePoint();
+		r.open = false;
+	} else {
+		if (initial.type == Mark)
+			r.end = TimePoint();
+		if (!endEditor->readPoint(r.end, message)) {
+			warn(message);
+			return;
+		}
+		if (!r.open && r.start.quality != Unknown && r.end.quality != Unknown && r.end.ms < r.start.ms) {
+			warn(QStringLiteral("The End time is before the Start time."));
+			return;
+		}
+		r.open = initial.open;
+	}
+
+	edited = r;
+	QDialog::accept();
+}
+
+void EditDialog::updateType()
+{
+	const bool mark = typeCombo->currentData().toInt() == Mark;
+	startEditor->setTitle(mark ? QStringLiteral("Moment") : QStringLiteral("Start"));
+	endEditor->setVisible(!mark);
+	adjustSize();
+}
+
+void EditDialog::confirmDelete(const QString &label)
+{
+	const QMessageBox::StandardButton answer = QMessageBox::question(
+		this, QStringLiteral("Delete"), QStringLiteral("Delete %1? This cannot be undone.").arg(label),
+		QMessageBox::Yes | QMessageBox::No);
+	if (answer != QMessageBox::Yes)
+		return;
+	deleteChosen = true;
+	// Deleting needs no valid times, so the checks of accept() are skipped.
+	QDialog::accept();
+}
+
+void EditDialog::warn(const QString &text)
+{
+	QMessageBox::warning(this, QStringLiteral("Check the time"), text);
+}

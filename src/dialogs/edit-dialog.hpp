@@ -1,0 +1,36 @@
+#pragma once
+
+#include "marker.hpp"
+
+#include <QDialog>
+#include <QString>
+
+class PointEditor;
+class QComboBox;
+class QWidget;
+
+// Corrects one marker, or asks to delete it. Works on a copy; the caller applies the result.
+class EditDialog : public QDialog {
+	Q_OBJECT
+
+public:
+	EditDialog(QWidget *parent, const Marker &marker, const QString &label);
+	~EditDialog() override;
+
+	Marker result() const;
+	bool deleteRequested() const;
+
+	void accept() override;
+
+private:
+	void updateType();
+	void confirmDelete(const QString &label);
+	void warn(const QString &text);
+
+	Marker initial;
+	Marker edited;
+	bool deleteChosen = false;
+	QComboBox *typeCombo = nullptr;
+	PointEditor *startEditor = nullptr;
+	PointEditor *endEditor = nullptr;
+};

@@ -1,0 +1,136 @@
+#include "point-editor.hpp"
+
+#include "time-text.hpp"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+PointEditor::PointEditor(const QString &title, QWidget *parent) : QGroupBox(title, parent)
+{
+	auto *form = new QFormLayout(this);
+
+	qualityCombo = new QComboBox(this);
+	qualityCombo->addItem(QStringLiteral("Exact"), int(Exact));
+	qualityCombo->addItem(QStringLiteral("Estimated (~)"), int(Estimated));
+	qualityCombo->addItem(QStringLiteral("Unknown (??:??:?\?)"), int(Unknown));
+	form->addRow(QStringLiteral("Time is:"), qualityCombo);
+
+	auto *timeRow = new QHBoxLayout();
+	timeEdit = new QLineEdit(this);
+	timeEdit->setPlaceholderText(QStringLiteral("HH:MM:SS"));
+	timeEdit->setMaximumWidth(90);
+	timeRow->addWidget(timeEdit);
+	for (const int step : {-10, -1, 1, 10}) {
+		const QString text = step >= 1 ? QStringLiteral("+%1s").arg(step) : QStringLiteral("%1s").arg(step);
+		auto *button = new QPushButton(text, this);
+		button->setMaximumWidth(48);
+		connect(button, &QPushButton::clicked, this, [this, step]() { adjustTime(step); });
+		timeRow->addWidget(button);
+		stepButtons.append(button);
+	}
+	timeRow->addStretch();
+	form->addRow(QStringLiteral("Time:"), timeRow);
+
+	noteEdit = new QLineEdit(this);
+	form->addRow(QStringLiteral("Note:"), noteEdit);
+
+	infoLabel = new QLabel(this);
+	infoLabel->setWordWrap(true);
+	form->addRow(infoLabel);
+
+	openLabel = new QLabel(this);
+	openLabel->setWordWrap(true);
+	openLabel->setVisible(false);
+	form->addRow(openLabel);
+
+	connect(qualityCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this]() { updateEnabled(); });
+}
+
+PointEditor::~PointEditor() = default;
+
+void PointEditor::setPoint(const TimePoint &point)
+{
+	loaded = point;
+
+	const int index = qualityCombo->findData(int(point.quality));
+	if (index >= 0)
+		qualityCombo->setCurrentIndex(index);
+
+	// Also for an Unknown point, so that switching it to a known quality starts from there.
+	timeEdit->setText(formatTime(point.ms));
+	noteEdit->setText(point.note);
+
+	if (point.reason.isEmpty()) {
+		infoLabel->clear();
+		infoLabel->setVisible(false);
+	} else {
+		infoLabel->setText(QStringLiteral("Info: %1").arg(point.reason));
+		infoLabel->setVisible(true);
+	}
+
+	updateEnabled();
+}
+
+void PointEditor::setStillOpen(const QString &hint)
+{
+	stillOpen = true;
+	openLabel->setText(hint);
+	openLabel->setVisible(true);
+	updateEnabled();
+}
+
+bool PointEditor::readPoint(TimePoint &out, QString &error) const
+{
+	// The end of a running clip is set by END, not here: only its note is editable.
+	if (stillOpen) {
+		out.note = noteEdit->text().trimmed();
+		return true;
+	}
+
+	const TimeQuality quality = currentQuality();
+	qint64 ms = loaded.ms;
+	if (quality != Unknown && !parseTime(timeEdit->text(), &ms)) {
+		// One multi-argument substitution, so a "%1" typed into the field stays as typed.
+		error = QStringLiteral("%1: \"%2\" is not a valid time. Use HH:MM:SS, for example 01:23:45.")
+				.arg(title(), timeEdit->text());
+		return false;
+	}
+
+	out.quality = quality;
+	out.ms = ms;
+	out.note = noteEdit->text().trimmed();
+	// The reason explains why a time is not exact; once the user calls it exact it no longer applies.
+	out.reason = quality == Exact ? QString() : loaded.reason;
+	return true;
+}
+
+TimeQuality PointEditor::currentQuality() const
+{
+	return static_cast<TimeQuality>(qualityCombo->currentData().toInt());
+}
+
+void PointEditor::updateEnabled()
+{
+	qualityCombo->setEnabled(!stillOpen);
+	const bool timeEditable = !stillOpen && currentQuality() != Unknown;
+	timeEdit->setEnabled(timeEditable);
+	for (QPushButton *button : stepButtons)
+		button->setEnabled(timeEditable);
+}
+
+void PointEditor::adjustTime(int stepSeconds)
+{
+	// A field that does not parse starts again from the loaded time.
+	qint64 base = 0;
+	if (!parseTime(timeEdit->text(), &base))
+		base = loaded.ms;
+
+	qint64 value = base + qint64(stepSeconds) * 1000;
+	if (value <= 0)
+		value = 0;
+	timeEdit->setText(formatTime(value));
+}

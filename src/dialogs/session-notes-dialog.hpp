@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QPlainTextEdit;
+class QWidget;
+
+// Edits the overall note (top of the notes file) and the closing note (bottom).
+class SessionNotesDialog : public QDialog {
+	Q_OBJECT
+
+public:
+	SessionNotesDialog(QWidget *parent, const QString &kindName, const QString &sessionNote,
+			   const QString &closingNote);
+	~SessionNotesDialog() override;
+
+	QString sessionNote() const;
+	QString closingNote() const;
+
+private:
+	QPlainTextEdit *sessionNoteEdit = nullptr;
+	QPlainTextEdit *closingNoteEdit = nullptr;
+};
