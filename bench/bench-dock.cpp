@@ -1,0 +1,83 @@
+#include "marker-dock.hpp"
+#include "sample-session.hpp"
+
+#include <QApplication>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<MarkerDock> sampleDock(int markerCount, const QTemporaryDir &dir)
+{
+	auto dock = std::make_unique<MarkerDock>();
+	dock->session = sampleSession(markerCount);
+	dock->session.notesPath = dir.filePath(QStringLiteral("bench time notes.txt"));
+	dock->resize(420, 700);
+	dock->show();
+	return dock;
+}
+
+// The whole cost of one change: render, atomic write, list rebuild.
+void commit(benchmark::State &state)
+{
+	QTemporaryDir dir;
+	auto dock = sampleDock(int(state.range(0)), dir);
+	for (auto _ : state)
+		dock->commit();
+}
+BENCHMARK(commit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The write alone, for comparison: the same bytes through a bare QSaveFile.
+void bareSaveFile(benchmark::State &state)
+{
+	QTemporaryDir dir;
+	const QByteArray bytes = sampleSession(int(state.range(0))).documentText().toUtf8();
+	const QString path = dir.filePath(QStringLiteral("bare.txt"));
+	for (auto _ : state) {
+		QSaveFile file(path);
+		file.open(QIODevice::WriteOnly);
+		file.write(bytes);
+		benchmark::DoNotOptimize(file.commit());
+	}
+	state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(bareSaveFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void rebuildList(benchmark::State &state)
+{
+	QTemporaryDir dir;
+	auto dock = sampleDock(int(state.range(0)), dir);
+	for (auto _ : state) {
+		dock->rebuildList();
+		QCoreApplication::processEvents(); // lets the view lay out the new rows
+	}
+}
+BENCHMARK(rebuildList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The 250 ms tick with an open clip at the end of a long session.
+void refreshStatus(benchmark::State &state)
+{
+	QTemporaryDir dir;
+	auto dock = sampleDock(int(state.range(0)), dir);
+	dock->session.active = true;
+	for (auto _ : state)
+		dock->refreshStatus();
+}
+BENCHMARK(refreshStatus)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+		qputenv("QT_QPA_PLATFORM", "offscreen");
+	QApplication app(argc, argv);
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

@@ -1,0 +1,33 @@
+#include "marker-dock.hpp"
+
+qint64 MarkerDock::sessionTimeMs() const
+{
+	if (session.kind == Stream)
+		return streamClock.isValid() ? streamClock.elapsed() : 0;
+	if (!recordingOutput)
+		return 0;
+	return recordingTimeMs(obs_output_get_total_frames(recordingOutput));
+}
+
+qint64 MarkerDock::recordingTimeMs(qint32 frames) const
+{
+	if (!recordingOutput)
+		return 0;
+
+	double rate = 0.0;
+	if (video_t *video = obs_output_video(recordingOutput))
+		rate = video_output_get_frame_rate(video);
+	if (!(rate > 0.0)) {
+		obs_video_info info = {};
+		if (obs_get_video_info(&info) && info.fps_den != 0)
+			rate = double(info.fps_num) / double(info.fps_den);
+	}
+	if (!(rate > 0.0))
+		return 0;
+
+	// Wrapping 32-bit subtraction, as the host's frame counter is 32-bit.
+	qint32 inFile = qint32(quint32(frames) - quint32(frameOffset));
+	if (inFile < 0)
+		inFile = 0;
+	return qint64(double(inFile) * 1000.0 / rate);
+}

@@ -1,0 +1,66 @@
+#include "marker-dock.hpp"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <obs-frontend-api.h>
+#include <util/config-file.h>
+
+namespace {
+
+QString configText(config_t *config, const char *section, const char *key)
+{
+	const char *value = config_get_string(config, section, key);
+	return value ? QString::fromUtf8(value) : QString();
+}
+
+} // namespace
+
+QString MarkerDock::profileRecordingFolder() const
+{
+	QString folder;
+	if (config_t *config = obs_frontend_get_profile_config()) {
+		const bool advanced =
+			configText(config, "Output", "Mode").compare(QStringLiteral("Advanced"), Qt::CaseInsensitive) ==
+			0;
+		if (advanced) {
+			const bool ffmpeg = configText(config, "AdvOut", "RecType")
+						    .compare(QStringLiteral("FFmpeg"), Qt::CaseInsensitive) == 0;
+			folder = configText(config, "AdvOut", ffmpeg ? "FFFilePath" : "RecFilePath");
+		} else {
+			folder = configText(config, "SimpleOutput", "FilePath");
+		}
+	}
+	if (folder.isEmpty() || !QDir(folder).exists())
+		folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+	return folder;
+}
+
+QString MarkerDock::notesFolder(const QString &recordingPath) const
+{
+	if (useCustomFolder && !customFolder.isEmpty())
+		return customFolder;
+	if (!recordingPath.isEmpty())
+		return QFileInfo(recordingPath).absolutePath();
+	return profileRecordingFolder();
+}
+
+QString MarkerDock::notesFilePath(const Session &forSession) const
+{
+	const QString stamp = forSession.started.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+	QString baseName;
+	if (forSession.kind == Stream)
+		baseName = stamp + QStringLiteral(" stream time notes");
+	else if (forSession.recordingPath.isEmpty())
+		baseName = stamp + QStringLiteral(" time notes");
+	else
+		baseName = QFileInfo(forSession.recordingPath).completeBaseName() + QStringLiteral(" time notes");
+
+	// Never take a name that is in use, not even by a folder.
+	const QDir folder(notesFolder(forSession.recordingPath));
+	QString candidate = folder.filePath(baseName + QStringLiteral(".txt"));
+	for (qint64 counter = 2; QFileInfo::exists(candidate); ++counter)
+		candidate = folder.filePath(QStringLiteral("%1 (%2).txt").arg(baseName, QString::number(counter)));
+	return candidate;
+}

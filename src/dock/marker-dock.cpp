@@ -1,0 +1,167 @@
+#include "marker-dock.hpp"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QColor>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+MarkerDock::MarkerDock(QWidget *parent) : QWidget(parent)
+{
+	buildWidgets();
+
+	tickTimer = new QTimer(this);
+	tickTimer->setInterval(250);
+	connect(tickTimer, &QTimer::timeout, this, &MarkerDock::refreshStatus);
+	tickTimer->start();
+
+	messageTimer = new QTimer(this);
+	messageTimer->setSingleShot(true);
+	connect(messageTimer, &QTimer::timeout, this, [this] { messageLabel->clear(); });
+
+	rebuildList();
+	refreshStatus();
+	refreshLocation();
+}
+
+MarkerDock::~MarkerDock()
+{
+	detachRecordingOutput();
+}
+
+void MarkerDock::buildWidgets()
+{
+	auto *layout = new QVBoxLayout(this);
+	layout->setContentsMargins(6, 6, 6, 6);
+
+	statusLabel = new QLabel(this);
+	QFont boldFont = statusLabel->font();
+	boldFont.setBold(true);
+	statusLabel->setFont(boldFont);
+	layout->addWidget(statusLabel);
+
+	detailLabel = new QLabel(this);
+	detailLabel->setWordWrap(true);
+	layout->addWidget(detailLabel);
+
+	auto *markRow = new QHBoxLayout();
+	const auto markingButton = [this, markRow](const QString &text, const QString &tip) {
+		auto *button = new QPushButton(text, this);
+		button->setToolTip(tip);
+		button->setMinimumHeight(32);
+		markRow->addWidget(button);
+		return button;
+	};
+	startButton = markingButton(QStringLiteral("START"), QStringLiteral("A clip-worthy moment starts now"));
+	endButton = markingButton(QStringLiteral("END"), QStringLiteral("The moment is over"));
+	markButton = markingButton(QStringLiteral("MARK"), QStringLiteral("Save a single moment (no end needed)"));
+	layout->addLayout(markRow);
+	connect(startButton, &QPushButton::clicked, this, &MarkerDock::startPressed);
+	connect(endButton, &QPushButton::clicked, this, &MarkerDock::endPressed);
+	connect(markButton, &QPushButton::clicked, this, &MarkerDock::markPressed);
+
+	// END pulses from a dark red to a brighter one and back while a clip is open.
+	endPulse = new QVariantAnimation(this);
+	endPulse->setDuration(1800);
+	endPulse->setLoopCount(-1);
+	endPulse->setEasingCurve(QEasingCurve::InOutSine);
+	endPulse->setKeyValueAt(0.0, QColor(140, 40, 40));
+	endPulse->setKeyValueAt(0.5, QColor(200, 62, 52));
+	endPulse->setKeyValueAt(1.0, QColor(140, 40, 40));
+	connect(endPulse, &QVariantAnimation::valueChanged, this, &MarkerDock::setEndPulseColor);
+
+	timeOnSaveCheck = new QCheckBox(QStringLiteral("Take the time when I click Save"), this);
+	timeOnSaveCheck->setToolTip(QStringLiteral("Off: the time is taken the moment you press START, END or MARK.\n"
+						   "On: the time is taken when you click Save in the note popup."));
+	layout->addWidget(timeOnSaveCheck);
+	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { timeOnSave = checked; });
+
+	markerTree = new QTreeWidget(this);
+	markerTree->setColumnCount(4);
+	markerTree->setHeaderLabels(
+		{QStringLiteral("Entry"), QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Note")});
+	markerTree->setRootIsDecorated(false);
+	markerTree->setUniformRowHeights(true);
+	markerTree->setAlternatingRowColors(true);
+	markerTree->setSelectionMode(QAbstractItemView::SingleSelection);
+	QHeaderView *header = markerTree->header();
+	header->setStretchLastSection(true);
+	for (int column = 0; column < 3; ++column)
+		header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+	layout->addWidget(markerTree, 1);
+
+	auto *editRow = new QHBoxLayout();
+	editButton = new QPushButton(QStringLiteral("Edit"), this);
+	editButton->setEnabled(false);
+	deleteButton = new QPushButton(QStringLiteral("Delete"), this);
+	deleteButton->setEnabled(false);
+	sessionNotesButton = new QPushButton(QStringLiteral("Recording notes"), this);
+	sessionNotesButton->setToolTip(
+		QStringLiteral("An overall note at the top of the file and a closing note at the bottom"));
+	editRow->addWidget(editButton);
+	editRow->addWidget(deleteButton);
+	editRow->addStretch();
+	editRow->addWidget(sessionNotesButton);
+	layout->addLayout(editRow);
+	connect(markerTree, &QTreeWidget::itemDoubleClicked, this, [this] { editSelected(); });
+	connect(markerTree, &QTreeWidget::itemSelectionChanged, this, [this] {
+		const bool selected = !markerTree->selectedItems().isEmpty();
+		editButton->setEnabled(selected);
+		deleteButton->setEnabled(selected);
+	});
+	connect(sessionNotesButton, &QPushButton::clicked, this, &MarkerDock::editSessionNotes);
+	connect(editButton, &QPushButton::clicked, this, &MarkerDock::editSelected);
+	connect(deleteButton, &QPushButton::clicked, this, &MarkerDock::deleteSelected);
+
+	messageLabel = new QLabel(this);
+	messageLabel->setWordWrap(true);
+	layout->addWidget(messageLabel);
+
+	locationLabel = new QLabel(this);
+	locationLabel->setWordWrap(true);
+	locationLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+	layout->addWidget(locationLabel);
+
+	auto *locationRow = new QHBoxLayout();
+	openFileButton = new QPushButton(QStringLiteral("Open file"), this);
+	openFolderButton = new QPushButton(QStringLiteral("Open folder"), this);
+	saveLocationButton = new QToolButton(this);
+	saveLocationButton->setText(QStringLiteral("Save location"));
+	saveLocationButton->setPopupMode(QToolButton::InstantPopup);
+	auto *menu = new QMenu(saveLocationButton);
+	sameFolderAction = menu->addAction(QStringLiteral("Same folder as the recording (default)"));
+	customFolderAction = menu->addAction(QStringLiteral("Choose a folder..."));
+	sameFolderAction->setCheckable(true);
+	customFolderAction->setCheckable(true);
+	auto *group = new QActionGroup(menu);
+	group->addAction(sameFolderAction);
+	group->addAction(customFolderAction);
+	saveLocationButton->setMenu(menu);
+	locationRow->addWidget(openFileButton);
+	locationRow->addWidget(openFolderButton);
+	locationRow->addStretch();
+	locationRow->addWidget(saveLocationButton);
+	layout->addLayout(locationRow);
+	connect(sameFolderAction, &QAction::triggered, this, &MarkerDock::useRecordingFolder);
+	connect(customFolderAction, &QAction::triggered, this, &MarkerDock::chooseCustomFolder);
+	connect(openFileButton, &QPushButton::clicked, this, &MarkerDock::openNotesFile);
+	connect(openFolderButton, &QPushButton::clicked, this, &MarkerDock::openNotesFolder);
+}
+
+void MarkerDock::setEndPulseColor(const QVariant &value)
+{
+	const QColor color = value.value<QColor>();
+	endButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; "
+						"border: 1px solid %2; border-radius: 4px; }")
+					 .arg(color.name(QColor::HexRgb), color.lighter(140).name(QColor::HexRgb)));
+}

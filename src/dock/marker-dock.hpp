@@ -1,0 +1,134 @@
+#pragma once
+
+#include "session.hpp"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include "obs-host.hpp"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QVariantAnimation;
+
+// The clip-markers panel. It owns all run-time state: the current session and
+// its markers, the notes-file bookkeeping, the followed recording output, the
+// stream clock, the three settings and every widget.
+class MarkerDock : public QWidget {
+	Q_OBJECT
+
+public:
+	explicit MarkerDock(QWidget *parent = nullptr);
+	~MarkerDock() override;
+
+	void setEndPulseColor(const QVariant &value);
+
+	// Host events and the session clock.
+	void handleFrontendEvent(int event);
+	qint64 sessionTimeMs() const;
+	qint64 recordingTimeMs(qint32 frames) const;
+	void beginSession(SessionKind kind, const QString &recordingPath);
+	void endSession(const QString &endLine, const QString &reason);
+	void startRecordingSession();
+	void startStreamSession();
+	void handleExit();
+	void attachRecordingOutput(obs_output_t *output);
+	void detachRecordingOutput();
+	void splitRecordingFile(const QString &nextFilePath, qint32 framesAtSplit);
+
+	// Notes file location and writing.
+	QString profileRecordingFolder() const;
+	QString notesFolder(const QString &recordingPath) const;
+	QString notesFilePath(const Session &forSession) const;
+	void writeNotesFile();
+
+	// Marking.
+	void startClip(qint64 ms, TimeQuality quality, const QString &note, const QString &reason);
+	void closeClip(Marker *clip, qint64 ms, TimeQuality quality, const QString &note, const QString &reason);
+	void addMark(qint64 ms, const QString &note);
+	void commit();
+	void startPressed();
+	void endPressed();
+	void markPressed();
+	QString popupQuestion(const QString &text, qint64 ms) const;
+	void hotkeyStart();
+	void hotkeyEnd();
+	void hotkeyMark();
+
+	// Status and list.
+	void refreshStatus();
+	void showMessage(const QString &text);
+	void rebuildList();
+
+	// Editing from the list.
+	void editSelected();
+	void deleteSelected();
+	void editSessionNotes();
+
+	// Save location.
+	void refreshLocation();
+	void useRecordingFolder();
+	void chooseCustomFolder();
+	void relocateNotesFile();
+	void openNotesFile();
+	void openNotesFolder();
+
+	// Settings file.
+	void loadSettings(obs_data_t *settings);
+	void saveSettings(obs_data_t *settings) const;
+
+	static constexpr int markerIdRole = Qt::UserRole;
+
+	Session session;
+	qint64 sessionChangeCount = 0;
+	qint64 sessionStartCount = 0;
+	bool notesWritten = false;
+	QDateTime lastWrittenModified;
+	qint64 lastWrittenSize = -1;
+	obs_output_t *recordingOutput = nullptr;
+	qint32 frameOffset = 0;
+	QElapsedTimer streamClock;
+	bool useCustomFolder = false;
+	QString customFolder;
+	bool timeOnSave = false;
+
+	QLabel *statusLabel = nullptr;
+	QLabel *detailLabel = nullptr;
+	QPushButton *startButton = nullptr;
+	QPushButton *endButton = nullptr;
+	QPushButton *markButton = nullptr;
+	QVariantAnimation *endPulse = nullptr;
+	QCheckBox *timeOnSaveCheck = nullptr;
+	QTreeWidget *markerTree = nullptr;
+	QPushButton *editButton = nullptr;
+	QPushButton *deleteButton = nullptr;
+	QPushButton *sessionNotesButton = nullptr;
+	QLabel *messageLabel = nullptr;
+	QLabel *locationLabel = nullptr;
+	QPushButton *openFileButton = nullptr;
+	QPushButton *openFolderButton = nullptr;
+	QToolButton *saveLocationButton = nullptr;
+	QAction *sameFolderAction = nullptr;
+	QAction *customFolderAction = nullptr;
+	QTimer *tickTimer = nullptr;
+	QTimer *messageTimer = nullptr;
+
+private:
+	void buildWidgets();
+	const Marker *openClipForStatus(QString *label) const;
+
+	// The open clip as the last list rebuild found it (every change of the
+	// markers ends with one), so that the 250 ms status tick does not walk a
+	// marathon session's markers four times a second.
+	int shownOpenClipIndex = -1;
+	qint32 shownOpenClipId = 0;
+	QString shownOpenClipLabel;
+};

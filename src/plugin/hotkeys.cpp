@@ -1,0 +1,54 @@
+#include "module-state.hpp"
+#include "marker-dock.hpp"
+
+#include <QMetaObject>
+
+#include <obs-module.h>
+
+obs_hotkey_id start_hotkey_id = OBS_INVALID_HOTKEY_ID;
+obs_hotkey_id end_hotkey_id = OBS_INVALID_HOTKEY_ID;
+obs_hotkey_id mark_hotkey_id = OBS_INVALID_HOTKEY_ID;
+
+void register_hotkeys()
+{
+	start_hotkey_id = obs_hotkey_register_frontend("tally_hook.start", obs_module_text("Tallyhook.Hotkey.Start"),
+						       on_hotkey, reinterpret_cast<void *>(intptr_t(0)));
+	end_hotkey_id = obs_hotkey_register_frontend("tally_hook.end", obs_module_text("Tallyhook.Hotkey.End"),
+						     on_hotkey, reinterpret_cast<void *>(intptr_t(1)));
+	mark_hotkey_id = obs_hotkey_register_frontend("tally_hook.mark", obs_module_text("Tallyhook.Hotkey.Mark"),
+						      on_hotkey, reinterpret_cast<void *>(intptr_t(2)));
+}
+
+void unregister_hotkeys()
+{
+	for (obs_hotkey_id *id : {&start_hotkey_id, &end_hotkey_id, &mark_hotkey_id}) {
+		if (*id != OBS_INVALID_HOTKEY_ID) {
+			obs_hotkey_unregister(*id);
+			*id = OBS_INVALID_HOTKEY_ID;
+		}
+	}
+}
+
+// Called on the host's hotkey thread (or a websocket worker): hand the press
+// to the UI thread and return at once.
+void on_hotkey(void *data, obs_hotkey_id, obs_hotkey_t *, bool pressed)
+{
+	MarkerDock *dock = dock_instance;
+	if (!pressed || !dock)
+		return;
+	const intptr_t which = reinterpret_cast<intptr_t>(data);
+	QMetaObject::invokeMethod(
+		dock,
+		[which] {
+			MarkerDock *current = dock_instance;
+			if (!current)
+				return;
+			if (which == 0)
+				current->hotkeyStart();
+			else if (which == 1)
+				current->hotkeyEnd();
+			else
+				current->hotkeyMark();
+		},
+		Qt::QueuedConnection);
+}

@@ -1,0 +1,75 @@
+#include "module-state.hpp"
+#include "marker-dock.hpp"
+#include "plugin-log.hpp"
+
+#include <obs-module.h>
+#include <util/platform.h>
+
+namespace {
+
+struct HotkeyKey {
+	obs_hotkey_id *id;
+	const char *key;
+};
+
+const HotkeyKey hotkey_keys[] = {
+	{&start_hotkey_id, "hotkey_start"},
+	{&end_hotkey_id, "hotkey_end"},
+	{&mark_hotkey_id, "hotkey_mark"},
+};
+
+} // namespace
+
+char *settings_file_path()
+{
+	return obs_module_get_config_path(obs_current_module(), "settings.json");
+}
+
+void load_plugin_settings()
+{
+	char *path = settings_file_path();
+	if (!path)
+		return;
+	obs_data_t *settings = obs_data_create_from_json_file_safe(path, "bak");
+	bfree(path);
+	if (!settings)
+		return;
+
+	if (dock_instance)
+		dock_instance->loadSettings(settings);
+	for (const HotkeyKey &entry : hotkey_keys) {
+		if (obs_data_array_t *bindings = obs_data_get_array(settings, entry.key)) {
+			obs_hotkey_load(*entry.id, bindings);
+			obs_data_array_release(bindings);
+		}
+	}
+	obs_data_release(settings);
+}
+
+void save_plugin_settings()
+{
+	if (!dock_instance)
+		return;
+
+	obs_data_t *settings = obs_data_create();
+	dock_instance->saveSettings(settings);
+	for (const HotkeyKey &entry : hotkey_keys) {
+		if (*entry.id == OBS_INVALID_HOTKEY_ID)
+			continue;
+		obs_data_array_t *bindings = obs_hotkey_save(*entry.id);
+		obs_data_set_array(settings, entry.key, bindings);
+		obs_data_array_release(bindings);
+	}
+
+	// OBS does not create the module's configuration folder.
+	if (char *folder = obs_module_get_config_path(obs_current_module(), "")) {
+		os_mkdirs(folder);
+		bfree(folder);
+	}
+	if (char *path = settings_file_path()) {
+		if (!obs_data_save_json_safe(settings, path, "tmp", "bak"))
+			plugin_log(LOG_WARNING, "Could not save settings to %s", path);
+		bfree(path);
+	}
+	obs_data_release(settings);
+}

@@ -1,0 +1,314 @@
+#include "dock-fixture.hpp"
+#include "plugin-log.hpp"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+
+// Edits the notes file as a text editor would; gives the edited bytes.
+QByteArray appendByHand(const QString &notes, const QByteArray &text)
+{
+	QFile file(notes);
+	if (file.open(QIODevice::Append))
+		file.write(text);
+	file.close();
+	return DockFixture::read(notes);
+}
+
+} // namespace
+
+class NotesFileTest : public QObject {
+	Q_OBJECT
+
+private slots:
+	void profileRecordingFolder_data()
+	{
+		QTest::addColumn<QString>("mode");
+		QTest::addColumn<QString>("recType");
+		QTest::addColumn<QString>("usedKey"); // section/key that holds the folder, or empty for movies
+		QTest::newRow("advanced standard") << "Advanced"
+						   << "Standard"
+						   << "AdvOut/RecFilePath";
+		QTest::newRow("advanced any case") << "aDvAnCeD"
+						   << ""
+						   << "AdvOut/RecFilePath";
+		QTest::newRow("ffmpeg any case") << "Advanced"
+						 << "ffMPEG"
+						 << "AdvOut/FFFilePath";
+		QTest::newRow("simple") << "Simple"
+					<< "FFmpeg"
+					<< "SimpleOutput/FilePath";
+		QTest::newRow("unknown mode is simple") << "Weird"
+							<< ""
+							<< "SimpleOutput/FilePath";
+		QTest::newRow("no profile") << "-"
+					    << ""
+					    << "";
+	}
+	void profileRecordingFolder()
+	{
+		QFETCH(QString, mode);
+		QFETCH(QString, recType);
+		QFETCH(QString, usedKey);
+		DockFixture f;
+		fake::reset();
+		const QStringList keys{"AdvOut/RecFilePath", "AdvOut/FFFilePath", "SimpleOutput/FilePath"};
+		for (const QString &key : keys) {
+			const QString folder = f.path(QString(key).replace('/', '-'));
+			QDir().mkpath(folder);
+			fake::setProfileValue(key.section('/', 0, 0).toUtf8(), key.section('/', 1).toUtf8(), folder);
+		}
+		if (mode == "-")
+			fake::setNoProfile(true);
+		else
+			fake::setProfileValue("Output", "Mode", mode);
+		if (!recType.isEmpty())
+			fake::setProfileValue("AdvOut", "RecType", recType);
+
+		const QString expected = usedKey.isEmpty()
+						 ? QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)
+						 : f.path(QString(usedKey).replace('/', '-'));
+		QCOMPARE(f.dock->profileRecordingFolder(), expected);
+
+		// A configured folder that does not exist falls back to the movies folder.
+		if (!usedKey.isEmpty()) {
+			QDir(expected).removeRecursively();
+			QCOMPARE(f.dock->profileRecordingFolder(),
+				 QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+		}
+	}
+
+	void notesFileNames_data()
+	{
+		QTest::addColumn<int>("kind");
+		QTest::addColumn<QString>("recording"); // file name in the temp folder, or empty
+		QTest::addColumn<QStringList>("existing");
+		QTest::addColumn<QString>("expected");
+		QTest::newRow("beside recording") << int(Recording) << "2024-05-01 20-15-00.mkv" << QStringList()
+						  << "2024-05-01 20-15-00 time notes.txt";
+		QTest::newRow("taken twice")
+			<< int(Recording) << "2024-05-01 20-15-00.mkv"
+			<< QStringList{"2024-05-01 20-15-00 time notes.txt", "2024-05-01 20-15-00 time notes (2).txt"}
+			<< "2024-05-01 20-15-00 time notes (3).txt";
+		QTest::newRow("folder of that name")
+			<< int(Recording) << "a.mkv" << QStringList{"a time notes.txt/"} << "a time notes (2).txt";
+		QTest::newRow("several dots")
+			<< int(Recording) << "part.one.mkv" << QStringList() << "part.one time notes.txt";
+		QTest::newRow("spaces and non-Latin")
+			<< int(Recording) << QString::fromUtf8("Спидран 第一 run.mkv") << QStringList()
+			<< QString::fromUtf8("Спидран 第一 run time notes.txt");
+		QTest::newRow("stream") << int(Stream) << "" << QStringList()
+					<< "2024-05-01 20-15-00 stream time notes.txt";
+		QTest::newRow("recording without path")
+			<< int(Recording) << "" << QStringList{"2024-05-01 20-15-00 time notes.txt"}
+			<< "2024-05-01 20-15-00 time notes (2).txt";
+	}
+	void notesFileNames()
+	{
+		QFETCH(int, kind);
+		QFETCH(QString, recording);
+		QFETCH(QStringList, existing);
+		QFETCH(QString, expected);
+		DockFixture f;
+		for (const QString &name : existing) {
+			if (name.endsWith('/')) {
+				QDir().mkpath(f.path(name));
+			} else {
+				QFile file(f.path(name));
+				QVERIFY(file.open(QIODevice::WriteOnly));
+			}
+		}
+		Session s;
+		s.kind = SessionKind(kind);
+		s.started = QDateTime(QDate(2024, 5, 1), QTime(20, 15, 0));
+		if (!recording.isEmpty())
+			s.recordingPath = f.path(recording);
+		QCOMPARE(f.dock->notesFilePath(s), f.path(expected));
+	}
+
+	void customFolderRules()
+	{
+		DockFixture f;
+		Session s;
+		s.recordingPath = f.path("rec.mkv");
+		s.started = QDateTime::currentDateTime();
+		f.dock->useCustomFolder = true;
+		QCOMPARE(f.dock->notesFolder(s.recordingPath), f.folder()); // flag on, folder empty
+		f.dock->customFolder = f.path("custom/deeper");
+		QCOMPARE(f.dock->notesFilePath(s), f.path("custom/deeper/rec time notes.txt"));
+
+		// The first write creates the missing folder with its parents.
+		f.startRecording();
+		QCOMPARE(f.dock->session.notesPath, f.path("custom/deeper/rec time notes.txt"));
+		f.dock->addMark(1000, "x");
+		QVERIFY(QFileInfo::exists(f.path("custom/deeper/rec time notes.txt")));
+	}
+
+	void firstChangeWritesUtf8WithoutBom()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording(QString::fromUtf8("Ночной стрим part.one.mkv"));
+		const QString notes = d.session.notesPath;
+		QCOMPARE(QFileInfo(notes).fileName(), QString::fromUtf8("Ночной стрим part.one time notes.txt"));
+		QVERIFY(fake::logTexts().contains("[tallyhook] Session started, notes file: " + notes));
+		QCOMPARE(d.locationLabel->text(), "Notes will be saved to: " + QDir::toNativeSeparators(notes));
+		QVERIFY(!QFileInfo::exists(notes));
+
+		d.addMark(2000, QString::fromUtf8("%1 \xF0\x9F\x94\xA5"));
+		QVERIFY(d.notesWritten);
+		const QByteArray bytes = DockFixture::read(notes);
+		QCOMPARE(bytes, d.session.documentText().toUtf8());
+		QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+		QCOMPARE(d.lastWrittenSize, qint64(bytes.size()));
+		QCOMPARE(d.locationLabel->text(), "Notes file: " + QDir::toNativeSeparators(notes));
+		QVERIFY(d.openFileButton->isEnabled());
+	}
+
+	void noContentNoFile()
+	{
+		DockFixture f;
+		f.startRecording();
+		f.dock->handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QVERIFY(!QFileInfo::exists(f.dock->session.notesPath));
+		QVERIFY(!f.dock->notesWritten);
+	}
+
+	void deletedFileIsWrittenAgainQuietly()
+	{
+		DockFixture f;
+		f.startRecording();
+		f.dock->addMark(1000, "a");
+		QVERIFY(QFile::remove(f.dock->session.notesPath));
+		f.dock->showMessage(QString());
+		f.dock->addMark(2000, "b");
+		QCOMPARE(DockFixture::read(f.dock->session.notesPath), f.dock->session.documentText().toUtf8());
+		QCOMPARE(f.dock->messageLabel->text(), QString());
+		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 0);
+	}
+
+	void handEditIsKeptAside()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording();
+		d.addMark(1000, "a");
+		const QString notes = d.session.notesPath;
+		const QByteArray edited = appendByHand(notes, "my own words\r\n");
+
+		d.addMark(2000, "b");
+		const QStringList copies =
+			QDir(f.folder()).entryList({"rec time notes (hand edit *).txt"}, QDir::Files);
+		QCOMPARE(copies.size(), 1);
+		QVERIFY(QRegularExpression("^rec time notes \\(hand edit \\d\\d-\\d\\d-\\d\\d\\)\\.txt$")
+				.match(copies.first())
+				.hasMatch());
+		QCOMPARE(DockFixture::read(f.path(copies.first())), edited);
+		QCOMPARE(d.messageLabel->text(),
+			 "The notes file was changed outside the panel. That version was kept as: " + copies.first());
+		QCOMPARE(DockFixture::read(notes), d.session.documentText().toUtf8());
+
+		// The panel's own write is the new baseline: no copy for the next change.
+		d.addMark(3000, "c");
+		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 1);
+	}
+
+	// A same-size edit with a new time counts as well.
+	void editWithSameSizeButNewTime()
+	{
+		DockFixture f;
+		f.startRecording();
+		f.dock->addMark(1000, "a");
+		QFile file(f.dock->session.notesPath);
+		QVERIFY(file.open(QIODevice::ReadWrite));
+		file.seek(0);
+		file.write("X");
+		file.close();
+		QVERIFY(file.open(QIODevice::ReadWrite));
+		QVERIFY(file.setFileTime(f.dock->lastWrittenModified.addSecs(-60), QFileDevice::FileModificationTime));
+		file.close();
+		f.dock->addMark(2000, "b");
+		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 1);
+	}
+
+	// Without a copy of a hand edit, the edited file is left alone; the next
+	// change that can make the copy writes every marker.
+	void handEditWithoutCopyIsNotOverwritten()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording();
+		d.addMark(1000, "a");
+		const QString notes = d.session.notesPath;
+		const QByteArray edited = appendByHand(notes, "mine\r\n");
+
+		// Every copy name of the next seconds is taken by a folder.
+		const QTime now = QTime::currentTime();
+		for (int s = 0; s < 5; ++s)
+			QDir().mkpath(f.path(
+				QString("rec time notes (hand edit %1).txt").arg(now.addSecs(s).toString("HH-mm-ss"))));
+		fake::logLines().clear();
+		d.addMark(2000, "b");
+		QCOMPARE(DockFixture::read(notes), edited);
+		QCOMPARE(d.messageLabel->text(), QString("Could not save the notes file! Check the save location."));
+		QCOMPARE(fake::logTexts(), QStringList{"[tallyhook] Could not write notes file: " + notes});
+
+		for (int s = 0; s < 5; ++s)
+			QDir(f.path(QString("rec time notes (hand edit %1).txt")
+					    .arg(now.addSecs(s).toString("HH-mm-ss"))))
+				.removeRecursively();
+		d.addMark(3000, "c");
+		QCOMPARE(DockFixture::read(notes), d.session.documentText().toUtf8());
+		QVERIFY(DockFixture::read(notes).contains("AT      00:00:02   b"));
+		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 1);
+	}
+
+	void unwritableLocationFailsAndRecovers()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		QFile blocker(f.path("blocker"));
+		QVERIFY(blocker.open(QIODevice::WriteOnly));
+		blocker.close();
+		d.useCustomFolder = true;
+		d.customFolder = f.path("blocker/notes");
+		f.startRecording();
+		fake::logLines().clear();
+
+		d.addMark(1000, "a");
+		QVERIFY(!d.notesWritten);
+		QCOMPARE(d.lastWrittenSize, qint64(-1));
+		QCOMPARE(fake::logLines().size(), 1);
+		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
+		QCOMPARE(fake::logLines().first().text,
+			 "[tallyhook] Could not write notes file: " + d.session.notesPath);
+		QCOMPARE(d.messageLabel->text(), QString("Could not save the notes file! Check the save location."));
+		QVERIFY(!d.openFileButton->isEnabled());
+
+		QVERIFY(QFile::remove(f.path("blocker")));
+		d.addMark(2000, "b");
+		QVERIFY(d.notesWritten);
+		QCOMPARE(DockFixture::read(d.session.notesPath), d.session.documentText().toUtf8());
+	}
+
+	void endLineIsWrittenOnlyAfterAnEarlierWrite()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording();
+		d.addMark(1000, "a");
+		d.session.markers.clear();
+		d.commit(); // written before, so the empty document is written too
+		QVERIFY(DockFixture::read(d.session.notesPath).contains("(no markers yet)"));
+		f.setSeconds(65);
+		d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QVERIFY(DockFixture::read(d.session.notesPath).contains("\r\nRecording stopped at 00:01:05 ("));
+	}
+};
+
+QTEST_MAIN(NotesFileTest)
+#include "test-notes-file.moc"

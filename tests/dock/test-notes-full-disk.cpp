@@ -1,0 +1,120 @@
+// Writing the notes file on a really full disk: a small tmpfs mounted in a
+// private mount namespace (needs root; skipped otherwise).
+
+#include "dock-fixture.hpp"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char namespaceVariable[] = "TALLYHOOK_TEST_MOUNT_NAMESPACE";
+
+// Fills the file system with 4 KiB files until nothing more fits.
+int fillDisk(const QString &folder)
+{
+	const QByteArray page(4096, 'f');
+	int count = 0;
+	for (;; ++count) {
+		QFile file(QDir(folder).filePath(QString("filler-%1").arg(count)));
+		if (!file.open(QIODevice::WriteOnly))
+			break;
+		const bool whole = file.write(page) == page.size() && file.flush();
+		file.close();
+		if (!whole || file.error() != QFileDevice::NoError) {
+			file.remove();
+			break;
+		}
+	}
+	return count;
+}
+
+} // namespace
+
+class NotesFullDiskTest : public QObject {
+	Q_OBJECT
+
+private slots:
+	void initTestCase()
+	{
+		if (!qEnvironmentVariableIsSet(namespaceVariable))
+			QSKIP("needs root to mount a small tmpfs in a private mount namespace");
+	}
+
+	void fullDiskKeepsThePreviousNotes()
+	{
+		DockFixture f;
+		const QString disk = f.path("disk");
+		QVERIFY(QDir().mkpath(disk));
+		QVERIFY2(mount("tmpfs", disk.toUtf8().constData(), "tmpfs", 0, "size=512k") == 0, strerror(errno));
+
+		MarkerDock &d = *f.dock;
+		f.startRecording("disk/game.mkv");
+		const QString notes = d.session.notesPath;
+		QCOMPARE(QFileInfo(notes).absolutePath(), disk);
+		for (int i = 0; i < 40; ++i)
+			d.addMark(i * 1000, QString(1000, QChar('a' + i % 26)));
+		QVERIFY(d.notesWritten);
+		QCOMPARE(f.read(notes), d.session.documentText().toUtf8());
+
+		const int fillers = fillDisk(disk);
+		QVERIFY(fillers > 10);
+		// One free page: too little for a second copy of the file, enough
+		// for the direct write, which reuses the file's own space.
+		QVERIFY(QFile::remove(QDir(disk).filePath(QString("filler-%1").arg(fillers - 1))));
+		d.addMark(50000, "fits directly");
+		QCOMPARE(f.read(notes), d.session.documentText().toUtf8());
+		QCOMPARE(d.messageLabel->text(), QString());
+
+		// Now nothing fits: the direct write must not leave a truncated file.
+		fillDisk(disk);
+		const QByteArray before = f.read(notes);
+		const qint64 sizeBefore = d.lastWrittenSize;
+		fake::logLines().clear();
+		d.addMark(60000, QString(200000, 'z'));
+		QCOMPARE(f.read(notes), before);
+		QCOMPARE(d.lastWrittenSize, sizeBefore);
+		QVERIFY(d.notesWritten);
+		QCOMPARE(fake::logTexts(), QStringList{"[tallyhook] Could not write notes file: " + notes});
+		QCOMPARE(d.messageLabel->text(), QString("Could not save the notes file! Check the save location."));
+
+		// Once there is room again, the next change writes everything, and
+		// the restored file does not count as a hand edit.
+		for (const QString &name : QDir(disk).entryList({"filler-*"}, QDir::Files))
+			QFile::remove(QDir(disk).filePath(name));
+		d.showMessage(QString());
+		d.addMark(70000, "room again");
+		QCOMPARE(f.read(notes), d.session.documentText().toUtf8());
+		QCOMPARE(QDir(disk).entryList({"*hand edit*"}, QDir::Files), QStringList());
+		QVERIFY(umount2(disk.toUtf8().constData(), MNT_DETACH) == 0);
+	}
+};
+
+int main(int argc, char **argv)
+{
+	// Re-run inside a private mount namespace, so the tmpfs is seen by
+	// nothing else and goes away with the process.
+	if (!qEnvironmentVariableIsSet(namespaceVariable) && geteuid() == 0) {
+		std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("--mount"),
+					 const_cast<char *>("--propagation"), const_cast<char *>("private")};
+		for (int i = 0; i < argc; ++i)
+			args.push_back(argv[i]);
+		args.push_back(nullptr);
+		setenv(namespaceVariable, "1", 1);
+		execvp("unshare", args.data());
+		unsetenv(namespaceVariable); // unshare missing: run and skip
+	}
+	QApplication app(argc, argv);
+	NotesFullDiskTest test;
+	return QTest::qExec(&test, argc, argv);
+}
+
+#include "test-notes-full-disk.moc"

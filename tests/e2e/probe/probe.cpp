@@ -1,0 +1,541 @@
+// tallyhook-e2e-probe: a test-only OBS module for the end-to-end tests.
+//
+// It lets the test client look at and use OBS's Qt user interface the way a
+// person would, through obs-websocket vendor requests (vendor "tallyhook-e2e"):
+// list the docks and the Docks menu, show a dock through its Docks menu entry,
+// read the labels of a panel, click a button, fill in and confirm the modal
+// dialog that is open, and wait until the UI thread has served everything that
+// was queued to it before ("ui_sync").
+//
+// Vendor requests arrive on an obs-websocket worker thread. Every request runs
+// its work on the UI thread with a blocking queued call, so the answer reflects
+// the UI state after every event posted earlier has been handled. A click is
+// only scheduled there (the button may open a modal dialog that runs its own
+// event loop) and the request returns at once.
+
+#include <obs-module.h>
+#include <obs-frontend-api.h>
+#include <util/platform.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+OBS_DECLARE_MODULE()
+
+MODULE_EXPORT const char *obs_module_description(void)
+{
+	return "Test helper of the tallyhook end-to-end tests (not for production use).";
+}
+
+namespace {
+
+// obs-websocket's vendor interface, reached through proc handlers (obs-websocket
+// 5 exposes "obs_websocket_api_get_ph" on the global proc handler).
+typedef void (*vendor_request_cb)(obs_data_t *, obs_data_t *, void *);
+struct vendor_request_callback {
+	vendor_request_cb callback;
+	void *priv_data;
+};
+
+proc_handler_t *websocket_ph = nullptr;
+void *vendor = nullptr;
+
+bool register_request(const char *type, vendor_request_cb cb)
+{
+	calldata_t cd = {};
+	vendor_request_callback callback = {cb, nullptr};
+	calldata_set_ptr(&cd, "vendor", vendor);
+	calldata_set_string(&cd, "type", type);
+	calldata_set_ptr(&cd, "callback", &callback);
+	proc_handler_call(websocket_ph, "vendor_request_register", &cd);
+	bool ok = calldata_bool(&cd, "success");
+	calldata_free(&cd);
+	return ok;
+}
+
+QString utf8(const char *text)
+{
+	return QString::fromUtf8(text ? text : "");
+}
+
+void set_string(obs_data_t *data, const char *key, const QString &value)
+{
+	obs_data_set_string(data, key, value.toUtf8().constData());
+}
+
+QString plain(QString text)
+{
+	// A button or action text without its mnemonic marks ("&Save" -> "Save").
+	text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+	text.remove(QLatin1Char('&'));
+	text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+	return text;
+}
+
+// Runs fn on the UI thread and waits for it.
+void on_ui_thread(const std::function<void()> &fn)
+{
+	QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+QMainWindow *main_window()
+{
+	return static_cast<QMainWindow *>(obs_frontend_get_main_window());
+}
+
+QWidget *find_widget(const QString &objectName)
+{
+	for (QWidget *w : QApplication::allWidgets()) {
+		if (w->objectName() == objectName)
+			return w;
+	}
+	return nullptr;
+}
+
+// The root the request names: a widget by object name, the dock with that
+// title, the active modal dialog ("@modal"), or the main window.
+QWidget *request_root(obs_data_t *req, QString *error)
+{
+	const QString name = utf8(obs_data_get_string(req, "within"));
+	if (name.isEmpty())
+		return main_window();
+	if (name == QLatin1String("@modal")) {
+		QWidget *modal = QApplication::activeModalWidget();
+		if (!modal)
+			*error = QStringLiteral("no modal dialog is open");
+		return modal;
+	}
+	if (QWidget *w = find_widget(name))
+		return w;
+	for (QDockWidget *dock : main_window()->findChildren<QDockWidget *>()) {
+		if (dock->windowTitle() == name)
+			return dock;
+	}
+	*error = QStringLiteral("no widget named %1").arg(name);
+	return nullptr;
+}
+
+void put_geometry(obs_data_t *obj, QWidget *w)
+{
+	const QPoint global = w->mapToGlobal(QPoint(0, 0));
+	obs_data_set_int(obj, "x", global.x());
+	obs_data_set_int(obj, "y", global.y());
+	obs_data_set_int(obj, "width", w->width());
+	obs_data_set_int(obj, "height", w->height());
+}
+
+void req_ui_sync(obs_data_t *, obs_data_t *res, void *)
+{
+	uint64_t ns = 0;
+	on_ui_thread([&] { ns = os_gettime_ns(); });
+	obs_data_set_bool(res, "ok", true);
+	obs_data_set_int(res, "uiTimeNs", (long long)ns);
+}
+
+void req_docks(obs_data_t *, obs_data_t *res, void *)
+{
+	on_ui_thread([&] {
+		QMainWindow *main = main_window();
+		obs_data_array_t *docks = obs_data_array_create();
+		for (QDockWidget *dock : main->findChildren<QDockWidget *>()) {
+			obs_data_t *d = obs_data_create();
+			set_string(d, "objectName", dock->objectName());
+			set_string(d, "title", dock->windowTitle());
+			set_string(d, "class", QString::fromLatin1(dock->metaObject()->className()));
+			obs_data_set_bool(d, "visible", dock->isVisible());
+			obs_data_set_bool(d, "floating", dock->isFloating());
+			if (!dock->isFloating())
+				obs_data_set_int(d, "areaId", (int)main->dockWidgetArea(dock));
+			QWidget *inner = dock->widget();
+			set_string(d, "widgetClass", inner ? QString::fromLatin1(inner->metaObject()->className()) : QString());
+			set_string(d, "widgetObjectName", inner ? inner->objectName() : QString());
+			put_geometry(d, dock);
+			obs_data_array_push_back(docks, d);
+			obs_data_release(d);
+		}
+		obs_data_set_array(res, "docks", docks);
+		obs_data_array_release(docks);
+
+		obs_data_array_t *menu = obs_data_array_create();
+		QMenu *docksMenu = main->findChild<QMenu *>(QStringLiteral("menuDocks"));
+		if (docksMenu) {
+			for (QAction *action : docksMenu->actions()) {
+				if (action->isSeparator())
+					continue;
+				obs_data_t *a = obs_data_create();
+				set_string(a, "text", plain(action->text()));
+				obs_data_set_bool(a, "checkable", action->isCheckable());
+				obs_data_set_bool(a, "checked", action->isChecked());
+				obs_data_array_push_back(menu, a);
+				obs_data_release(a);
+			}
+		}
+		obs_data_set_bool(res, "docksMenuFound", docksMenu != nullptr);
+		obs_data_set_array(res, "docksMenu", menu);
+		obs_data_array_release(menu);
+		set_string(res, "mainWindowTitle", main->windowTitle());
+	});
+}
+
+// Shows a dock the way a person does: by its entry in the Docks menu. With
+// "dockRight" the (floating) dock is then put into the main window's right
+// dock area, so that a screenshot of the main window shows it.
+void req_show_dock(obs_data_t *req, obs_data_t *res, void *)
+{
+	const QString title = utf8(obs_data_get_string(req, "title"));
+	const bool dockRight = obs_data_get_bool(req, "dockRight");
+	on_ui_thread([&] {
+		QMainWindow *main = main_window();
+		QMenu *docksMenu = main->findChild<QMenu *>(QStringLiteral("menuDocks"));
+		QAction *entry = nullptr;
+		if (docksMenu) {
+			for (QAction *action : docksMenu->actions()) {
+				if (plain(action->text()) == title)
+					entry = action;
+			}
+		}
+		obs_data_set_bool(res, "menuEntryFound", entry != nullptr);
+		if (entry && !entry->isChecked())
+			entry->trigger();
+		QDockWidget *dock = nullptr;
+		for (QDockWidget *d : main->findChildren<QDockWidget *>()) {
+			if (d->windowTitle() == title)
+				dock = d;
+		}
+		obs_data_set_bool(res, "dockFound", dock != nullptr);
+		if (dock && dockRight) {
+			// A dock that OBS 29 added for a plug-in was never in a dock
+			// area: add it to one first, then end its floating state.
+			main->addDockWidget(Qt::RightDockWidgetArea, dock);
+			dock->setFloating(false);
+			dock->show();
+			dock->raise();
+		}
+		if (dock) {
+			obs_data_set_bool(res, "visible", dock->isVisible());
+			obs_data_set_bool(res, "floating", dock->isFloating());
+			put_geometry(res, dock);
+		}
+	});
+}
+
+void req_labels(obs_data_t *req, obs_data_t *res, void *)
+{
+	on_ui_thread([&] {
+		QString error;
+		QWidget *root = request_root(req, &error);
+		obs_data_set_bool(res, "found", root != nullptr);
+		set_string(res, "error", error);
+		if (!root)
+			return;
+		obs_data_array_t *labels = obs_data_array_create();
+		for (QLabel *label : root->findChildren<QLabel *>()) {
+			obs_data_t *l = obs_data_create();
+			set_string(l, "objectName", label->objectName());
+			set_string(l, "text", label->text());
+			obs_data_set_bool(l, "visible", label->isVisible());
+			obs_data_array_push_back(labels, l);
+			obs_data_release(l);
+		}
+		obs_data_set_array(res, "labels", labels);
+		obs_data_array_release(labels);
+
+		obs_data_array_t *buttons = obs_data_array_create();
+		for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+			obs_data_t *b = obs_data_create();
+			set_string(b, "text", plain(button->text()));
+			set_string(b, "class", QString::fromLatin1(button->metaObject()->className()));
+			obs_data_set_bool(b, "enabled", button->isEnabled());
+			obs_data_set_bool(b, "visible", button->isVisible());
+			obs_data_set_bool(b, "checked", button->isChecked());
+			obs_data_array_push_back(buttons, b);
+			obs_data_release(b);
+		}
+		obs_data_set_array(res, "buttons", buttons);
+		obs_data_array_release(buttons);
+
+		obs_data_array_t *rows = obs_data_array_create();
+		for (QTreeWidget *tree : root->findChildren<QTreeWidget *>()) {
+			for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+				QTreeWidgetItem *item = tree->topLevelItem(i);
+				QStringList cells;
+				for (int c = 0; c < item->columnCount(); ++c)
+					cells << item->text(c);
+				obs_data_t *r = obs_data_create();
+				set_string(r, "text", cells.join(QLatin1Char('\t')));
+				obs_data_array_push_back(rows, r);
+				obs_data_release(r);
+			}
+		}
+		obs_data_set_array(res, "treeRows", rows);
+		obs_data_array_release(rows);
+
+		set_string(res, "title", root->windowTitle());
+		set_string(res, "class", QString::fromLatin1(root->metaObject()->className()));
+		obs_data_set_bool(res, "visible", root->isVisible());
+	});
+}
+
+// Clicks the button with the given text (mnemonic marks ignored) inside the
+// root. The click is queued: it runs once the request has returned, so that a
+// button that opens a modal dialog does not hold the request.
+void req_click(obs_data_t *req, obs_data_t *res, void *)
+{
+	const QString text = utf8(obs_data_get_string(req, "text"));
+	const bool requireVisible = obs_data_get_bool(req, "requireVisible");
+	on_ui_thread([&] {
+		QString error;
+		QWidget *root = request_root(req, &error);
+		QAbstractButton *target = nullptr;
+		if (root) {
+			for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+				if (plain(button->text()) == text)
+					target = button;
+			}
+			if (!target)
+				error = QStringLiteral("no button \"%1\"").arg(text);
+		}
+		obs_data_set_bool(res, "found", target != nullptr);
+		if (target) {
+			obs_data_set_bool(res, "enabled", target->isEnabled());
+			obs_data_set_bool(res, "visible", target->isVisible());
+			if (!target->isEnabled())
+				error = QStringLiteral("button \"%1\" is disabled").arg(text);
+			else if (requireVisible && !target->isVisible())
+				error = QStringLiteral("button \"%1\" is not visible").arg(text);
+		}
+		const bool ok = target && error.isEmpty();
+		obs_data_set_bool(res, "clicked", ok);
+		set_string(res, "error", error);
+		if (ok) {
+			QPointer<QAbstractButton> button(target);
+			QTimer::singleShot(0, qApp, [button] {
+				if (button)
+					button->click();
+			});
+		}
+	});
+}
+
+// The modal dialog that is open now: its title, class, text boxes and buttons.
+void req_modal(obs_data_t *, obs_data_t *res, void *)
+{
+	on_ui_thread([&] {
+		QWidget *modal = QApplication::activeModalWidget();
+		obs_data_set_bool(res, "open", modal != nullptr);
+		if (!modal)
+			return;
+		set_string(res, "title", modal->windowTitle());
+		set_string(res, "class", QString::fromLatin1(modal->metaObject()->className()));
+		obs_data_array_t *edits = obs_data_array_create();
+		for (QPlainTextEdit *edit : modal->findChildren<QPlainTextEdit *>()) {
+			obs_data_t *e = obs_data_create();
+			set_string(e, "text", edit->toPlainText());
+			set_string(e, "placeholder", edit->placeholderText());
+			obs_data_array_push_back(edits, e);
+			obs_data_release(e);
+		}
+		obs_data_set_array(res, "textEdits", edits);
+		obs_data_array_release(edits);
+		obs_data_array_t *buttons = obs_data_array_create();
+		for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+			obs_data_t *b = obs_data_create();
+			set_string(b, "text", plain(button->text()));
+			obs_data_array_push_back(buttons, b);
+			obs_data_release(b);
+		}
+		obs_data_set_array(res, "buttons", buttons);
+		obs_data_array_release(buttons);
+	});
+}
+
+// Types texts into the modal dialog's multi-line text boxes, in their order,
+// then clicks its button with the given text (queued, as in "click").
+void req_modal_fill(obs_data_t *req, obs_data_t *res, void *)
+{
+	obs_data_array_t *texts = obs_data_get_array(req, "texts");
+	const QString buttonText = utf8(obs_data_get_string(req, "button"));
+	on_ui_thread([&] {
+		QWidget *modal = QApplication::activeModalWidget();
+		QString error;
+		QAbstractButton *target = nullptr;
+		if (!modal) {
+			error = QStringLiteral("no modal dialog is open");
+		} else {
+			const QList<QPlainTextEdit *> edits = modal->findChildren<QPlainTextEdit *>();
+			const size_t count = texts ? obs_data_array_count(texts) : 0;
+			if ((size_t)edits.size() < count)
+				error = QStringLiteral("the dialog has %1 text boxes, not %2").arg(edits.size()).arg(count);
+			for (size_t i = 0; error.isEmpty() && i < count; ++i) {
+				obs_data_t *item = obs_data_array_item(texts, i);
+				if (!obs_data_get_bool(item, "skip"))
+					edits[(int)i]->setPlainText(utf8(obs_data_get_string(item, "text")));
+				obs_data_release(item);
+			}
+			for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+				if (plain(button->text()) == buttonText)
+					target = button;
+			}
+			if (error.isEmpty() && !buttonText.isEmpty() && !target)
+				error = QStringLiteral("no button \"%1\" in the dialog").arg(buttonText);
+		}
+		obs_data_set_bool(res, "done", error.isEmpty());
+		set_string(res, "error", error);
+		if (error.isEmpty() && target) {
+			QPointer<QAbstractButton> button(target);
+			QTimer::singleShot(0, qApp, [button] {
+				if (button)
+					button->click();
+			});
+		}
+	});
+	obs_data_array_release(texts);
+}
+
+void put_output(obs_data_t *res, const char *key, obs_output_t *output)
+{
+	obs_data_t *o = obs_data_create();
+	obs_data_set_bool(o, "exists", output != nullptr);
+	if (output) {
+		obs_data_set_bool(o, "active", obs_output_active(output));
+		obs_data_set_bool(o, "paused", obs_output_paused(output));
+		obs_data_set_int(o, "totalFrames", obs_output_get_total_frames(output));
+		obs_data_t *settings = obs_output_get_settings(output);
+		obs_data_set_string(o, "path", settings ? obs_data_get_string(settings, "path") : "");
+		obs_data_set_string(o, "url", settings ? obs_data_get_string(settings, "url") : "");
+		obs_data_release(settings);
+	}
+	obs_data_set_obj(res, key, o);
+	obs_data_release(o);
+}
+
+// The recording and streaming outputs and their frame counts, read at once on
+// the websocket thread (the counter is the one that obs-websocket's
+// outputDuration and the plug-in's clock are made from).
+void req_outputs(obs_data_t *, obs_data_t *res, void *)
+{
+	obs_output_t *rec = obs_frontend_get_recording_output();
+	obs_output_t *stream = obs_frontend_get_streaming_output();
+	put_output(res, "recording", rec);
+	put_output(res, "streaming", stream);
+	obs_output_release(rec);
+	obs_output_release(stream);
+	obs_data_set_int(res, "timeNs", (long long)os_gettime_ns());
+}
+
+// Records every "file_changed" signal of the recording output with the frame
+// count at that moment, as the plug-in sees it.
+struct split_event {
+	std::string next_file;
+	int frames;
+};
+std::mutex split_mutex;
+std::vector<split_event> split_events;
+obs_output_t *watched_output = nullptr;
+
+void on_file_changed(void *data, calldata_t *cd)
+{
+	obs_output_t *output = static_cast<obs_output_t *>(data);
+	const char *next = calldata_string(cd, "next_file");
+	const int frames = obs_output_get_total_frames(output);
+	std::lock_guard<std::mutex> lock(split_mutex);
+	split_events.push_back({next ? next : "", frames});
+}
+
+// watched_output is only touched by vendor requests (one at a time here) and
+// at unload.
+void unwatch()
+{
+	if (watched_output) {
+		signal_handler_disconnect(obs_output_get_signal_handler(watched_output), "file_changed", on_file_changed,
+					  watched_output);
+		obs_output_release(watched_output);
+		watched_output = nullptr;
+	}
+}
+
+void req_watch_split(obs_data_t *, obs_data_t *res, void *)
+{
+	unwatch();
+	{
+		std::lock_guard<std::mutex> lock(split_mutex);
+		split_events.clear();
+	}
+	watched_output = obs_frontend_get_recording_output();
+	if (watched_output)
+		signal_handler_connect(obs_output_get_signal_handler(watched_output), "file_changed", on_file_changed,
+				       watched_output);
+	obs_data_set_bool(res, "watching", watched_output != nullptr);
+}
+
+void req_split_events(obs_data_t *, obs_data_t *res, void *)
+{
+	std::lock_guard<std::mutex> lock(split_mutex);
+	obs_data_array_t *list = obs_data_array_create();
+	for (const split_event &e : split_events) {
+		obs_data_t *d = obs_data_create();
+		obs_data_set_string(d, "nextFile", e.next_file.c_str());
+		obs_data_set_int(d, "frames", e.frames);
+		obs_data_array_push_back(list, d);
+		obs_data_release(d);
+	}
+	obs_data_set_array(res, "events", list);
+	obs_data_array_release(list);
+}
+
+} // namespace
+
+bool obs_module_load(void)
+{
+	return true;
+}
+
+void obs_module_unload(void)
+{
+	unwatch();
+}
+
+void obs_module_post_load(void)
+{
+	proc_handler_t *global = obs_get_proc_handler();
+	calldata_t cd = {};
+	if (global && proc_handler_call(global, "obs_websocket_api_get_ph", &cd))
+		websocket_ph = static_cast<proc_handler_t *>(calldata_ptr(&cd, "ph"));
+	calldata_free(&cd);
+	if (!websocket_ph) {
+		blog(LOG_WARNING, "[tallyhook-e2e-probe] obs-websocket not found");
+		return;
+	}
+	calldata_t reg = {};
+	calldata_set_string(&reg, "name", "tallyhook-e2e");
+	proc_handler_call(websocket_ph, "vendor_register", &reg);
+	vendor = calldata_ptr(&reg, "vendor");
+	calldata_free(&reg);
+	if (!vendor) {
+		blog(LOG_WARNING, "[tallyhook-e2e-probe] could not register the vendor");
+		return;
+	}
+	bool ok = register_request("ui_sync", req_ui_sync) && register_request("docks", req_docks) &&
+		  register_request("show_dock", req_show_dock) && register_request("labels", req_labels) &&
+		  register_request("click", req_click) && register_request("modal", req_modal) &&
+		  register_request("modal_fill", req_modal_fill) && register_request("outputs", req_outputs) &&
+		  register_request("watch_split", req_watch_split) && register_request("split_events", req_split_events);
+	blog(ok ? LOG_INFO : LOG_WARNING, "[tallyhook-e2e-probe] vendor requests %s",
+	     ok ? "ready" : "could not all be registered");
+}

@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""Runs one end-to-end scenario of the tallyhook module in the real OBS Studio.
+
+    run_e2e.py SCENARIO --module PATH --data PATH [--probe PATH] [--keep DIR]
+               [--expect-version X.Y.Z] [--deadline SECONDS]
+
+SCENARIO is one of: load, hotkeys, pause, split, stream, exit, kill, harness.
+The script re-executes itself in a private network namespace (unshare --net)
+with only loopback; Xvfb, nginx, OBS and the websocket client all run there.
+Without --probe, the probe module (tests/e2e/probe) is built first.
+--keep DIR keeps each run's OBS folder, recordings, notes files, logs and
+screenshots under DIR/SCENARIO*/; without it they are removed.
+--deadline ends the scenario (and every process it started) after that many
+seconds, so that a hang never outlives the test.
+Exit status: 0 passed, 1 failed, 2 harness or usage error.
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(HERE))
+
+import obs_harness as h  # noqa: E402
+
+
+class Deadline(Exception):
+    pass
+
+
+def build_probe():
+    out = Path(tempfile.mkdtemp(prefix="tallyhook-e2e-probe-"))
+    h.log(f"building the probe module in {out}")
+    subprocess.run(["cmake", "-S", str(HERE / "probe"), "-B", str(out), "-DQT_VERSION=5"], check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(out)], check=True, stdout=subprocess.DEVNULL)
+    return out / "tallyhook-e2e-probe.so"
+
+
+def main():
+    import scenarios
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("scenario", choices=sorted(scenarios.SCENARIOS))
+    ap.add_argument("--module", required=True, help="the built tallyhook.so")
+    ap.add_argument("--data", required=True, help="the module's data folder (the repository's data/)")
+    ap.add_argument("--probe", help="the built tallyhook-e2e-probe.so")
+    ap.add_argument("--keep", help="keep every run's files under this folder")
+    ap.add_argument("--expect-version", dest="version", help="the version the module must log (default 0.1.4)")
+    ap.add_argument("--deadline", type=float, default=240, help="give up after this many seconds (default 240)")
+    args = ap.parse_args()
+
+    for p in (args.module, args.data):
+        if not Path(p).exists():
+            print(f"missing {p}", file=sys.stderr)
+            return 2
+    # Absolute paths survive the re-execution; the probe is built before it,
+    # in the ordinary network namespace (no OBS runs for that).
+    args.module = str(Path(args.module).resolve())
+    args.data = str(Path(args.data).resolve())
+    if args.keep:
+        args.keep = str(Path(args.keep).resolve())
+    if not args.probe and os.environ.get(h.NETNS_MARK) != "1":
+        args.probe = str(build_probe())
+    if args.probe:
+        args.probe = str(Path(args.probe).resolve())
+
+    argv = [str(Path(__file__).resolve()), args.scenario, "--module", args.module, "--data", args.data,
+            "--probe", args.probe]
+    if args.keep:
+        argv += ["--keep", args.keep]
+    if args.version:
+        argv += ["--expect-version", args.version]
+    argv += ["--deadline", str(args.deadline)]
+    try:
+        import websockets  # noqa: F401
+    except ImportError:
+        print(f"{sys.executable} has no websockets module (Debian: python3-websockets)", file=sys.stderr)
+        return 2
+    h.enter_private_network(argv)  # returns only inside the private namespace
+
+    # A deadline or a SIGTERM (ctest's timeout) ends the scenario through the
+    # normal clean-up, which ends every process it started.
+    def give_up(signum, frame):
+        raise Deadline(f"stopped by {signal.Signals(signum).name}" if signum != signal.SIGALRM
+                       else f"deadline of {args.deadline:.0f} s reached")
+    signal.signal(signal.SIGTERM, give_up)
+    signal.signal(signal.SIGALRM, give_up)
+    signal.alarm(int(args.deadline))
+
+    scenario = scenarios.SCENARIOS[args.scenario](args)
+    t0 = time.monotonic()
+    status = 0
+    try:
+        scenario.run()
+    except scenarios.ScenarioFailed as e:
+        status = 1
+        print(f"FAILED: {e}", flush=True)
+    except AssertionError as e:  # a notes file that differs
+        status = 1
+        print(f"FAILED: {e}", flush=True)
+    except Exception:
+        status = 2
+        traceback.print_exc()
+        for run in scenario.runs:
+            tail = run.obs_stdout.read_text(errors="replace").splitlines()[-25:] if run.obs_stdout.exists() else []
+            print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join(tail))
+    finally:
+        signal.alarm(0)
+        scenario.close()
+    took = time.monotonic() - t0
+    if scenario.lines:
+        print("--- measured:")
+        for line in scenario.lines:
+            print("  " + line)
+    print(f"e2e-{args.scenario}: {'passed' if status == 0 else 'FAILED'} in {took:.1f} s", flush=True)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,769 @@
+"""End-to-end scenarios: the tallyhook module inside the real OBS Studio.
+
+Each scenario starts from a fresh OBS configuration folder, drives OBS through
+obs-websocket (and X key presses where a real key is the point), and compares
+the notes files on disk with the text the plug-in must write. Marker times are
+read from the files and checked against the recording position measured just
+before and just after each hotkey: the recording output's frame count, the
+same counter that the plug-in's clock is made from.
+"""
+
+import json
+import re
+import signal
+import time
+from pathlib import Path
+
+import notes_text as nt
+import obs_harness as h
+
+VERSION_DEFAULT = "0.1.4"
+DOCK_OBJECT = "tally_hook_dock"
+HOTKEYS = ["tally_hook.start", "tally_hook.end", "tally_hook.mark"]
+GAP = 1.1  # seconds between presses, so that every marker has a time of its own
+LEAD_IN = 2.0  # seconds of recording before the first press (the first frames reach the file after ~1 s)
+
+
+class ScenarioFailed(AssertionError):
+    pass
+
+
+def check(cond, msg):
+    if not cond:
+        raise ScenarioFailed(msg)
+
+
+def local_epoch(text):
+    """Seconds since the epoch of a local "yyyy-MM-dd HH:mm:ss" text."""
+    return time.mktime(time.strptime(text, "%Y-%m-%d %H:%M:%S"))
+
+
+def read_text(path):
+    try:
+        return Path(path).read_bytes().decode("utf-8")
+    except FileNotFoundError:
+        return None
+
+
+def wait_for(what, fn, timeout=10, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = fn()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise ScenarioFailed(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Bracket:
+    """Where the plug-in's clock must have stood: between `lo` and `hi`
+    milliseconds (measured before and after the action)."""
+
+    def __init__(self, what, lo, hi):
+        self.what, self.lo, self.hi = what, lo, hi
+
+
+class Scenario:
+    name = None
+
+    def __init__(self, args):
+        self.args = args
+        self.version = args.version or VERSION_DEFAULT
+        self.dock_title = h.read_locale(args.data, "Tallyhook.Dock")
+        self.lines = []  # the report of measured times
+        self.runs = []
+
+    # ---- runs
+
+    def new_run(self, label=None, **kw):
+        run = h.ObsRun(self.args.module, self.args.data, probe=self.args.probe, keep=self.args.keep,
+                       name=f"{self.name}-{label}" if label else self.name, **kw)
+        self.runs.append(run)
+        return run
+
+    def start(self, run):
+        run.start()
+        run.wait_finished_loading()
+        names = run.hotkey_names()
+        missing = [n for n in HOTKEYS if n not in names]
+        check(not missing, f"OBS has no hotkey {', '.join(missing)}: is the plug-in loaded? (OBS log: {run.log_files()})")
+        return run
+
+    def close(self):
+        for run in self.runs:
+            run.close()
+
+    def report(self, msg):
+        self.lines.append(msg)
+        h.log(msg)
+
+    # ---- the panel
+
+    def dock_labels(self, run):
+        res = run.ws.vendor("labels", {"within": DOCK_OBJECT})
+        if not res.get("found") and self.dock_title:
+            res = run.ws.vendor("labels", {"within": self.dock_title})
+        check(res.get("found"), f"no panel named {DOCK_OBJECT!r} or titled {self.dock_title!r}")
+        return res
+
+    def check_message(self, labels, expected):
+        """`labels`: the panel's label texts read right after a press."""
+        check(expected in labels, f"the panel did not show the message {expected!r}; its labels read {labels}")
+
+    # ---- times
+
+    def check_in(self, label, text, bracket, tol=h.FRAME_MS):
+        """The time text HH:MM:SS (the plug-in's milliseconds, truncated to
+        seconds) must fit the bracket, one frame of tolerance."""
+        t = nt.time_ms(text)
+        lo, hi = bracket.lo - tol, bracket.hi + tol
+        deviation = max(0.0, lo - (t + 999), t - hi)
+        self.report(f"{label}: file {text} = [{t}, {t + 999}] ms; measured {bracket.what} "
+                    f"[{bracket.lo:.0f}, {bracket.hi:.0f}] ms; deviation {deviation:.0f} ms")
+        check(deviation == 0, f"{label}: {text} in the notes file, but {bracket.what} was between "
+                              f"{bracket.lo:.0f} and {bracket.hi:.0f} ms")
+        return t
+
+    def check_below_duration(self, label, text, media):
+        dur = h.ffprobe_duration_ms(media)
+        t = nt.time_ms(text)
+        check(t < dur, f"{label}: {text} is not below the duration of {Path(media).name} ({dur:.0f} ms)")
+
+    def check_datetime(self, label, text, lo_epoch, hi_epoch):
+        t = local_epoch(text)
+        check(int(lo_epoch) <= t <= hi_epoch,
+              f"{label}: {text} is not between {time.strftime('%Y-%m-%d %H:%M:%S', time.localtime(lo_epoch))} "
+              f"and {time.strftime('%Y-%m-%d %H:%M:%S', time.localtime(hi_epoch))}")
+
+    # ---- hotkeys
+
+    def hotkey(self, run, name, notes, expect_markers, clock):
+        """Triggers a hotkey by name and waits until the notes file shows it.
+        Returns the new text, the clock bracket (clock read before the trigger
+        and after the change was on disk) and the panel's label texts."""
+        before_text = read_text(notes)
+        lo = clock()
+        run.trigger_hotkey(name)
+        run.sync_ui()  # the plug-in's queued press has run on the UI thread
+        text = wait_for(f"the notes file to show the {name} press ({expect_markers} markers)",
+                        lambda: self._changed(notes, before_text, expect_markers), timeout=5)
+        hi = clock()
+        labels = [l["text"] for l in self.dock_labels(run)["labels"]]
+        return text, Bracket(f"clock around {name}", lo, hi), labels
+
+    @staticmethod
+    def _changed(notes, before, count):
+        t = read_text(notes)
+        if t is not None and t != before and nt.marker_count(t) == count:
+            return t
+        return None
+
+    def notes_files(self, run):
+        return sorted(p.name for p in run.rec_dir.glob("*.txt"))
+
+
+def notes_for(recording):
+    p = Path(recording)
+    return p.with_name(f"{p.stem} time notes.txt")
+
+
+# --------------------------------------------------------------------------
+
+class Load(Scenario):
+    """The module loads, logs its line, registers its dock, hotkeys and
+    settings file."""
+    name = "load"
+
+    def run(self):
+        run = self.new_run(preview=True)
+        check(not run.plugin_config.exists(), "the fresh OBS folder already has the module's config folder")
+        run.start()
+        run.wait_finished_loading()
+        lines = run.log_text().splitlines()
+        check(any(re.fullmatch(r"\s+tallyhook\.so", l.split(": ", 1)[-1]) for l in lines),
+              "OBS's list of loaded modules has no tallyhook.so")
+        want = f"[tallyhook] plugin loaded successfully (version {self.version})"
+        check(any(l.split(": ", 1)[-1] == want for l in lines), f"the OBS log has no line {want!r}")
+
+        check(self.dock_title, "data/locale/en-US.ini has no Tallyhook.Dock text")
+        docks = run.ws.vendor("docks")
+        ours = [d for d in docks["docks"] if d["objectName"] == DOCK_OBJECT]
+        check(ours, f"no dock with the object name {DOCK_OBJECT}; docks: "
+                    f"{[(d['objectName'], d['title']) for d in docks['docks']]}")
+        dock = ours[0]
+        check(dock["title"] == self.dock_title, f"the dock's title is {dock['title']!r}, not {self.dock_title!r}")
+        check("MarkerDock" in (dock["class"], dock["widgetClass"]),
+              f"the dock holds no MarkerDock panel ({dock['class']} / {dock['widgetClass']})")
+        entries = [a["text"] for a in docks["docksMenu"]]
+        check(self.dock_title in entries, f"the Docks menu has no entry {self.dock_title!r}: {entries}")
+        self.report(f"dock {DOCK_OBJECT!r} titled {dock['title']!r}, visible={dock['visible']} "
+                    f"floating={dock['floating']}; Docks menu: {entries}")
+        names = run.hotkey_names()
+        check(all(n in names for n in HOTKEYS), f"OBS's hotkeys lack some of {HOTKEYS}")
+
+        # A person turns the panel on from the Docks menu.
+        shown = run.ws.vendor("show_dock", {"title": self.dock_title, "dockRight": True})
+        check(shown.get("menuEntryFound") and shown.get("visible"), f"the dock did not show: {shown}")
+        panel = self.dock_labels(run)
+        buttons = {b["text"]: b for b in panel["buttons"]}
+        for b in ("START", "END", "MARK"):
+            check(b in buttons and buttons[b]["visible"], f"the panel shows no {b} button")
+            check(not buttons[b]["enabled"], f"{b} is enabled while nothing is recorded")
+        run.fit_main_window()
+        time.sleep(0.5)
+        shot = run.screenshot(run.root / "load-dock.png")
+        self.report(f"screenshot: {shot}")
+
+        rc = run.stop_obs(None)  # closing the main window, as a person does
+        check(rc == 0, f"OBS exited with {rc}")
+        lines = run.log_text().splitlines()
+        check(any(l.split(": ", 1)[-1] == "[tallyhook] plugin unloaded" for l in lines),
+              "the OBS log has no line '[tallyhook] plugin unloaded'")
+        check(run.settings_path.exists(), f"no settings file {run.settings_path} after the exit")
+        settings = json.loads(run.settings_path.read_text())
+        self.report(f"settings file after the exit: {json.dumps(settings)}")
+        check(settings.get("use_custom_folder") is False and settings.get("custom_folder") == ""
+              and settings.get("time_on_save") is False, f"unexpected panel settings: {settings}")
+        for key in ("hotkey_start", "hotkey_end", "hotkey_mark"):
+            check(settings.get(key) == [], f"{key} should be an empty binding list, is {settings.get(key)!r}")
+
+
+class Hotkeys(Scenario):
+    """START, MARK, END, START, START by hotkey during a recording, then stop."""
+    name = "hotkeys"
+
+    def run(self):
+        run = self.start(self.new_run())
+        t_start = time.time()
+        rec = Path(run.start_record())
+        t_started = time.time()
+        notes = notes_for(rec)
+        clock = run.record_ms
+        time.sleep(LEAD_IN)
+        brackets = {}
+        steps = [("tally_hook.start", 1, "s1", "Hotkey: clip started at {}"),
+                 ("tally_hook.mark", 2, "m1", "Hotkey: mark saved at {}"),
+                 ("tally_hook.end", 2, "e1", "Hotkey: clip ended at {}"),
+                 ("tally_hook.start", 3, "s2", "Hotkey: clip started at {}"),
+                 ("tally_hook.start", 4, "s3", "Hotkey: clip started at {}")]
+        labels = {}
+        for hotkey, count, field, message in steps:
+            text, brackets[field], labels[field] = self.hotkey(run, hotkey, notes, count, clock)
+            time.sleep(GAP)
+        # the state while the last clip is open, as written at that moment
+        open_doc = nt.recording_header(rec) + [
+            nt.SEPARATOR, "",
+            "Clip 1", nt.time_line("START", "{s1}"), nt.time_line("END", "{e1}"), "",
+            "Mark 1", nt.time_line("AT", "{m1}"), "",
+            "Clip 2", nt.time_line("START", "{s2}"), nt.time_line("END", "?", "(START was pressed again before END)"), "",
+            "Clip 3", nt.time_line("START", "{s3}"), nt.open_end_line()]
+        nt.match_document(text, open_doc, "notes file before the stop")
+
+        t_stop = time.time()
+        run.stop_record()
+        t_stopped = time.time()
+        final_frames = run.outputs()["recording"]["totalFrames"]
+        check(run.recordings() == [rec], f"expected the one recording {rec.name}, found {run.recordings()}")
+        text = read_text(notes)
+        check(text is not None, f"no notes file {notes}")
+        doc = nt.recording_header(rec) + [
+            nt.SEPARATOR, "",
+            "Clip 1", nt.time_line("START", "{s1}"), nt.time_line("END", "{e1}"), "",
+            "Mark 1", nt.time_line("AT", "{m1}"), "",
+            "Clip 2", nt.time_line("START", "{s2}"), nt.time_line("END", "?", "(START was pressed again before END)"), "",
+            "Clip 3", nt.time_line("START", "{s3}"),
+            nt.time_line("END", "?", "(recording stopped at {stop} before END was pressed)"),
+        ] + nt.footer("Recording stopped at {stop} ({stopped:dt})")
+        v = nt.match_document(text, doc)
+        self.check_datetime("Started", v["started"], t_start, t_started)
+        self.check_datetime("stop date and time", v["stopped"], t_stop, t_stopped)
+        for hotkey, count, field, message in steps:
+            self.check_in(f"{field} ({hotkey})", v[field], brackets[field])
+            self.check_below_duration(field, v[field], rec)
+            # the panel's message names the time that the press wrote
+            self.check_message(labels[field], message.format(v[field]))
+        self.check_in("recording stopped at", v["stop"],
+                      Bracket("position at the stop (final frame count)", final_frames * 1000 // h.FPS,
+                              final_frames * 1000 // h.FPS))
+        check(self.notes_files(run) == [notes.name], f"notes files: {self.notes_files(run)}")
+        rc = run.stop_obs(None)
+        check(rc == 0, f"OBS exited with {rc}")
+
+
+class Pause(Scenario):
+    """Markers set before, during and after a pause carry positions in the
+    file: the paused stretch does not count."""
+    name = "pause"
+    PAUSE = 4.0
+
+    def run(self):
+        run = self.start(self.new_run())
+        t_start = time.time()
+        rec = Path(run.start_record())
+        t_started = time.time()
+        notes = notes_for(rec)
+        clock = run.record_ms
+        time.sleep(LEAD_IN)
+        _, b_s1, _ = self.hotkey(run, "tally_hook.start", notes, 1, clock)
+        w_s1 = time.monotonic()
+        time.sleep(GAP)
+        run.pause_record()
+        w_pause = time.monotonic()
+        p0 = clock()
+        time.sleep(0.5)
+        _, b_m1, _ = self.hotkey(run, "tally_hook.mark", notes, 2, clock)
+        time.sleep(self.PAUSE)
+        p1 = clock()
+        check(p0 == p1 == b_m1.lo == b_m1.hi, f"the recording position moved during the pause ({p0}, {p1})")
+        run.resume_record()
+        w_resume = time.monotonic()
+        time.sleep(1.5)
+        _, b_e1, _ = self.hotkey(run, "tally_hook.end", notes, 2, clock)
+        w_e1 = time.monotonic()
+        time.sleep(GAP)
+        _, b_m2, _ = self.hotkey(run, "tally_hook.mark", notes, 3, clock)
+        time.sleep(0.5)
+        t_stop = time.time()
+        run.stop_record()
+        t_stopped = time.time()
+        final_frames = run.outputs()["recording"]["totalFrames"]
+        doc = nt.recording_header(rec) + [
+            nt.SEPARATOR, "",
+            "Clip 1", nt.time_line("START", "{s1}"), nt.time_line("END", "{e1}"), "",
+            "Mark 1", nt.time_line("AT", "{m1}"), "",
+            "Mark 2", nt.time_line("AT", "{m2}"),
+        ] + nt.footer("Recording stopped at {stop} ({stopped:dt})")
+        v = nt.match_document(read_text(notes) or "", doc)
+        self.check_datetime("Started", v["started"], t_start, t_started)
+        self.check_datetime("stop date and time", v["stopped"], t_stop, t_stopped)
+        for field, b in (("s1", b_s1), ("m1", b_m1), ("e1", b_e1), ("m2", b_m2)):
+            self.check_in(field, v[field], b)
+            self.check_below_duration(field, v[field], rec)
+        self.check_in("recording stopped at", v["stop"],
+                      Bracket("final frame count", final_frames * 1000 // h.FPS, final_frames * 1000 // h.FPS))
+        # The clip spans the pause: in the file it is shorter than the wall
+        # time between the presses by about the paused stretch.
+        span = nt.time_ms(v["e1"]) - nt.time_ms(v["s1"])
+        wall = (w_e1 - w_s1) * 1000
+        paused = (w_resume - w_pause) * 1000
+        self.report(f"clip 1: {span} ms in the file, {wall:.0f} ms of wall time, {paused:.0f} ms paused")
+        check(span <= wall - paused + 1500, f"the clip's times count the pause: {span} ms in the file, "
+                                            f"{wall:.0f} ms wall time of which {paused:.0f} ms paused")
+        dur = h.ffprobe_duration_ms(rec)
+        check(dur < (t_stopped - t_start) * 1000 - paused + 1000, "the recording file contains the pause")
+        rc = run.stop_obs(None)
+        check(rc == 0, f"OBS exited with {rc}")
+
+
+class Split(Scenario):
+    """A manual split while a clip is open carries the clip and the overall
+    note into the new file's notes."""
+    name = "split"
+    NOTE = "Split test: the overall note\nsecond line"
+
+    def run(self):
+        run = self.start(self.new_run(split=True, split_type="Manual"))
+        t_start = time.time()
+        rec_a = Path(run.start_record())
+        t_started = time.time()
+        check(run.ws.vendor("watch_split").get("watching"), "the probe cannot follow the recording output")
+        notes_a = notes_for(rec_a)
+        time.sleep(LEAD_IN)
+        _, b_s1, _ = self.hotkey(run, "tally_hook.start", notes_a, 1, run.record_ms)
+
+        # the overall note, written in the panel's session notes dialog
+        note_set = self.set_overall_note(run, notes_a)
+
+        time.sleep(GAP)
+        lo_frames = run.record_frames()
+        w_split = time.time()
+        rec_b = run.split_file()
+        notes_b = notes_for(rec_b)
+        wait_for(f"the new notes file {notes_b.name}", notes_b.exists, timeout=10)
+        run.sync_ui()
+        w_split_done = time.time()
+        hi_frames = run.record_frames()
+        events = run.ws.vendor("split_events")["events"]
+        check(len(events) == 1 and Path(events[0]["nextFile"]) == rec_b, f"split signals: {events}")
+        split_frames = events[0]["frames"]
+        check(lo_frames <= split_frames <= hi_frames, "the split's frame count is outside the measured span")
+        offset = split_frames
+        time.sleep(GAP)
+        _, b_m1, _ = self.hotkey(run, "tally_hook.mark", notes_b, 2, lambda: run.record_ms(offset))
+        time.sleep(0.5)
+        t_stop = time.time()
+        run.stop_record()
+        t_stopped = time.time()
+        final_frames = run.outputs()["recording"]["totalFrames"]
+        check(run.recordings() == sorted([rec_a, rec_b]), f"recordings: {run.recordings()}")
+
+        note_lines = (["", *nt.note_block("Recording note:", self.NOTE)] if note_set else [])
+        doc_a = nt.recording_header(rec_a) + note_lines + [
+            nt.SEPARATOR, "",
+            "Clip 1", nt.time_line("START", "{s1}"),
+            nt.time_line("END", "{split}", f"(file split here - continues in {rec_b.name})"),
+        ] + nt.footer(f"File split at {{split}}. Notes continue in the notes file for {rec_b.name}.")
+        va = nt.match_document(read_text(notes_a) or "", doc_a, f"old notes file {notes_a.name}")
+        doc_b = nt.recording_header(rec_b) + note_lines + [
+            nt.SEPARATOR, "",
+            "Clip 1", nt.time_line("START", "00:00:00", "(continued from the previous file)"),
+            nt.time_line("END", "?", "(recording stopped at {stop} before END was pressed)"), "",
+            "Mark 1", nt.time_line("AT", "{m1}"),
+        ] + nt.footer("Recording stopped at {stop} ({stopped:dt})")
+        vb = nt.match_document(read_text(notes_b) or "", doc_b, f"new notes file {notes_b.name}")
+
+        self.check_datetime("Started (old file)", va["started"], t_start, t_started)
+        self.check_datetime("Started (new file)", vb["started"], w_split, w_split_done)
+        self.check_datetime("stop date and time", vb["stopped"], t_stop, t_stopped)
+        self.check_in("s1", va["s1"], b_s1)
+        split_ms = split_frames * 1000 // h.FPS
+        self.check_in("split time", va["split"], Bracket("frame count at the file_changed signal", split_ms, split_ms))
+        a_frames = h.ffprobe_video_frames(rec_a)
+        self.report(f"old file: {a_frames} frames; the file_changed signal came at frame {split_frames} "
+                    f"({split_frames - a_frames:+d} frames)")
+        self.check_in("m1 (new file)", vb["m1"], b_m1)
+        self.check_below_duration("m1 (new file)", vb["m1"], rec_b)
+        stop_ms = (final_frames - offset) * 1000 // h.FPS
+        self.check_in("recording stopped at (new file)", vb["stop"], Bracket("final frame count", stop_ms, stop_ms))
+        check(self.notes_files(run) == sorted([notes_a.name, notes_b.name]), f"notes files: {self.notes_files(run)}")
+        if not note_set:
+            raise ScenarioFailed("the overall note could not be set through the panel (see above); "
+                                 "the clip part of the split was checked")
+        rc = run.stop_obs(None)
+        check(rc == 0, f"OBS exited with {rc}")
+
+    def set_overall_note(self, run, notes):
+        """Opens the panel from the Docks menu, clicks its session notes
+        button, types the overall note in the dialog and saves."""
+        shown = run.ws.vendor("show_dock", {"title": self.dock_title or "", "dockRight": True})
+        if not shown.get("visible"):
+            self.report(f"the panel could not be shown: {shown}")
+            return False
+        click = run.ws.vendor("click", {"within": DOCK_OBJECT, "text": "Recording notes", "requireVisible": True})
+        if not click.get("clicked"):
+            self.report(f"the session notes button could not be clicked: {click}")
+            return False
+        modal = wait_for("the session notes dialog",
+                         lambda: (lambda m: m if m.get("open") else None)(run.ws.vendor("modal")), timeout=10)
+        check(modal["title"] == "Recording notes", f"the dialog that opened is {modal['title']!r}")
+        check(len(modal["textEdits"]) == 2, f"the dialog has {len(modal['textEdits'])} text boxes")
+        filled = run.ws.vendor("modal_fill", {"texts": [{"text": self.NOTE}], "button": "Save"})
+        check(filled.get("done"), f"could not fill in the dialog: {filled}")
+        wait_for("the dialog to close", lambda: not run.ws.vendor("modal").get("open"), timeout=10)
+        wait_for("the overall note in the notes file",
+                 lambda: "Recording note:\r\n" in (read_text(notes) or ""), timeout=5)
+        return True
+
+
+class Stream(Scenario):
+    """Stream notes with stream times; a recording started during the stream
+    ends the stream session; a stream session follows the recording."""
+    name = "stream"
+
+    def run(self):
+        run = self.start(self.new_run(rtmp=True))
+        w0 = time.time()
+        req_mono = time.monotonic()
+        run.start_stream()  # waits for the started event, then for the UI thread
+        clock_hi = time.monotonic()
+        w1 = time.time()
+        # the plug-in's stream clock started between req_mono and clock_hi
+        def stream_bracket(what, lo_mono, hi_mono):
+            return Bracket(what, (lo_mono - clock_hi) * 1000, (hi_mono - req_mono) * 1000)
+
+        time.sleep(1.5)
+        lo = time.monotonic()
+        run.trigger_hotkey("tally_hook.start")
+        run.sync_ui()
+        s_notes = wait_for("a stream notes file in the recording folder",
+                           lambda: (lambda l: l[0] if len(l) == 1 else None)(list(run.rec_dir.glob("* stream time notes.txt"))),
+                           timeout=5)
+        wait_for("the START in the stream notes", lambda: nt.marker_count(read_text(s_notes) or "") == 1, timeout=5)
+        b_s1 = stream_bracket("stream time around START", lo, time.monotonic())
+        time.sleep(GAP)
+        _, wall, m1_labels = self.hotkey(run, "tally_hook.mark", s_notes, 2, time.monotonic)
+        b_m1 = stream_bracket("stream time around MARK", wall.lo, wall.hi)
+        time.sleep(GAP)
+
+        # a recording starts while the stream runs
+        t_rec = time.time()
+        rec = Path(run.start_record())
+        t_rec_done = time.time()
+        r_notes = notes_for(rec)
+        time.sleep(LEAD_IN)
+        _, b_r1, _ = self.hotkey(run, "tally_hook.mark", r_notes, 1, run.record_ms)
+        time.sleep(GAP)
+        t_rstop = time.time()
+        run.stop_record()
+        t_rstop_done = time.time()
+        final_frames = run.outputs()["recording"]["totalFrames"]
+
+        # the stream goes on alone: a new stream session, on the stream's clock
+        time.sleep(GAP)
+        lo = time.monotonic()
+        run.trigger_hotkey("tally_hook.mark")
+        run.sync_ui()
+        s2_notes = wait_for("a second stream notes file",
+                            lambda: (lambda l: l[0] if len(l) == 1 else None)(
+                                [p for p in run.rec_dir.glob("* stream time notes*.txt") if p != s_notes]),
+                            timeout=5)
+        wait_for("the MARK in the second stream notes", lambda: nt.marker_count(read_text(s2_notes) or "") == 1, 5)
+        b_s2m = stream_bracket("stream time around MARK (second stream session)", lo, time.monotonic())
+        time.sleep(GAP)
+        lo_stop = time.monotonic()
+        t_sstop = time.time()
+        run.stop_stream()
+        b_sstop = stream_bracket("stream time at the stop", lo_stop, time.monotonic())
+        t_sstop_done = time.time()
+
+        doc_s1 = nt.stream_header() + [
+            nt.SEPARATOR, "",
+            "Clip 1", nt.time_line("START", "{s1}"),
+            nt.time_line("END", "?", "(recording started before END was pressed)"), "",
+            "Mark 1", nt.time_line("AT", "{m1}"),
+        ] + nt.footer("Recording started. Notes continue in the recording's notes file.")
+        v1 = nt.match_document(read_text(s_notes), doc_s1, f"stream notes file {s_notes.name}")
+        self.check_datetime("Started (stream)", v1["started"], w0, w1)
+        check(s_notes.name == v1["started"].replace(":", "-") + " stream time notes.txt",
+              f"the stream notes file {s_notes.name} is not named after its start {v1['started']}")
+        self.check_in("s1 (stream)", v1["s1"], b_s1)
+        self.check_in("m1 (stream)", v1["m1"], b_m1)
+        self.check_message(m1_labels, f"Hotkey: mark saved at {v1['m1']}")
+
+        doc_r = nt.recording_header(rec) + [
+            nt.SEPARATOR, "",
+            "Mark 1", nt.time_line("AT", "{r1}"),
+        ] + nt.footer("Recording stopped at {stop} ({stopped:dt})")
+        vr = nt.match_document(read_text(r_notes) or "", doc_r, f"recording notes file {r_notes.name}")
+        self.check_datetime("Started (recording)", vr["started"], t_rec, t_rec_done)
+        self.check_datetime("recording stop date and time", vr["stopped"], t_rstop, t_rstop_done)
+        self.check_in("r1 (recording)", vr["r1"], b_r1)
+        self.check_below_duration("r1", vr["r1"], rec)
+        fm = final_frames * 1000 // h.FPS
+        self.check_in("recording stopped at", vr["stop"], Bracket("final frame count", fm, fm))
+
+        doc_s2 = nt.stream_header() + [
+            nt.SEPARATOR, "",
+            "Mark 1", nt.time_line("AT", "{m1}"),
+        ] + nt.footer("Stream stopped at {stop} ({stopped:dt})")
+        v2 = nt.match_document(read_text(s2_notes), doc_s2, f"second stream notes file {s2_notes.name}")
+        check(s2_notes.name == v2["started"].replace(":", "-") + " stream time notes.txt",
+              f"the second stream notes file {s2_notes.name} is not named after its start {v2['started']}")
+        self.check_datetime("Started (second stream session)", v2["started"], t_rstop, t_rstop_done)
+        self.check_in("m1 (second stream session, counted from the stream's start)", v2["m1"], b_s2m)
+        self.check_in("stream stopped at", v2["stop"], b_sstop)
+        self.check_datetime("stream stop date and time", v2["stopped"], t_sstop, t_sstop_done)
+        check(sorted(self.notes_files(run)) == sorted([s_notes.name, s2_notes.name, r_notes.name]),
+              f"notes files: {self.notes_files(run)}")
+        rc = run.stop_obs(None)
+        check(rc == 0, f"OBS exited with {rc}")
+
+
+class Exit(Scenario):
+    """A key bound in the settings file marks; exiting OBS while recording
+    closes the session; the settings and the binding survive the exit."""
+    name = "exit"
+
+    def run(self):
+        custom = "/nonexistent/tallyhook-e2e-custom-folder"  # kept in the file, not used (flag off)
+        settings_in = {"use_custom_folder": False, "custom_folder": custom, "time_on_save": True,
+                       "hotkey_start": [{"key": "OBS_KEY_F9"}], "written_by": "the e2e test"}
+        run = self.start(self.new_run("first", plugin_settings=settings_in))
+        t_start = time.time()
+        rec = Path(run.start_record())
+        t_started = time.time()
+        notes = notes_for(rec)
+        time.sleep(LEAD_IN)
+        lo = run.record_ms()
+        run.press_key("F9")  # a real key press, bound only through the settings file
+        wait_for("the F9 press in the notes file", lambda: nt.marker_count(read_text(notes) or "") == 1, timeout=10)
+        b_s1 = Bracket("clock around the F9 press", lo, run.record_ms())
+        time.sleep(GAP)
+        _, b_m1, _ = self.hotkey(run, "tally_hook.mark", notes, 2, run.record_ms)
+        time.sleep(GAP)
+        lo_exit = run.record_ms()
+        rc = run.stop_obs(signal.SIGINT)
+        check(rc == 0, f"OBS exited with {rc}")
+        doc = nt.recording_header(rec) + [
+            nt.SEPARATOR, "",
+            "Clip 1", nt.time_line("START", "{s1}"),
+            nt.time_line("END", "?", "(OBS closed at {closed} before END was pressed)"), "",
+            "Mark 1", nt.time_line("AT", "{m1}"),
+        ] + nt.footer("OBS closed at {closed}")
+        v = nt.match_document(read_text(notes) or "", doc)
+        self.check_datetime("Started", v["started"], t_start, t_started)
+        self.check_in("s1 (F9)", v["s1"], b_s1)
+        self.check_in("m1", v["m1"], b_m1)
+        dur = h.ffprobe_video_frames(rec) * 1000 / h.FPS
+        self.check_in("OBS closed at", v["closed"], Bracket("position at the exit (before, file length)", lo_exit, dur),
+                      tol=3 * h.FRAME_MS)
+
+        check(run.settings_path.exists(), "the settings file is gone")
+        saved = json.loads(run.settings_path.read_text())
+        self.report(f"settings file after the exit: {json.dumps(saved)}")
+        check("written_by" not in saved, "the settings file was not rewritten at the exit")
+        check(saved.get("use_custom_folder") is False, f"use_custom_folder: {saved.get('use_custom_folder')!r}")
+        check(saved.get("custom_folder") == custom, f"custom_folder: {saved.get('custom_folder')!r}")
+        check(saved.get("time_on_save") is True, f"time_on_save: {saved.get('time_on_save')!r}")
+        check(self._keys(saved.get("hotkey_start")) == ["OBS_KEY_F9"], f"hotkey_start: {saved.get('hotkey_start')!r}")
+        check(saved.get("hotkey_end") == [] and saved.get("hotkey_mark") == [],
+              f"hotkey_end / hotkey_mark: {saved.get('hotkey_end')!r} {saved.get('hotkey_mark')!r}")
+        check(self.notes_files(run) == [notes.name], f"notes files: {self.notes_files(run)}")
+
+        # the saved file works in the next OBS: F9 still starts a clip
+        run2 = self.start(self.new_run("second", plugin_settings=saved))
+        rec2 = Path(run2.start_record())
+        notes2 = notes_for(rec2)
+        time.sleep(LEAD_IN)
+        run2.press_key("F9")
+        wait_for("the F9 press after the restart", lambda: nt.marker_count(read_text(notes2) or "") == 1, timeout=10)
+        run2.stop_record()
+        rc = run2.stop_obs(None)
+        check(rc == 0, f"OBS exited with {rc}")
+
+    @staticmethod
+    def _keys(bindings):
+        if not isinstance(bindings, list):
+            return None
+        keys = []
+        for b in bindings:
+            extra = {k: v for k, v in b.items() if k != "key" and v}
+            keys.append(b.get("key") if not extra else f"{b.get('key')}+{sorted(extra)}")
+        return keys
+
+
+class Kill(Scenario):
+    """OBS killed right after hotkey markers: the notes file on disk is whole
+    and holds every marker written before the kill."""
+    name = "kill"
+
+    def run(self):
+        run = self.start(self.new_run())
+        rec = Path(run.start_record())
+        notes = notes_for(rec)
+        time.sleep(LEAD_IN)
+        brackets = {}
+        for hotkey, count, field in (("tally_hook.start", 1, "s1"), ("tally_hook.mark", 2, "m1"),
+                                     ("tally_hook.end", 2, "e1"), ("tally_hook.start", 3, "s2")):
+            last, brackets[field], _ = self.hotkey(run, hotkey, notes, count, run.record_ms)
+            time.sleep(GAP)
+        # one more press, and the kill at once, without waiting for it
+        lo = run.record_ms()
+        run.trigger_hotkey("tally_hook.mark")
+        rc = run.stop_obs(signal.SIGKILL)
+        check(rc == -signal.SIGKILL, f"OBS ended with {rc}")
+        base = nt.recording_header(rec) + [
+            nt.SEPARATOR, "",
+            "Clip 1", nt.time_line("START", "{s1}"), nt.time_line("END", "{e1}"), "",
+            "Mark 1", nt.time_line("AT", "{m1}"), "",
+            "Clip 2", nt.time_line("START", "{s2}"), nt.open_end_line()]
+        text = read_text(notes)
+        check(text is not None, "the notes file is gone after the kill")
+        try:
+            v = nt.match_document(text, base + ["", "Mark 2", nt.time_line("AT", "{m2}")])
+            self.report(f"the press sent just before the kill made it into the file too (at {v['m2']})")
+            check(nt.time_ms(v["m2"]) + 999 >= lo - h.FRAME_MS,
+                  f"the last mark ({v['m2']}) is earlier than the position before its press ({lo} ms)")
+        except nt.NotesMismatch:
+            v = nt.match_document(text, base)
+            check(text == last, "the file differs from what was on disk before the kill")
+            self.report("the press sent just before the kill did not reach the file (killed first)")
+        for field in ("s1", "m1", "e1", "s2"):
+            self.check_in(field, v[field], brackets[field])
+        check(self.notes_files(run) == [notes.name], f"notes files: {self.notes_files(run)}")
+
+
+class Harness(Scenario):
+    """The harness itself against the real OBS, without relying on the
+    plug-in: network isolation, module loading, recording, pause, split,
+    stream, key presses, docks, screenshot, SIGINT and SIGKILL."""
+    name = "harness"
+
+    def run(self):
+        check(h.network_interfaces() == ["lo"], f"network interfaces: {h.network_interfaces()}")
+        run = self.new_run(split=True, rtmp=True, preview=True)
+        run.set_profile_key("Hotkeys", "OBSBasic.StartRecording", json.dumps({"bindings": [{"key": "OBS_KEY_F9"}]}))
+        run.start()
+        run.wait_finished_loading()
+        lines = [l.split(": ", 1)[-1] for l in run.log_text().splitlines()]
+        check(any(l.strip() == "tallyhook.so" for l in lines), "tallyhook.so is not among OBS's loaded modules")
+        check(any(l.strip() == f"{h.PROBE_NAME}.so" for l in lines), "the probe module is not loaded")
+        check(not Path("/usr/lib/x86_64-linux-gnu/obs-plugins/tallyhook.so").exists(),
+              "a tallyhook.so is installed system-wide; the test could load the wrong one")
+
+        since = run.ws.mark_events()
+        run.press_key("F9")
+        e = run.ws.wait_event("RecordStateChanged", lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STARTED",
+                              since=since, timeout=10)
+        rec = Path(e["eventData"]["outputPath"])
+        self.report(f"F9 (bound in the profile) started the recording {rec.name}")
+        check(run.ws.vendor("watch_split")["watching"], "no recording output to watch")
+        time.sleep(1.5)
+        run.pause_record()
+        f0 = run.record_frames()
+        time.sleep(1.5)
+        f1 = run.record_frames()
+        check(f0 == f1, f"frames went on during the pause: {f0} -> {f1}")
+        run.resume_record()
+        time.sleep(1.5)
+        check(run.record_frames() > f1, "frames did not go on after the pause")
+        rec_b = run.split_file()
+        split = run.ws.vendor("split_events")["events"]
+        check(len(split) == 1 and Path(split[0]["nextFile"]) == rec_b, f"split events {split}")
+        time.sleep(1.0)
+        run.start_stream()
+        time.sleep(1.5)
+        st = run.ws.request("GetStreamStatus")
+        check(st["outputActive"] and st["outputBytes"] > 0, f"stream status {st}")
+        run.stop_stream()
+        access = (run.root / "nginx" / "rtmp_access.log").read_text()
+        check("live" in access, f"nginx saw no stream: {access!r}")
+        run.stop_record()
+        final = run.outputs()["recording"]["totalFrames"]
+        files = run.recordings()
+        check(files == sorted([rec, rec_b]), f"recordings {files}")
+        counted = [h.ffprobe_video_frames(f) for f in files]
+        self.report(f"frames: {counted} in the files, {final} counted by the output; "
+                    f"file_changed came at frame {split[0]['frames']}, the old file has {counted[0]}")
+        check(abs(sum(counted) - final) <= 3, "the files do not hold the frames the output counted")
+        check(h.ffprobe_duration_ms(files[0]) > 0, "the first file has no duration")
+
+        docks = run.ws.vendor("docks")
+        stats = [d for d in docks["docks"] if d["objectName"] == "statsDock"]
+        check(stats and not stats[0]["visible"] and stats[0]["floating"], "the Stats dock is not hidden and floating")
+        shown = run.ws.vendor("show_dock", {"title": "Stats", "dockRight": True})
+        check(shown["visible"] and not shown["floating"], f"show_dock {shown}")
+        run.fit_main_window()
+        time.sleep(0.5)
+        shot = run.screenshot(run.root / "harness.png")
+        import subprocess
+        size = subprocess.run(["identify", "-format", "%w %h", str(shot)], capture_output=True, text=True).stdout
+        check(size.strip() == f"{run.width} {run.height}", f"screenshot size {size!r}")
+        check(any("Could not resolve host" in l for l in lines + [l.split(": ", 1)[-1] for l in run.log_text().splitlines()]),
+              "no sign in the log that OBS's attempt to reach the internet failed")
+        rc = run.stop_obs(signal.SIGINT)
+        check(rc == 0, f"OBS exited with {rc} after SIGINT")
+
+        run_close = self.new_run("close")
+        run_close.start()
+        run_close.wait_finished_loading()
+        run_close.start_record()
+        time.sleep(1.0)
+        rc = run_close.stop_obs(None)
+        check(rc == 0, f"OBS exited with {rc} after its window was closed while recording")
+        check("==== Shutting down ==" in run_close.log_text() or "Number of memory leaks" in run_close.log_text(),
+              "OBS did not shut down normally after its window was closed")
+
+        run2 = self.new_run("kill")
+        run2.start()
+        run2.wait_finished_loading()
+        rec2 = Path(run2.start_record())
+        time.sleep(2)
+        rc = run2.stop_obs(signal.SIGKILL)
+        check(rc == -signal.SIGKILL, f"OBS ended with {rc} after SIGKILL")
+        check(not run2.group_alive(), f"processes left: {run2.group_alive()}")
+        self.report(f"after SIGKILL the recording {rec2.name} reads as {h.ffprobe_duration_ms(rec2):.0f} ms")
+
+
+SCENARIOS = {c.name: c for c in (Load, Hotkeys, Pause, Split, Stream, Exit, Kill, Harness)}

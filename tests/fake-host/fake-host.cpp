@@ -1,0 +1,623 @@
+// A small stand-in for libobs and the OBS frontend API, written from the real
+// headers. Each function does just enough for the plug-in's calls to be
+// observed and steered by the tests.
+
+#include "fake-host.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <util/base.h>
+#include <util/bmem.h>
+#include <util/config-file.h>
+#include <util/platform.h>
+#include <util/text-lookup.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+struct signal_handler {
+	obs_output_t *owner;
+};
+
+struct obs_output {
+	int refs = 1;
+	QByteArray path;
+	QByteArray url;
+	bool withSettings = true;
+	int frames = 0;
+	double fps = 30.0;
+	bool hasVideo = true;
+	signal_handler handler{nullptr};
+	QList<QPair<signal_callback_t, void *>> fileChanged;
+};
+
+struct obs_data {
+	int refs = 1;
+	QJsonObject json;
+	QMap<QString, QByteArray> strings; // keeps returned texts alive
+};
+
+struct obs_data_array {
+	int refs = 1;
+	QJsonArray items;
+};
+
+struct config_data {
+	int unused;
+};
+
+struct text_lookup {
+	int unused;
+};
+
+namespace {
+
+struct State {
+	QList<fake::LogLine> log;
+	QMap<QString, QString> profile;
+	bool noProfile = false;
+	bool recordingActive = false;
+	bool streamingActive = false;
+	bool recordingPaused = false;
+	void *mainWindow = nullptr;
+	bool refuseDock = false;
+	QList<void *> docks;
+	QList<QPair<obs_frontend_event_cb, void *>> eventCallbacks;
+	QList<QPair<obs_frontend_save_cb, void *>> saveCallbacks;
+	obs_output_t *recordingOutput = nullptr;
+	bool globalVideo = true;
+	uint32_t fpsNum = 30;
+	uint32_t fpsDen = 1;
+	QList<fake::RegisteredHotkey> hotkeys;
+	QString configFolder;
+	QMap<QString, QString> locale;
+	int liveLookups = 0;
+	int liveData = 0;
+	QMap<const calldata_t *, QByteArray> calldataNextFile;
+};
+
+State &state()
+{
+	static State s;
+	return s;
+}
+
+config_data profileConfig;
+char dockAction;
+
+char *duplicate(const QByteArray &text)
+{
+	char *copy = static_cast<char *>(malloc(size_t(text.size()) + 1));
+	memcpy(copy, text.constData(), size_t(text.size()) + 1);
+	return copy;
+}
+
+obs_data_t *newData()
+{
+	++state().liveData;
+	return new obs_data;
+}
+
+} // namespace
+
+// ---- control side -----------------------------------------------------------
+
+namespace fake {
+
+void reset()
+{
+	const int liveData = state().liveData;
+	const int liveLookups = state().liveLookups;
+	state() = State();
+	// Leak counters survive a reset so that a test can still see them.
+	state().liveData = liveData;
+	state().liveLookups = liveLookups;
+}
+
+QList<LogLine> &logLines()
+{
+	return state().log;
+}
+
+QStringList logTexts()
+{
+	QStringList texts;
+	for (const LogLine &line : state().log)
+		texts << line.text;
+	return texts;
+}
+
+void setProfileValue(const char *section, const char *key, const QString &value)
+{
+	state().profile.insert(QString::fromUtf8(section) + QLatin1Char('/') + QString::fromUtf8(key), value);
+}
+
+void setNoProfile(bool none)
+{
+	state().noProfile = none;
+}
+
+void setRecordingActive(bool active)
+{
+	state().recordingActive = active;
+}
+
+void setStreamingActive(bool active)
+{
+	state().streamingActive = active;
+}
+
+void setRecordingPaused(bool paused)
+{
+	state().recordingPaused = paused;
+}
+
+void setMainWindow(void *window)
+{
+	state().mainWindow = window;
+}
+
+void setRefuseDock(bool refuse)
+{
+	state().refuseDock = refuse;
+}
+
+QList<void *> &addedDocks()
+{
+	return state().docks;
+}
+
+void emitFrontendEvent(obs_frontend_event event)
+{
+	const auto callbacks = state().eventCallbacks;
+	for (const auto &cb : callbacks)
+		cb.first(event, cb.second);
+}
+
+void emitFrontendSave(bool saving)
+{
+	const auto callbacks = state().saveCallbacks;
+	for (const auto &cb : callbacks)
+		cb.first(nullptr, saving, cb.second);
+}
+
+int eventCallbackCount()
+{
+	return state().eventCallbacks.size();
+}
+
+int saveCallbackCount()
+{
+	return state().saveCallbacks.size();
+}
+
+obs_output_t *createOutput(const QString &path, const QString &url, bool withSettings)
+{
+	auto *output = new obs_output;
+	output->path = path.toUtf8();
+	output->url = url.toUtf8();
+	output->withSettings = withSettings;
+	output->handler.owner = output;
+	return output;
+}
+
+void destroyOutput(obs_output_t *output)
+{
+	delete output;
+}
+
+void setOutputPath(obs_output_t *output, const QString &path)
+{
+	output->path = path.toUtf8();
+}
+
+void setRecordingOutput(obs_output_t *output)
+{
+	state().recordingOutput = output;
+}
+
+void setTotalFrames(obs_output_t *output, int frames)
+{
+	output->frames = frames;
+}
+
+void setOutputFrameRate(obs_output_t *output, double fps, bool hasVideo)
+{
+	output->fps = fps;
+	output->hasVideo = hasVideo;
+}
+
+void setGlobalVideo(bool available, uint32_t fpsNum, uint32_t fpsDen)
+{
+	state().globalVideo = available;
+	state().fpsNum = fpsNum;
+	state().fpsDen = fpsDen;
+}
+
+int outputRefs(obs_output_t *output)
+{
+	return output->refs;
+}
+
+int fileChangedConnections(obs_output_t *output)
+{
+	return output->fileChanged.size();
+}
+
+void emitFileChanged(obs_output_t *output, const QByteArray *nextFile)
+{
+	calldata_t data = {};
+	if (nextFile)
+		state().calldataNextFile.insert(&data, *nextFile);
+	const auto callbacks = output->fileChanged;
+	for (const auto &cb : callbacks)
+		cb.first(cb.second, &data);
+	state().calldataNextFile.remove(&data);
+}
+
+QList<RegisteredHotkey> &hotkeys()
+{
+	return state().hotkeys;
+}
+
+void pressHotkey(obs_hotkey_id id, bool pressed)
+{
+	const RegisteredHotkey &hotkey = state().hotkeys.at(int(id));
+	hotkey.func(hotkey.data, id, nullptr, pressed);
+}
+
+void setConfigFolder(const QString &folder)
+{
+	state().configFolder = folder;
+}
+
+void setLocaleText(const QString &key, const QString &text)
+{
+	state().locale.insert(key, text);
+}
+
+int liveLocaleLookups()
+{
+	return state().liveLookups;
+}
+
+int liveDataObjects()
+{
+	return state().liveData;
+}
+
+} // namespace fake
+
+// ---- host side ----------------------------------------------------------------
+
+extern "C" {
+
+void blogva(int log_level, const char *format, va_list args)
+{
+	char buffer[4096];
+	vsnprintf(buffer, sizeof(buffer), format, args);
+	state().log.append({log_level, QString::fromUtf8(buffer)});
+}
+
+void blog(int log_level, const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	blogva(log_level, format, args);
+	va_end(args);
+}
+
+void bfree(void *ptr)
+{
+	free(ptr);
+}
+
+int os_mkdirs(const char *path)
+{
+	const QString folder = QString::fromUtf8(path);
+	if (QDir(folder).exists())
+		return MKDIR_EXISTS;
+	return QDir().mkpath(folder) ? MKDIR_SUCCESS : MKDIR_ERROR;
+}
+
+const char *config_get_string(config_t *, const char *section, const char *name)
+{
+	static QByteArray value;
+	const QString key = QString::fromUtf8(section) + QLatin1Char('/') + QString::fromUtf8(name);
+	if (!state().profile.contains(key))
+		return nullptr;
+	value = state().profile.value(key).toUtf8();
+	return value.constData();
+}
+
+config_t *obs_frontend_get_profile_config(void)
+{
+	return state().noProfile ? nullptr : &profileConfig;
+}
+
+bool obs_frontend_recording_paused(void)
+{
+	return state().recordingPaused;
+}
+
+bool obs_frontend_recording_active(void)
+{
+	return state().recordingActive;
+}
+
+bool obs_frontend_streaming_active(void)
+{
+	return state().streamingActive;
+}
+
+void *obs_frontend_get_main_window(void)
+{
+	return state().mainWindow;
+}
+
+void *obs_frontend_add_dock(void *dock)
+{
+	if (state().refuseDock)
+		return nullptr;
+	state().docks.append(dock);
+	return &dockAction;
+}
+
+bool obs_frontend_add_dock_by_id(const char *, const char *, void *widget)
+{
+	if (state().refuseDock)
+		return false;
+	state().docks.append(widget);
+	return true;
+}
+
+void obs_frontend_add_event_callback(obs_frontend_event_cb callback, void *private_data)
+{
+	state().eventCallbacks.append({callback, private_data});
+}
+
+void obs_frontend_remove_event_callback(obs_frontend_event_cb callback, void *private_data)
+{
+	state().eventCallbacks.removeAll({callback, private_data});
+}
+
+void obs_frontend_add_save_callback(obs_frontend_save_cb callback, void *private_data)
+{
+	state().saveCallbacks.append({callback, private_data});
+}
+
+void obs_frontend_remove_save_callback(obs_frontend_save_cb callback, void *private_data)
+{
+	state().saveCallbacks.removeAll({callback, private_data});
+}
+
+obs_output_t *obs_frontend_get_recording_output(void)
+{
+	obs_output_t *output = state().recordingOutput;
+	if (output)
+		++output->refs;
+	return output;
+}
+
+obs_output_t *obs_output_get_ref(obs_output_t *output)
+{
+	if (output)
+		++output->refs;
+	return output;
+}
+
+void obs_output_release(obs_output_t *output)
+{
+	if (output)
+		--output->refs;
+}
+
+obs_data_t *obs_output_get_settings(const obs_output_t *output)
+{
+	if (!output->withSettings)
+		return nullptr;
+	obs_data_t *data = newData();
+	data->json.insert(QStringLiteral("path"), QString::fromUtf8(output->path));
+	data->json.insert(QStringLiteral("url"), QString::fromUtf8(output->url));
+	return data;
+}
+
+int obs_output_get_total_frames(const obs_output_t *output)
+{
+	return output->frames;
+}
+
+video_t *obs_output_video(const obs_output_t *output)
+{
+	return output->hasVideo ? reinterpret_cast<video_t *>(const_cast<obs_output_t *>(output)) : nullptr;
+}
+
+double video_output_get_frame_rate(const video_t *video)
+{
+	return reinterpret_cast<const obs_output_t *>(video)->fps;
+}
+
+bool obs_get_video_info(struct obs_video_info *ovi)
+{
+	if (!state().globalVideo)
+		return false;
+	ovi->fps_num = state().fpsNum;
+	ovi->fps_den = state().fpsDen;
+	return true;
+}
+
+signal_handler_t *obs_output_get_signal_handler(const obs_output_t *output)
+{
+	return const_cast<signal_handler_t *>(&output->handler);
+}
+
+void signal_handler_connect(signal_handler_t *handler, const char *signal, signal_callback_t callback, void *data)
+{
+	if (strcmp(signal, "file_changed") == 0)
+		handler->owner->fileChanged.append({callback, data});
+}
+
+void signal_handler_disconnect(signal_handler_t *handler, const char *signal, signal_callback_t callback, void *data)
+{
+	if (strcmp(signal, "file_changed") == 0)
+		handler->owner->fileChanged.removeAll({callback, data});
+}
+
+bool calldata_get_string(const calldata_t *data, const char *name, const char **str)
+{
+	static QByteArray value;
+	if (strcmp(name, "next_file") != 0 || !state().calldataNextFile.contains(data))
+		return false;
+	value = state().calldataNextFile.value(data);
+	*str = value.constData();
+	return true;
+}
+
+obs_hotkey_id obs_hotkey_register_frontend(const char *name, const char *description, obs_hotkey_func func, void *data)
+{
+	state().hotkeys.append({QString::fromUtf8(name), QString::fromUtf8(description), func, data, true, {}});
+	return obs_hotkey_id(state().hotkeys.size() - 1);
+}
+
+void obs_hotkey_unregister(obs_hotkey_id id)
+{
+	state().hotkeys[int(id)].registered = false;
+}
+
+obs_data_array_t *obs_hotkey_save(obs_hotkey_id id)
+{
+	auto *array = new obs_data_array;
+	array->items = state().hotkeys.at(int(id)).bindings;
+	++state().liveData;
+	return array;
+}
+
+void obs_hotkey_load(obs_hotkey_id id, obs_data_array_t *data)
+{
+	state().hotkeys[int(id)].bindings = data->items;
+}
+
+obs_data_t *obs_data_create()
+{
+	return newData();
+}
+
+void obs_data_release(obs_data_t *data)
+{
+	if (data && --data->refs == 0) {
+		--state().liveData;
+		delete data;
+	}
+}
+
+void obs_data_array_release(obs_data_array_t *array)
+{
+	if (array && --array->refs == 0) {
+		--state().liveData;
+		delete array;
+	}
+}
+
+obs_data_t *obs_data_create_from_json_file_safe(const char *json_file, const char *)
+{
+	QFile file(QString::fromUtf8(json_file));
+	if (!file.open(QIODevice::ReadOnly))
+		return nullptr;
+	const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+	if (!doc.isObject())
+		return nullptr;
+	obs_data_t *data = newData();
+	data->json = doc.object();
+	return data;
+}
+
+bool obs_data_save_json_safe(obs_data_t *data, const char *file, const char *, const char *)
+{
+	QSaveFile out(QString::fromUtf8(file));
+	if (!out.open(QIODevice::WriteOnly))
+		return false;
+	out.write(QJsonDocument(data->json).toJson());
+	return out.commit();
+}
+
+void obs_data_set_string(obs_data_t *data, const char *name, const char *val)
+{
+	data->json.insert(QString::fromUtf8(name), QString::fromUtf8(val));
+}
+
+void obs_data_set_bool(obs_data_t *data, const char *name, bool val)
+{
+	data->json.insert(QString::fromUtf8(name), val);
+}
+
+void obs_data_set_array(obs_data_t *data, const char *name, obs_data_array_t *array)
+{
+	data->json.insert(QString::fromUtf8(name), array->items);
+}
+
+const char *obs_data_get_string(obs_data_t *data, const char *name)
+{
+	const QString key = QString::fromUtf8(name);
+	QByteArray &kept = data->strings[key];
+	kept = data->json.value(key).toString().toUtf8();
+	return kept.constData();
+}
+
+bool obs_data_get_bool(obs_data_t *data, const char *name)
+{
+	return data->json.value(QString::fromUtf8(name)).toBool();
+}
+
+obs_data_array_t *obs_data_get_array(obs_data_t *data, const char *name)
+{
+	const QJsonValue value = data->json.value(QString::fromUtf8(name));
+	if (!value.isArray())
+		return nullptr;
+	auto *array = new obs_data_array;
+	array->items = value.toArray();
+	++state().liveData;
+	return array;
+}
+
+char *obs_module_get_config_path(obs_module_t *, const char *file)
+{
+	if (state().configFolder.isEmpty())
+		return nullptr;
+	QString path = state().configFolder;
+	if (file && *file)
+		path += QLatin1Char('/') + QString::fromUtf8(file);
+	return duplicate(path.toUtf8());
+}
+
+lookup_t *obs_module_load_locale(obs_module_t *, const char *, const char *)
+{
+	++state().liveLookups;
+	return new text_lookup;
+}
+
+void text_lookup_destroy(lookup_t *lookup)
+{
+	if (lookup) {
+		--state().liveLookups;
+		delete lookup;
+	}
+}
+
+bool text_lookup_getstr(lookup_t *lookup, const char *lookup_val, const char **out)
+{
+	static QMap<QString, QByteArray> kept;
+	const QString key = QString::fromUtf8(lookup_val);
+	if (!lookup || !state().locale.contains(key))
+		return false;
+	kept[key] = state().locale.value(key).toUtf8();
+	*out = kept[key].constData();
+	return true;
+}
+
+} // extern "C"

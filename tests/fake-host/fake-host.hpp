@@ -1,0 +1,82 @@
+#pragma once
+
+// Control side of the fake OBS host that the unit tests link instead of
+// libobs and the frontend API. Only the host functions that the plug-in
+// calls exist, with the signatures of the real headers.
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include "obs-host.hpp"
+
+#include <obs-frontend-api.h>
+
+namespace fake {
+
+struct LogLine {
+	int level;
+	QString text;
+};
+
+struct RegisteredHotkey {
+	QString name;
+	QString description;
+	obs_hotkey_func func;
+	void *data;
+	bool registered;
+	QJsonArray bindings;
+};
+
+// Resets every piece of fake state to "no OBS activity".
+void reset();
+
+// Log
+QList<LogLine> &logLines();
+QStringList logTexts();
+
+// Profile configuration: section/key -> value; set noProfile for a null config.
+void setProfileValue(const char *section, const char *key, const QString &value);
+void setNoProfile(bool none);
+
+// Frontend state
+void setRecordingActive(bool active);
+void setStreamingActive(bool active);
+void setRecordingPaused(bool paused);
+void setMainWindow(void *window);
+void setRefuseDock(bool refuse);
+QList<void *> &addedDocks();
+void emitFrontendEvent(obs_frontend_event event);
+void emitFrontendSave(bool saving);
+int eventCallbackCount();
+int saveCallbackCount();
+
+// Recording output. The frontend hands out the output set here (or none).
+obs_output_t *createOutput(const QString &path, const QString &url = QString(), bool withSettings = true);
+void destroyOutput(obs_output_t *output);
+void setOutputPath(obs_output_t *output, const QString &path);
+void setRecordingOutput(obs_output_t *output);
+void setTotalFrames(obs_output_t *output, int frames);
+void setOutputFrameRate(obs_output_t *output, double fps, bool hasVideo = true);
+void setGlobalVideo(bool available, uint32_t fpsNum, uint32_t fpsDen);
+int outputRefs(obs_output_t *output);
+int fileChangedConnections(obs_output_t *output);
+// Raises "file_changed" as the output thread would; next_file may be absent.
+void emitFileChanged(obs_output_t *output, const QByteArray *nextFile);
+
+// Hotkeys
+QList<RegisteredHotkey> &hotkeys();
+void pressHotkey(obs_hotkey_id id, bool pressed);
+
+// Module paths and locale
+void setConfigFolder(const QString &folder);
+void setLocaleText(const QString &key, const QString &text);
+int liveLocaleLookups();
+
+// Outstanding obs_data references (leak check).
+int liveDataObjects();
+
+} // namespace fake
