@@ -2,6 +2,8 @@
 #include "sample-session.hpp"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -57,6 +59,33 @@ void rebuildList(benchmark::State &state)
 	}
 }
 BENCHMARK(rebuildList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A new marker at the top of the list, then the layout pass that follows it
+// in the event loop. With resize-to-contents columns that pass measures rows
+// (up to the header's precision, 1000 by default); arg 1 switches the first
+// three columns to fixed widths to show what the measuring costs.
+void commitAndLayout(benchmark::State &state)
+{
+	QTemporaryDir dir;
+	auto dock = sampleDock(int(state.range(0)), dir);
+	dock->session.active = true;
+	if (state.range(1)) {
+		for (int column = 0; column < 3; ++column)
+			dock->markerTree->header()->setSectionResizeMode(column, QHeaderView::Interactive);
+	}
+	QCoreApplication::processEvents();
+	qint64 ms = 400LL * 3600 * 1000;
+	for (auto _ : state) {
+		dock->addMark(ms += 1000, QStringLiteral("late"));
+		QCoreApplication::processEvents();
+	}
+}
+BENCHMARK(commitAndLayout)
+	->Args({1000, 0})
+	->Args({1000, 1})
+	->Args({10000, 0})
+	->Args({10000, 1})
+	->Unit(benchmark::kMillisecond);
 
 // The 250 ms tick with an open clip at the end of a long session.
 void refreshStatus(benchmark::State &state)

@@ -98,6 +98,9 @@ void MarkerDock::buildWidgets()
 	header->setStretchLastSection(true);
 	for (int column = 0; column < 3; ++column)
 		header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+	// Size the columns to the rows on screen: measuring a thousand rows after
+	// every change stalls the panel by about 80 ms in a long session.
+	header->setResizeContentsPrecision(0);
 	layout->addWidget(markerTree, 1);
 
 	auto *editRow = new QHBoxLayout();
