@@ -15,7 +15,7 @@ prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")"
 echo "Installed the tallyhook plug-in into $prefix/tallyhook"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-	echo "Starting OBS Studio. Turn the panel on from the Docks menu (\"Clip Markers\");"
+	echo "Starting OBS Studio. Turn the panel on from the Docks menu (\"Zara Dudor\");"
 	echo "bind START, END and MARK under Settings > Hotkeys."
 	exec obs
 fi

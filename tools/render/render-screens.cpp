@@ -1,0 +1,290 @@
+// Renders the panel and its dialogs to PNG files, so that a person can look at
+// them: the real widgets, grabbed on Qt's offscreen platform, with the panel
+// run against the fake host that the unit tests use. Not a test.
+//
+//	tallyhook-render OUT_DIR
+//
+// scripts/render-screens.sh builds this program and runs it.
+
+#include "edit-dialog.hpp"
+#include "fake-host.hpp"
+#include "marker-dock.hpp"
+#include "note-dialog.hpp"
+#include "session-notes-dialog.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <obs-frontend-api.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr double framesPerSecond = 30.0;
+
+// Serves the event loop for a while: layouts settle, timers and animations run.
+void settle(int ms)
+{
+	QEventLoop loop;
+	QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+	loop.exec();
+}
+
+qint64 clockMs(int hours, int minutes, int seconds)
+{
+	return (qint64(hours) * 3600 + minutes * 60 + seconds) * 1000;
+}
+
+// Moves the recording output to the given position.
+void setClock(obs_output_t *output, qint64 ms)
+{
+	fake::setTotalFrames(output, int(double(ms) * framesPerSecond / 1000.0 + 0.5));
+}
+
+class Renderer {
+public:
+	explicit Renderer(const QString &folder) : outDir(folder) {}
+
+	// Shows the widget, lets it settle and saves what it paints.
+	void save(QWidget *widget, const QString &fileName, int settleMs = 300)
+	{
+		widget->show();
+		widget->activateWindow();
+		settle(settleMs);
+
+		// Qt gives a new window at most two thirds of its screen's height,
+		// and the offscreen screen is only 800x600: a dialog could come out
+		// shorter than on a desktop, wrapped text in it cut off.
+		const int wanted = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width())
+							       : widget->sizeHint().height();
+		if (wanted > widget->height()) {
+			widget->resize(widget->width(), wanted);
+			settle(100);
+		}
+
+		const QString path = outDir.filePath(fileName);
+		const QPixmap picture = widget->grab();
+		if (picture.isNull() || !picture.save(path, "PNG")) {
+			std::fprintf(stderr, "tallyhook-render: could not write %s\n", qPrintable(path));
+			failed = true;
+			return;
+		}
+		std::printf("%s  %dx%d  \"%s\"\n", qPrintable(path), picture.width(), picture.height(),
+			    qPrintable(widget->windowTitle()));
+	}
+
+	// A picture that could not be set up.
+	void missing(const QString &fileName, const char *why)
+	{
+		std::fprintf(stderr, "tallyhook-render: %s not written: %s\n", qPrintable(fileName), why);
+		failed = true;
+	}
+
+	bool ok() const { return !failed; }
+
+private:
+	QDir outDir;
+	bool failed = false;
+};
+
+// The first child of the given class that the test accepts.
+template<typename T, typename Test> T *childWith(QWidget *parent, Test wanted)
+{
+	const QList<T *> children = parent->findChildren<T *>();
+	for (T *child : children) {
+		if (wanted(child))
+			return child;
+	}
+	return nullptr;
+}
+
+// The list of a recording session as a user might have left it after an
+// hour: every kind of row that asks for attention, and an open clip.
+void fillSession(MarkerDock &dock, obs_output_t *output)
+{
+	// A clip with both notes, from START and END.
+	setClock(output, clockMs(0, 3, 10));
+	dock.startClip(dock.sessionTimeMs(), Exact, QStringLiteral("free kick"), QString());
+	setClock(output, clockMs(0, 3, 42));
+	dock.closeClip(dock.session.openClip(), dock.sessionTimeMs(), Exact, QStringLiteral("great save"), QString());
+
+	// A plain mark with a note.
+	setClock(output, clockMs(0, 12, 40));
+	dock.addMark(dock.sessionTimeMs(), QStringLiteral("funny chat moment"));
+
+	// END without START, answered "Don't know" in the popup: no start.
+	setClock(output, clockMs(0, 24, 5));
+	Marker noStart;
+	noStart.id = dock.session.nextId++;
+	noStart.type = Clip;
+	noStart.start = {Unknown, 0, QString(), QStringLiteral("START was not pressed")};
+	noStart.end = {Exact, dock.sessionTimeMs(), QStringLiteral("referee stops the game"), QString()};
+	dock.session.markers.append(noStart);
+	dock.commit();
+
+	// A mark whose time was corrected to an estimate in the edit dialog, no note.
+	Marker estimated;
+	estimated.id = dock.session.nextId++;
+	estimated.type = Mark;
+	estimated.start = {Estimated, clockMs(0, 31, 40), QString(), QString()};
+	dock.session.markers.append(estimated);
+	dock.commit();
+
+	// A second START closes the first clip without an end: no end.
+	setClock(output, clockMs(0, 45, 0));
+	dock.startClip(dock.sessionTimeMs(), Exact, QStringLiteral("boss fight"), QString());
+	setClock(output, clockMs(0, 58, 30));
+	dock.startClip(dock.sessionTimeMs(), Exact, QStringLiteral("final round"), QString());
+
+	// A mark from the hotkey, which leaves its message below the list.
+	setClock(output, clockMs(1, 1, 48));
+	dock.hotkeyMark();
+
+	dock.session.sessionNote =
+		QStringLiteral("Cup final, evening stream. Cut the highlights for the weekly video.");
+	dock.session.closingNote = QStringLiteral("Game audio drifts after 00:50:00: check the sync before cutting.");
+	dock.commit();
+
+	setClock(output, clockMs(1, 2, 3));
+}
+
+// The "Clip end" popup as END opens it for the open clip, with the custom
+// answer chosen and a note typed.
+void renderNotePopup(Renderer &renderer, MarkerDock &dock)
+{
+	const Marker *open = dock.session.openClip();
+	if (!open) {
+		renderer.missing(QStringLiteral("note-popup.png"), "no open clip");
+		return;
+	}
+	const QString label = dock.session.markerLabel(*open);
+	NoteDialog dialog(&dock, QStringLiteral("Clip end"),
+			  dock.popupQuestion(label + QStringLiteral(" end"), dock.sessionTimeMs()),
+			  QStringLiteral("When does the moment end?"),
+			  {{QStringLiteral("It ends now"), 0, false}, {QStringLiteral("It ended earlier"), 0, true}}, 0,
+			  true);
+
+	if (QLineEdit *note = childWith<QLineEdit>(&dialog, [](QLineEdit *edit) {
+		    return edit->placeholderText() == QStringLiteral("What happened?");
+	    }))
+		note->setText(QStringLiteral("won on the last hit"));
+	if (QRadioButton *earlier = childWith<QRadioButton>(
+		    &dialog, [](QRadioButton *radio) { return radio->text() == QStringLiteral("It ended earlier"); }))
+		earlier->click();
+	if (QSpinBox *minutes = childWith<QSpinBox>(
+		    &dialog, [](QSpinBox *spin) { return spin->suffix() == QStringLiteral(" min"); }))
+		minutes->setValue(1);
+	if (QSpinBox *seconds = childWith<QSpinBox>(
+		    &dialog, [](QSpinBox *spin) { return spin->suffix() == QStringLiteral(" sec"); }))
+		seconds->setValue(15);
+
+	renderer.save(&dialog, QStringLiteral("note-popup.png"));
+	dialog.close();
+}
+
+void renderEditDialog(Renderer &renderer, MarkerDock &dock, const Marker *marker, const QString &fileName)
+{
+	if (!marker) {
+		renderer.missing(fileName, "no such marker");
+		return;
+	}
+	EditDialog dialog(&dock, *marker, dock.session.markerLabel(*marker));
+	renderer.save(&dialog, fileName);
+	dialog.close();
+}
+
+const Marker *estimatedMark(const Session &session)
+{
+	for (const Marker &marker : session.markers) {
+		if (marker.type == Mark && marker.start.quality == Estimated)
+			return &marker;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+		qputenv("QT_QPA_PLATFORM", "offscreen");
+	QApplication app(argc, argv);
+
+	const QStringList arguments = QApplication::arguments();
+	if (arguments.size() != 2) {
+		std::fprintf(stderr, "usage: tallyhook-render OUT_DIR\n");
+		return 2;
+	}
+	const QString outFolder = QDir(arguments.at(1)).absolutePath();
+	if (!QDir().mkpath(outFolder)) {
+		std::fprintf(stderr, "tallyhook-render: cannot create %s\n", qPrintable(outFolder));
+		return 1;
+	}
+
+	// The recording and its notes file go to a temporary folder.
+	QTemporaryDir temp(QDir::temp().filePath(QStringLiteral("tallyhook-render-XXXXXX")));
+	if (!temp.isValid()) {
+		std::fprintf(stderr, "tallyhook-render: cannot create a temporary folder\n");
+		return 1;
+	}
+	const QString videos = QDir(temp.path()).filePath(QStringLiteral("Videos"));
+	QDir().mkpath(videos);
+
+	fake::reset();
+	fake::setProfileValue("Output", "Mode", QStringLiteral("Advanced"));
+	fake::setProfileValue("AdvOut", "RecFilePath", videos);
+	obs_output_t *output = fake::createOutput(QString());
+	fake::setOutputFrameRate(output, framesPerSecond);
+
+	std::printf("Qt %s, style %s, font %s %gpt\n", qVersion(), qPrintable(QApplication::style()->objectName()),
+		    qPrintable(QApplication::font().family()), QApplication::font().pointSizeF());
+	Renderer renderer(outFolder);
+	{
+		MarkerDock dock;
+		dock.setWindowTitle(QStringLiteral("Zara Dudor"));
+
+		dock.resize(420, 520);
+		renderer.save(&dock, QStringLiteral("panel-empty.png"));
+
+		fake::setRecordingOutput(output);
+		fake::setRecordingActive(true);
+		fake::setOutputPath(output, QDir(videos).filePath(QStringLiteral("2024-05-18 20-14-07.mkv")));
+		setClock(output, 0);
+		dock.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
+		fillSession(dock, output);
+
+		// Half of the END pulse: the button at its brightest red.
+		dock.resize(420, 640);
+		renderer.save(&dock, QStringLiteral("panel-recording.png"), 900);
+
+		renderNotePopup(renderer, dock);
+		renderEditDialog(renderer, dock, dock.session.openClip(), QStringLiteral("edit-clip-open.png"));
+		renderEditDialog(renderer, dock, estimatedMark(dock.session), QStringLiteral("edit-mark.png"));
+
+		SessionNotesDialog notes(&dock, QStringLiteral("Recording"), dock.session.sessionNote,
+					 dock.session.closingNote);
+		renderer.save(&notes, QStringLiteral("session-notes.png"));
+		notes.close();
+
+		setClock(output, clockMs(1, 5, 30));
+		fake::setRecordingActive(false);
+		dock.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		// As after the message's eight seconds.
+		dock.messageTimer->stop();
+		dock.messageLabel->clear();
+		renderer.save(&dock, QStringLiteral("panel-ended.png"));
+	}
+
+	fake::destroyOutput(output);
+	return renderer.ok() ? 0 : 1;
+}
