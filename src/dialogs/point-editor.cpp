@@ -100,6 +100,11 @@ bool PointEditor::readPoint(TimePoint &out, QString &error) const
 		return false;
 	}
 
+	// The field shows whole seconds: an untouched time keeps the milliseconds
+	// it was loaded with, so editing only a note does not move the marker.
+	if (ms == loaded.ms / 1000 * 1000)
+		ms = loaded.ms;
+
 	out.quality = quality;
 	out.ms = ms;
 	out.note = noteEdit->text().trimmed();

@@ -247,6 +247,12 @@ void PointEditorTest::readBack_data()
 			       << QStringLiteral("🎯 clutch") << point(Exact, 0, QStringLiteral("🎯 clutch"));
 	QTest::newRow("long note") << point(Exact, 0) << int(Exact) << QStringLiteral("00:00:00") << longNote
 				   << point(Exact, 0, longNote.trimmed());
+	// The field shows whole seconds; an untouched time keeps its milliseconds.
+	QTest::newRow("untouched time keeps milliseconds")
+		<< point(Exact, 61700) << int(Exact) << QStringLiteral("00:01:01") << QStringLiteral("n")
+		<< point(Exact, 61700, QStringLiteral("n"));
+	QTest::newRow("changed time is whole seconds")
+		<< point(Exact, 61700) << int(Exact) << QStringLiteral("00:01:02") << QString() << point(Exact, 62000);
 }
 
 void PointEditorTest::readBack()
