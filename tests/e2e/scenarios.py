@@ -1,7 +1,8 @@
 """End-to-end scenarios: the tallyhook module inside the real OBS Studio.
 
 Each scenario starts from a fresh OBS configuration folder, drives OBS through
-obs-websocket (and X key presses where a real key is the point), and compares
+obs-websocket (and X key presses and mouse clicks where real input is the
+point), and compares
 the notes files on disk with the text the plug-in must write. Marker times are
 read from the files and checked against the recording position measured just
 before and just after each hotkey: the recording output's frame count, the
@@ -11,6 +12,7 @@ same counter that the plug-in's clock is made from.
 import json
 import re
 import signal
+import subprocess
 import time
 from pathlib import Path
 
@@ -674,6 +676,303 @@ class Kill(Scenario):
         check(self.notes_files(run) == [notes.name], f"notes files: {self.notes_files(run)}")
 
 
+class Panel(Scenario):
+    """START, END ("It ended earlier", 3 s), MARK and an edit by double-click
+    in the panel's list during a recording, then a closing note in the
+    session notes dialog after the stop, all with real mouse clicks and key
+    presses (xdotool) on the X display. Widget positions come from the probe
+    ("widgets": the screen rectangles Qt laid the widgets out at)."""
+    name = "panel"
+    START_NOTE = "Big jump, first try"
+    END_NOTE = "landed it (ish)"
+    MARK_NOTE = "chat: 50% said yes"
+    EDITED_NOTE = "landed it - edited later"
+    CLOSING_NOTE = "Closing line one\nand a second line"
+    EARLIER_S = 3  # "It ended earlier": 0 min 3 sec
+    GAP_END = 5.0  # seconds between the START and END presses (more than EARLIER_S)
+    UI_TIMEOUT = 15  # against hangs only
+
+    def run(self):
+        run = self.start(self.new_run())
+        shown = run.ws.vendor("show_dock", {"title": self.dock_title or "", "dockRight": True})
+        check(shown.get("visible") and not shown.get("floating"), f"the panel could not be docked: {shown}")
+        run.fit_main_window()
+
+        t_start = time.time()
+        rec = Path(run.start_record())
+        t_started = time.time()
+        notes = notes_for(rec)
+        clock = run.record_ms
+        time.sleep(LEAD_IN)
+
+        # 1. START -> "Clip start": the note, Enter
+        lo = clock()
+        w_s1 = time.monotonic()
+        self.click(run, DOCK_OBJECT, "button", text="START")
+        dlg = self.wait_dialog(run, "Clip start")
+        b_s1 = Bracket("clock around the START click", lo, clock())
+        q_s1 = self.question(run, "Clip start at ")
+        self.type_into(run, dlg, self.START_NOTE, kind="lineEdit", placeholder="What happened?")
+        self.key(run, "Return")
+        self.wait_closed(run, dlg)
+        wait_for("the START in the notes file", lambda: nt.marker_count(read_text(notes) or "") == 1, 5)
+        self.screenshot(run, "panel-1-start.png")
+
+        # 2. END, a few seconds later -> "Clip end": "It ended earlier", 0 min 3 sec, the note, Save
+        time.sleep(max(0.0, w_s1 + self.GAP_END - time.monotonic()))
+        lo = clock()
+        self.click(run, DOCK_OBJECT, "button", text="END")
+        dlg = self.wait_dialog(run, "Clip end")
+        b_e1 = Bracket("clock around the END click", lo, clock())
+        q_e1 = self.question(run, "Clip 1 end at ")
+        self.click(run, "@modal", "button", text="It ended earlier", at="left")
+        wait_for("the minutes and seconds boxes", lambda: len(self.find_all(run, "@modal", "spinBox")) == 2,
+                 self.UI_TIMEOUT)
+        minutes, seconds = sorted(self.find_all(run, "@modal", "spinBox"), key=lambda w: w["x"])
+        check(minutes["suffix"] == " min" and seconds["suffix"] == " sec",
+              f"unexpected boxes {minutes['text']!r} {seconds['text']!r}")
+        self.type_into(run, dlg, "0", kind="spinBox", index=0, value=0, at="left")
+        self.type_into(run, dlg, str(self.EARLIER_S), kind="spinBox", index=1, value=self.EARLIER_S, at="left")
+        self.type_into(run, dlg, self.END_NOTE, kind="lineEdit", placeholder="What happened?")
+        radio = self.find(run, "@modal", "button", text="It ended earlier")
+        check(radio["checked"], "\"It ended earlier\" is not selected")
+        before = read_text(notes)
+        self.click(run, "@modal", "button", text="Save")
+        self.wait_closed(run, dlg)
+        wait_for("the END in the notes file", lambda: read_text(notes) != before, 5)
+        self.screenshot(run, "panel-2-end.png")
+
+        # 3. MARK -> "Mark": the note, Enter
+        time.sleep(GAP)
+        lo = clock()
+        self.click(run, DOCK_OBJECT, "button", text="MARK")
+        dlg = self.wait_dialog(run, "Mark")
+        b_m1 = Bracket("clock around the MARK click", lo, clock())
+        q_m1 = self.question(run, "Mark at ")
+        self.type_into(run, dlg, self.MARK_NOTE, kind="lineEdit", placeholder="What happened?")
+        self.key(run, "Return")
+        self.wait_closed(run, dlg)
+        wait_for("the MARK in the notes file", lambda: nt.marker_count(read_text(notes) or "") == 2, 5)
+
+        # 4. double-click the clip's row -> "Edit Clip 1": a new end note, Save
+        self.click(run, DOCK_OBJECT, "row", text="Clip 1", at="left", double=True)
+        dlg = self.wait_dialog(run, "Edit Clip 1")
+        note_edits = sorted((w for w in self.find_all(run, "@modal", "lineEdit") if not w["placeholder"]),
+                            key=lambda w: w["y"])
+        check([w["text"] for w in note_edits] == [self.START_NOTE, self.END_NOTE],
+              f"the edit dialog's note boxes read {[w['text'] for w in note_edits]}")
+        self.screenshot(run, "panel-4-edit.png", dlg["window"]["winId"])
+        before = read_text(notes)
+        self.type_into(run, dlg, self.EDITED_NOTE, kind="lineEdit", text=self.END_NOTE)
+        self.click(run, "@modal", "button", text="Save")
+        self.wait_closed(run, dlg)
+        wait_for("the edited note in the notes file",
+                 lambda: (lambda t: t != before and self.EDITED_NOTE in t)(read_text(notes) or ""), 5)
+
+        # 5. stop, then "Recording notes": a closing note in the second box, Save
+        time.sleep(0.5)
+        t_stop = time.time()
+        run.stop_record()
+        t_stopped = time.time()
+        final_frames = run.outputs()["recording"]["totalFrames"]
+        wait_for("the stop line in the notes file", lambda: "Recording stopped at" in (read_text(notes) or ""), 5)
+        self.click(run, DOCK_OBJECT, "button", text="Recording notes")
+        dlg = self.wait_dialog(run, "Recording notes")
+        boxes = sorted(self.find_all(run, "@modal", "textEdit"), key=lambda w: w["y"])
+        check(len(boxes) == 2, f"the session notes dialog has {len(boxes)} text boxes")
+        self.type_into(run, dlg, self.CLOSING_NOTE, kind="textEdit", index=1)
+        self.click(run, "@modal", "button", text="Save")
+        self.wait_closed(run, dlg)
+        wait_for("the closing note in the notes file", lambda: "Closing note:" in (read_text(notes) or ""), 5)
+        self.screenshot(run, "panel-5-after.png")
+
+        # the whole file
+        check(run.recordings() == [rec], f"expected the one recording {rec.name}, found {run.recordings()}")
+        doc = nt.recording_header(rec) + [
+            nt.SEPARATOR, "",
+            "Clip 1", nt.time_line("START", "{s1}", self.START_NOTE),
+            nt.time_line("END", "~{e1}", f"{self.EDITED_NOTE}  (END was pressed after the moment ended)"), "",
+            "Mark 1", nt.time_line("AT", "{m1}", self.MARK_NOTE),
+        ] + nt.footer("Recording stopped at {stop} ({stopped:dt})", closing_note=self.CLOSING_NOTE)
+        v = nt.match_document(read_text(notes) or "", doc)
+        self.check_datetime("Started", v["started"], t_start, t_started)
+        self.check_datetime("stop date and time", v["stopped"], t_stop, t_stopped)
+        self.check_in("s1 (START click)", v["s1"], b_s1)
+        earlier = self.EARLIER_S * 1000
+        self.check_in(f"e1 (END click - {self.EARLIER_S} s)", v["e1"],
+                      Bracket(f"clock around the END click - {earlier} ms", b_e1.lo - earlier, b_e1.hi - earlier))
+        self.check_in("m1 (MARK click)", v["m1"], b_m1)
+        for field in ("s1", "e1", "m1"):
+            self.check_below_duration(field, v[field], rec)
+        # the popups asked about the same press times that were written
+        check(q_s1 == v["s1"], f"the START popup asked about {q_s1}, the file has {v['s1']}")
+        check(q_m1 == v["m1"], f"the MARK popup asked about {q_m1}, the file has {v['m1']}")
+        check(nt.time_ms(v["e1"]) == nt.time_ms(q_e1) - earlier,
+              f"the END popup asked about {q_e1}, the file has ~{v['e1']} (not {self.EARLIER_S} s earlier)")
+        fm = final_frames * 1000 // h.FPS
+        self.check_in("recording stopped at", v["stop"], Bracket("final frame count", fm, fm))
+        check(self.notes_files(run) == [notes.name], f"notes files: {self.notes_files(run)}")
+        rc = run.stop_obs(None)
+        check(rc == 0, f"OBS exited with {rc}")
+
+    # ---- real input on the X display
+
+    def xdo(self, run, *args):
+        r = subprocess.run(["xdotool", *[str(a) for a in args]], env=run.env(), capture_output=True, text=True,
+                           timeout=30)
+        if r.returncode != 0:
+            raise h.HarnessError(f"xdotool {' '.join(map(str, args))}: {r.stderr.strip()}")
+        return r.stdout
+
+    def key(self, run, keysym):
+        self.xdo(run, "key", "--clearmodifiers", keysym)
+
+    def pointer_window(self, run):
+        out = self.xdo(run, "getmouselocation", "--shell")
+        values = dict(l.split("=", 1) for l in out.split() if "=" in l)
+        return int(values.get("WINDOW", "0")), int(values.get("X", "-1")), int(values.get("Y", "-1"))
+
+    def widgets(self, run, within):
+        res = run.ws.vendor("widgets", {"within": within})
+        check(res.get("found"), f"no {within}: {res.get('error')}")
+        return res
+
+    def find_all(self, run, within, kind, res=None):
+        res = res or self.widgets(run, within)
+        return res["rows"] if kind == "row" else [w for w in res["widgets"] if w["kind"] == kind]
+
+    def find(self, run, within, kind, text=None, placeholder=None, index=None, res=None):
+        """The one widget (or list row) that fits; `text` of a row is a part of
+        it, of a widget its whole text."""
+        found = self.find_all(run, within, kind, res)
+        if text is not None:
+            found = [w for w in found if (text in w["text"].split("\t")[0] if kind == "row" else w["text"] == text)]
+        if placeholder is not None:
+            found = [w for w in found if w.get("placeholder") == placeholder]
+        if index is not None:
+            found = sorted(found, key=lambda w: (w["y"], w["x"]))[index:index + 1]
+        check(len(found) == 1, f"{len(found)} {kind}s {text or placeholder or ''!r} in {within}")
+        return found[0]
+
+    @staticmethod
+    def point(w, at):
+        x = w["x"] + (min(12, w["width"] // 2) if at == "left" else w["width"] // 2)
+        return x, w["y"] + w["height"] // 2
+
+    def click(self, run, within, kind, at="center", double=False, **what):
+        """Moves the pointer onto the widget and clicks it with the X server's
+        pointer, once its top-level window is the one under the pointer and
+        the widget is still where Qt laid it out."""
+        deadline = time.monotonic() + self.UI_TIMEOUT
+        while True:
+            res = self.widgets(run, within)
+            w = self.find(run, within, kind, res=res, **what)
+            check(kind == "row" or w["enabled"], f"{what} in {within} is disabled")
+            check(kind != "row" or w["shown"], f"the row {what} is not in view")
+            x, y = self.point(w, at)
+            self.xdo(run, "mousemove", "--sync", x, y)
+            under, px, py = self.pointer_window(run)
+            again = self.find(run, within, kind, **what)
+            if (under == res["window"]["winId"] and (px, py) == (x, y)
+                    and (again["x"], again["y"], again["width"], again["height"]) == (w["x"], w["y"], w["width"], w["height"])):
+                break
+            if time.monotonic() > deadline:
+                raise ScenarioFailed(f"could not point at {what} in {within}: window {under} under the pointer "
+                                     f"at {px},{py}, expected {res['window']['winId']} at {x},{y}")
+            time.sleep(0.1)
+        if double:
+            self.xdo(run, "click", "--repeat", 2, "--delay", 80, 1)
+        else:
+            self.xdo(run, "click", 1)
+
+    def x_window(self, run, win):
+        r = subprocess.run(["xwininfo", "-id", str(win)], env=run.env(), capture_output=True, text=True, timeout=30)
+        if r.returncode != 0:
+            return None
+        info = {}
+        for line in r.stdout.splitlines():
+            k, sep, v = line.strip().partition(":")
+            if sep:
+                info[k.strip()] = v.strip()
+        return info
+
+    def mapped_where_qt_says(self, run, window):
+        """The X server shows the window (mapped and viewable) at the place
+        and size Qt has for it."""
+        info = self.x_window(run, window["winId"])
+        return bool(info) and info.get("Map State") == "IsViewable" and \
+            (info.get("Absolute upper-left X"), info.get("Absolute upper-left Y"), info.get("Width"),
+             info.get("Height")) == tuple(str(window[k]) for k in ("x", "y", "width", "height"))
+
+    def wait_dialog(self, run, title):
+        """Waits until the modal dialog titled `title` is open in Qt and is a
+        mapped top-level window on the X display; returns its widgets."""
+        def ready():
+            res = run.ws.vendor("widgets", {"within": "@modal"})
+            if res.get("found") and res["window"]["title"] == title and res["window"]["visible"] \
+                    and self.mapped_where_qt_says(run, res["window"]):
+                return res
+            return None
+        try:
+            return wait_for(f"the {title!r} dialog", ready, self.UI_TIMEOUT, 0.05)
+        except ScenarioFailed:
+            modal = run.ws.vendor("modal")
+            raise ScenarioFailed(f"no {title!r} dialog on the screen; open modal: {modal.get('title')!r}; "
+                                 f"X windows:\n{run.x_windows()}")
+
+    def wait_closed(self, run, dlg):
+        win = dlg["window"]["winId"]
+        wait_for(f"the {dlg['window']['title']!r} dialog to close",
+                 lambda: not run.ws.vendor("modal").get("open") and
+                 (lambda i: not i or i.get("Map State") != "IsViewable")(self.x_window(run, win)),
+                 self.UI_TIMEOUT)
+
+    def type_into(self, run, dlg, typed, kind, value=None, at="center", **what):
+        """Clicks the text box (or spin box), waits until it has the keyboard
+        focus in Qt and its window has the X input focus, selects what it
+        holds (Ctrl+A) and types `typed` with real key presses; then waits
+        until the box shows the text."""
+        win = dlg["window"]["winId"]
+        self.click(run, "@modal", kind, at=at, **what)
+        where = dict(what)
+        if "text" in where:  # the box's text changes as we type: find it by position from now on
+            box = self.find(run, "@modal", kind, **what)
+            where = {"index": sorted(self.find_all(run, "@modal", kind), key=lambda w: (w["y"], w["x"])).index(box)}
+
+        def focused():
+            w = self.find(run, "@modal", kind, **where)
+            return w["hasFocus"] and int(self.xdo(run, "getwindowfocus").strip() or 0) == win
+        wait_for(f"the keyboard focus in the {kind} of {dlg['window']['title']!r}", focused, self.UI_TIMEOUT)
+        self.key(run, "ctrl+a")
+        for i, piece in enumerate(typed.split("\n")):
+            if i:
+                self.key(run, "Return")  # xdotool types "\n" as a key that Qt ignores
+            if piece:
+                self.xdo(run, "type", "--delay", 30, "--", piece)
+
+        def shows():
+            w = self.find(run, "@modal", kind, **where)
+            return w.get("value") == value if kind == "spinBox" else w["text"] == typed
+        try:
+            wait_for(f"the typed text in the {kind}", shows, 5)
+        except ScenarioFailed:
+            w = self.find(run, "@modal", kind, **where)
+            raise ScenarioFailed(f"typed {typed!r} into the {kind} of {dlg['window']['title']!r}, "
+                                 f"it shows {w['text']!r}")
+
+    def question(self, run, prefix):
+        """The time in the open popup's question line "<prefix>HH:MM:SS"."""
+        labels = [l["text"] for l in run.ws.vendor("labels", {"within": "@modal"}).get("labels", [])]
+        found = [l[len(prefix):] for l in labels if l.startswith(prefix)]
+        check(len(found) == 1 and re.fullmatch(r"\d{2}:\d{2}:\d{2}", found[0]),
+              f"the popup asks no {prefix!r}HH:MM:SS question; its labels: {labels}")
+        return found[0]
+
+    def screenshot(self, run, name, window=None):
+        if run.keep:
+            run.screenshot(run.root / name, str(window) if window else None)
+
+
 class Harness(Scenario):
     """The harness itself against the real OBS, without relying on the
     plug-in: network isolation, module loading, recording, pause, split,
@@ -766,4 +1065,4 @@ class Harness(Scenario):
         self.report(f"after SIGKILL the recording {rec2.name} reads as {h.ffprobe_duration_ms(rec2):.0f} ms")
 
 
-SCENARIOS = {c.name: c for c in (Load, Hotkeys, Pause, Split, Stream, Exit, Kill, Harness)}
+SCENARIOS = {c.name: c for c in (Load, Hotkeys, Pause, Split, Stream, Exit, Kill, Panel, Harness)}

@@ -4,8 +4,10 @@
 // person would, through obs-websocket vendor requests (vendor "tallyhook-e2e"):
 // list the docks and the Docks menu, show a dock through its Docks menu entry,
 // read the labels of a panel, click a button, fill in and confirm the modal
-// dialog that is open, and wait until the UI thread has served everything that
-// was queued to it before ("ui_sync").
+// dialog that is open, tell where the widgets of a panel or dialog are on the
+// screen ("widgets", so that the test can click them with real X input), and
+// wait until the UI thread has served everything that was queued to it before
+// ("ui_sync").
 //
 // Vendor requests arrive on an obs-websocket worker thread. Every request runs
 // its work on the UI thread with a blocking queued call, so the answer reflects
@@ -18,15 +20,19 @@
 #include <util/platform.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -163,7 +169,8 @@ void req_docks(obs_data_t *, obs_data_t *res, void *)
 			if (!dock->isFloating())
 				obs_data_set_int(d, "areaId", (int)main->dockWidgetArea(dock));
 			QWidget *inner = dock->widget();
-			set_string(d, "widgetClass", inner ? QString::fromLatin1(inner->metaObject()->className()) : QString());
+			set_string(d, "widgetClass",
+				   inner ? QString::fromLatin1(inner->metaObject()->className()) : QString());
 			set_string(d, "widgetObjectName", inner ? inner->objectName() : QString());
 			put_geometry(d, dock);
 			obs_data_array_push_back(docks, d);
@@ -381,7 +388,9 @@ void req_modal_fill(obs_data_t *req, obs_data_t *res, void *)
 			const QList<QPlainTextEdit *> edits = modal->findChildren<QPlainTextEdit *>();
 			const size_t count = texts ? obs_data_array_count(texts) : 0;
 			if ((size_t)edits.size() < count)
-				error = QStringLiteral("the dialog has %1 text boxes, not %2").arg(edits.size()).arg(count);
+				error = QStringLiteral("the dialog has %1 text boxes, not %2")
+						.arg(edits.size())
+						.arg(count);
 			for (size_t i = 0; error.isEmpty() && i < count; ++i) {
 				obs_data_t *item = obs_data_array_item(texts, i);
 				if (!obs_data_get_bool(item, "skip"))
@@ -406,6 +415,117 @@ void req_modal_fill(obs_data_t *req, obs_data_t *res, void *)
 		}
 	});
 	obs_data_array_release(texts);
+}
+
+void put_rect(obs_data_t *obj, const QPoint &global, const QSize &size)
+{
+	obs_data_set_int(obj, "x", global.x());
+	obs_data_set_int(obj, "y", global.y());
+	obs_data_set_int(obj, "width", size.width());
+	obs_data_set_int(obj, "height", size.height());
+}
+
+// Where the input widgets of a root (see request_root; "@modal" for the open
+// dialog) are on the screen, in global coordinates, with what they show, so
+// that the test can click and type into them with real X input. Also the
+// root's top-level window (its X window id, geometry and title), the widget
+// that has the keyboard focus, and the rows of every tree list with their
+// rectangles. Only looks; changes nothing.
+void req_widgets(obs_data_t *req, obs_data_t *res, void *)
+{
+	on_ui_thread([&] {
+		QString error;
+		QWidget *root = request_root(req, &error);
+		obs_data_set_bool(res, "found", root != nullptr);
+		set_string(res, "error", error);
+		if (!root)
+			return;
+		QWidget *top = root->window();
+		obs_data_t *win = obs_data_create();
+		set_string(win, "title", top->windowTitle());
+		set_string(win, "class", QString::fromLatin1(top->metaObject()->className()));
+		obs_data_set_int(win, "winId", (long long)top->winId());
+		obs_data_set_bool(win, "visible", top->isVisible());
+		obs_data_set_bool(win, "active", top->isActiveWindow());
+		put_rect(win, top->mapToGlobal(QPoint(0, 0)), top->size());
+		obs_data_set_obj(res, "window", win);
+		obs_data_release(win);
+		set_string(res, "title", root->windowTitle());
+
+		QWidget *focus = QApplication::focusWidget();
+		set_string(res, "focusClass",
+			   focus ? QString::fromLatin1(focus->metaObject()->className()) : QString());
+
+		obs_data_array_t *list = obs_data_array_create();
+		obs_data_array_t *rows = obs_data_array_create();
+		for (QWidget *w : root->findChildren<QWidget *>()) {
+			if (!w->isVisible())
+				continue;
+			QString kind, text;
+			obs_data_t *d = obs_data_create();
+			if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+				kind = QStringLiteral("button");
+				text = plain(b->text());
+				obs_data_set_bool(d, "checked", b->isChecked());
+			} else if (auto *s = qobject_cast<QSpinBox *>(w)) {
+				kind = QStringLiteral("spinBox");
+				text = s->text();
+				obs_data_set_int(d, "value", s->value());
+				set_string(d, "suffix", s->suffix());
+			} else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+				if (qobject_cast<QAbstractSpinBox *>(w->parentWidget()) ||
+				    qobject_cast<QComboBox *>(w->parentWidget())) {
+					obs_data_release(d);
+					continue; // part of a spin box or combo box
+				}
+				kind = QStringLiteral("lineEdit");
+				text = e->text();
+				set_string(d, "placeholder", e->placeholderText());
+			} else if (auto *p = qobject_cast<QPlainTextEdit *>(w)) {
+				kind = QStringLiteral("textEdit");
+				text = p->toPlainText();
+				set_string(d, "placeholder", p->placeholderText());
+			} else if (auto *c = qobject_cast<QComboBox *>(w)) {
+				kind = QStringLiteral("comboBox");
+				text = c->currentText();
+			} else if (auto *t = qobject_cast<QTreeWidget *>(w)) {
+				kind = QStringLiteral("tree");
+				QWidget *port = t->viewport();
+				const QRect portRect = port->rect();
+				for (int i = 0; i < t->topLevelItemCount(); ++i) {
+					QTreeWidgetItem *item = t->topLevelItem(i);
+					QStringList cells;
+					for (int col = 0; col < item->columnCount(); ++col)
+						cells << item->text(col);
+					const QRect r = t->visualItemRect(item);
+					obs_data_t *row = obs_data_create();
+					obs_data_set_int(row, "index", i);
+					set_string(row, "text", cells.join(QLatin1Char('\t')));
+					obs_data_set_bool(row, "shown", !r.isEmpty() && portRect.contains(r.center()));
+					obs_data_set_bool(row, "current", t->currentItem() == item);
+					put_rect(row, port->mapToGlobal(r.topLeft()), r.size());
+					obs_data_array_push_back(rows, row);
+					obs_data_release(row);
+				}
+			} else {
+				obs_data_release(d);
+				continue;
+			}
+			set_string(d, "kind", kind);
+			set_string(d, "class", QString::fromLatin1(w->metaObject()->className()));
+			set_string(d, "objectName", w->objectName());
+			set_string(d, "text", text);
+			obs_data_set_bool(d, "enabled", w->isEnabled());
+			obs_data_set_bool(d, "hasFocus", focus && (w == focus || w->isAncestorOf(focus)));
+			put_rect(d, w->mapToGlobal(QPoint(0, 0)), w->size());
+			obs_data_array_push_back(list, d);
+			obs_data_release(d);
+		}
+		obs_data_set_array(res, "widgets", list);
+		obs_data_array_release(list);
+		obs_data_set_array(res, "rows", rows);
+		obs_data_array_release(rows);
+	});
 }
 
 void put_output(obs_data_t *res, const char *key, obs_output_t *output)
@@ -463,8 +583,8 @@ void on_file_changed(void *data, calldata_t *cd)
 void unwatch()
 {
 	if (watched_output) {
-		signal_handler_disconnect(obs_output_get_signal_handler(watched_output), "file_changed", on_file_changed,
-					  watched_output);
+		signal_handler_disconnect(obs_output_get_signal_handler(watched_output), "file_changed",
+					  on_file_changed, watched_output);
 		obs_output_release(watched_output);
 		watched_output = nullptr;
 	}
@@ -535,7 +655,8 @@ void obs_module_post_load(void)
 		  register_request("show_dock", req_show_dock) && register_request("labels", req_labels) &&
 		  register_request("click", req_click) && register_request("modal", req_modal) &&
 		  register_request("modal_fill", req_modal_fill) && register_request("outputs", req_outputs) &&
-		  register_request("watch_split", req_watch_split) && register_request("split_events", req_split_events);
+		  register_request("widgets", req_widgets) && register_request("watch_split", req_watch_split) &&
+		  register_request("split_events", req_split_events);
 	blog(ok ? LOG_INFO : LOG_WARNING, "[tallyhook-e2e-probe] vendor requests %s",
 	     ok ? "ready" : "could not all be registered");
 }
