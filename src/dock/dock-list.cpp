@@ -99,7 +99,7 @@ void MarkerDock::rebuildList()
 	const QTreeWidgetItem *current = markerTree->currentItem();
 	const int currentId = current ? current->data(0, markerIdRole).toInt() : -1;
 
-	QList<LabelledMarker> wanted = session.labelledMarkers();
+	std::vector<LabelledMarker> wanted = session.labelledMarkers();
 	std::reverse(wanted.begin(), wanted.end());
 
 	QTreeWidgetItem *root = markerTree->invisibleRootItem();
@@ -110,13 +110,14 @@ void MarkerDock::rebuildList()
 		rowContent(entry).showIn(item);
 		item->setData(0, shownMarkerRole, signature);
 	};
-	bool sameOrder = root->childCount() == wanted.size();
-	for (int i = 0; sameOrder && i < wanted.size(); ++i)
+	const int count = int(wanted.size());
+	bool sameOrder = root->childCount() == count;
+	for (int i = 0; sameOrder && i < count; ++i)
 		sameOrder = root->child(i)->data(0, markerIdRole).toInt() == wanted.at(i).marker->id;
 
 	QTreeWidgetItem *currentRow = nullptr;
 	if (sameOrder) {
-		for (int i = 0; i < wanted.size(); ++i) {
+		for (int i = 0; i < count; ++i) {
 			QTreeWidgetItem *item = root->child(i);
 			update(item, wanted.at(i));
 			if (wanted.at(i).marker->id == currentId)
@@ -131,7 +132,7 @@ void MarkerDock::rebuildList()
 			kept.insert(item->data(0, markerIdRole).toInt(), item);
 
 		QList<QTreeWidgetItem *> rows;
-		rows.reserve(wanted.size());
+		rows.reserve(count);
 		for (const LabelledMarker &entry : wanted) {
 			QTreeWidgetItem *item = kept.take(entry.marker->id);
 			if (!item)

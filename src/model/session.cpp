@@ -107,13 +107,13 @@ QString Session::markerLabel(const Marker &marker) const
 	return labelText(marker.type, count);
 }
 
-QList<LabelledMarker> Session::labelledMarkers() const
+std::vector<LabelledMarker> Session::labelledMarkers() const
 {
-	QList<LabelledMarker> result;
-	result.reserve(markers.size());
+	std::vector<LabelledMarker> result;
+	result.reserve(size_t(markers.size()));
 	int clips = 0;
 	int marks = 0;
 	for (const Keyed &entry : displayOrder(markers))
-		result.append({entry.marker, entry.marker->type == Clip ? ++clips : ++marks});
+		result.push_back({entry.marker, entry.marker->type == Clip ? ++clips : ++marks});
 	return result;
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 enum SessionKind : qint32 {
 	Recording = 0,
 	Stream = 1,
@@ -44,7 +46,7 @@ struct Session {
 	QList<const Marker *> sortedMarkers() const;
 	QString markerLabel(const Marker &marker) const;
 	// Every marker in display order with its label, from a single sort.
-	QList<LabelledMarker> labelledMarkers() const;
+	std::vector<LabelledMarker> labelledMarkers() const;
 
 	QString documentText() const;
 };

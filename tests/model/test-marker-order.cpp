@@ -205,8 +205,8 @@ private slots:
 			for (int i = session.markers.size() - 1; i >= 0; i -= 3)
 				session.markers.removeAt(i);
 
-			const QList<LabelledMarker> labelled = session.labelledMarkers();
-			QCOMPARE(labelled.size(), session.markers.size());
+			const std::vector<LabelledMarker> labelled = session.labelledMarkers();
+			QCOMPARE(int(labelled.size()), int(session.markers.size()));
 			for (const LabelledMarker &entry : labelled)
 				QCOMPARE(entry.label(), session.markerLabel(*entry.marker));
 			QList<const Marker *> order;
