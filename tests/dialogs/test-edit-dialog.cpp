@@ -1,4 +1,5 @@
 #include "edit-dialog.hpp"
+#include "marker-builders.hpp"
 
 #include "dialog-parts.hpp"
 #include "modal-answer.hpp"
@@ -10,27 +11,6 @@
 Q_DECLARE_METATYPE(Marker)
 
 namespace {
-
-TimePoint point(TimeQuality quality, qint64 ms, const QString &note = QString(), const QString &reason = QString())
-{
-	TimePoint result;
-	result.quality = quality;
-	result.ms = ms;
-	result.note = note;
-	result.reason = reason;
-	return result;
-}
-
-Marker marker(qint32 id, MarkerType type, const TimePoint &start, const TimePoint &end = TimePoint(), bool open = false)
-{
-	Marker result;
-	result.id = id;
-	result.type = type;
-	result.start = start;
-	result.end = end;
-	result.open = open;
-	return result;
-}
 
 QString pointText(const TimePoint &point)
 {

@@ -1,4 +1,5 @@
 #include "point-editor.hpp"
+#include "marker-builders.hpp"
 
 #include "dialog-parts.hpp"
 
@@ -16,16 +17,6 @@ char *toString(const TimePoint &point)
 }
 
 namespace {
-
-TimePoint point(TimeQuality quality, qint64 ms, const QString &note = QString(), const QString &reason = QString())
-{
-	TimePoint result;
-	result.quality = quality;
-	result.ms = ms;
-	result.note = note;
-	result.reason = reason;
-	return result;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "dock-fixture.hpp"
+#include "marker-builders.hpp"
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,22 +13,6 @@
 Q_DECLARE_METATYPE(Marker)
 
 namespace {
-
-TimePoint point(TimeQuality quality, qint64 ms, const QString &note = QString())
-{
-	return {quality, ms, note, QString()};
-}
-
-Marker marker(int id, MarkerType type, TimePoint start, TimePoint end = TimePoint(), bool open = false)
-{
-	Marker m;
-	m.id = id;
-	m.type = type;
-	m.start = start;
-	m.end = end;
-	m.open = open;
-	return m;
-}
 
 QStringList rowTexts(const QTreeWidgetItem *item)
 {

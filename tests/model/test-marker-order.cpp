@@ -1,4 +1,5 @@
 #include "session.hpp"
+#include "marker-builders.hpp"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -9,27 +10,6 @@
 Q_DECLARE_METATYPE(Marker)
 
 namespace {
-
-TimePoint point(TimeQuality quality, qint64 ms, const QString &note = QString())
-{
-	TimePoint p;
-	p.quality = quality;
-	p.ms = ms;
-	p.note = note;
-	return p;
-}
-
-Marker &add(Session &session, MarkerType type, TimePoint start, TimePoint end = TimePoint(), bool open = false)
-{
-	Marker marker;
-	marker.id = session.nextId++;
-	marker.type = type;
-	marker.start = start;
-	marker.end = end;
-	marker.open = open;
-	session.markers.append(marker);
-	return session.markers.last();
-}
 
 QList<int> ids(const QList<const Marker *> &order)
 {

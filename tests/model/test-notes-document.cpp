@@ -1,29 +1,9 @@
 #include "session.hpp"
+#include "marker-builders.hpp"
 
 #include <QtTest>
 
 namespace {
-
-TimePoint point(TimeQuality quality, qint64 ms, const QString &note = QString(), const QString &reason = QString())
-{
-	TimePoint p;
-	p.quality = quality;
-	p.ms = ms;
-	p.note = note;
-	p.reason = reason;
-	return p;
-}
-
-void add(Session &session, MarkerType type, TimePoint start, TimePoint end = TimePoint(), bool open = false)
-{
-	Marker marker;
-	marker.id = session.nextId++;
-	marker.type = type;
-	marker.start = start;
-	marker.end = end;
-	marker.open = open;
-	session.markers.append(marker);
-}
 
 QString crlf(const QStringList &lines)
 {
