@@ -84,6 +84,12 @@ class Scenario:
         self.runs.append(run)
         return run
 
+    def record(self, run):
+        """Starts recording; gives the file and the wall-clock times just before and after."""
+        t_start = time.time()
+        rec = Path(run.start_record())
+        return rec, t_start, time.time()
+
     def start(self, run):
         run.start()
         run.wait_finished_loading()
@@ -237,9 +243,7 @@ class Hotkeys(Scenario):
 
     def run(self):
         run = self.start(self.new_run())
-        t_start = time.time()
-        rec = Path(run.start_record())
-        t_started = time.time()
+        rec, t_start, t_started = self.record(run)
         notes = notes_for(rec)
         clock = run.record_ms
         time.sleep(LEAD_IN)
@@ -301,9 +305,7 @@ class Pause(Scenario):
 
     def run(self):
         run = self.start(self.new_run())
-        t_start = time.time()
-        rec = Path(run.start_record())
-        t_started = time.time()
+        rec, t_start, t_started = self.record(run)
         notes = notes_for(rec)
         clock = run.record_ms
         time.sleep(LEAD_IN)
@@ -366,9 +368,7 @@ class Split(Scenario):
 
     def run(self):
         run = self.start(self.new_run(split=True, split_type="Manual"))
-        t_start = time.time()
-        rec_a = Path(run.start_record())
-        t_started = time.time()
+        rec_a, t_start, t_started = self.record(run)
         check(run.ws.vendor("watch_split").get("watching"), "the probe cannot follow the recording output")
         notes_a = notes_for(rec_a)
         time.sleep(LEAD_IN)
@@ -572,9 +572,7 @@ class Exit(Scenario):
         settings_in = {"use_custom_folder": False, "custom_folder": custom, "time_on_save": True,
                        "hotkey_start": [{"key": "OBS_KEY_F9"}], "written_by": "the e2e test"}
         run = self.start(self.new_run("first", plugin_settings=settings_in))
-        t_start = time.time()
-        rec = Path(run.start_record())
-        t_started = time.time()
+        rec, t_start, t_started = self.record(run)
         notes = notes_for(rec)
         time.sleep(LEAD_IN)
         lo = run.record_ms()
@@ -698,9 +696,7 @@ class Panel(Scenario):
         check(shown.get("visible") and not shown.get("floating"), f"the panel could not be docked: {shown}")
         run.fit_main_window()
 
-        t_start = time.time()
-        rec = Path(run.start_record())
-        t_started = time.time()
+        rec, t_start, t_started = self.record(run)
         notes = notes_for(rec)
         clock = run.record_ms
         time.sleep(LEAD_IN)
