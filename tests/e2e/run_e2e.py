@@ -16,6 +16,7 @@ Exit status: 0 passed, 1 failed, 2 harness or usage error.
 """
 
 import argparse
+import fcntl
 import os
 import signal
 import subprocess
@@ -30,6 +31,9 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE))
 
 import obs_harness as h  # noqa: E402
+
+
+REAL_OBS_LOCK = "/tmp/tallyhook-real-obs.lock"
 
 
 class Deadline(Exception):
@@ -85,6 +89,12 @@ def main():
         print(f"{sys.executable} has no websockets module (Debian: python3-websockets)", file=sys.stderr)
         return 2
     h.enter_private_network(argv)  # returns only inside the private namespace
+
+    # Every real-OBS run on this machine holds this lock shared; a test that
+    # installs the plug-in system-wide (which every OBS started meanwhile would
+    # load) holds it exclusively.
+    machine_lock = open(REAL_OBS_LOCK, "a")
+    fcntl.flock(machine_lock, fcntl.LOCK_SH)
 
     # A deadline or a SIGTERM (ctest's timeout) ends the scenario through the
     # normal clean-up, which ends every process it started.
