@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -16,7 +17,7 @@ public:
 
 	void line(const QString &content)
 	{
-		text += content;
+		appendOneLine(content);
 		text += lineEnd;
 	}
 	void line(QLatin1String content)
@@ -27,11 +28,25 @@ public:
 	void emptyLine() { text += lineEnd; }
 	void separator() { line(QLatin1String("--------------------------------------------------")); }
 
+	// A field that belongs on one line (a note, a reason, a name) may hold a
+	// pasted line break; written raw it would break the file's structure, so
+	// every CR LF, CR or LF becomes one space.
+	void appendOneLine(const QString &field)
+	{
+		if (!field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r'))) {
+			text += field;
+			return;
+		}
+		static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+		text += QString(field).replace(lineBreak, QStringLiteral(" "));
+	}
+
 	// Heading, then every line of the note trimmed and indented by two spaces.
 	void noteBlock(QLatin1String heading, const QString &note)
 	{
+		static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
 		line(heading);
-		for (const QString &piece : note.split(QLatin1Char('\n'))) {
+		for (const QString &piece : note.split(lineBreak)) {
 			text += QLatin1String("  ");
 			line(piece.trimmed());
 		}
@@ -51,12 +66,12 @@ public:
 			line(QLatin1String("(no note)"));
 			return;
 		}
-		text += point.note;
+		appendOneLine(point.note);
 		if (!point.reason.isEmpty()) {
 			if (!point.note.isEmpty())
 				text += QLatin1String("  ");
 			text += QLatin1Char('(');
-			text += point.reason;
+			appendOneLine(point.reason);
 			text += QLatin1Char(')');
 		}
 		text += lineEnd;

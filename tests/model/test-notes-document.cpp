@@ -131,13 +131,15 @@ private slots:
 			 crlf(recordingHeader + QStringList{separator, "", "(no markers yet)"} + footer));
 	}
 
-	// Note blocks: one line per line feed, each trimmed (CR included) and indented.
+	// Note blocks: one line per line break (CR LF, CR or LF), each trimmed and indented.
 	void noteBlocks_data()
 	{
 		QTest::addColumn<QString>("note");
 		QTest::addColumn<QStringList>("lines");
 		QTest::newRow("CR LF") << "first\r\nsecond" << QStringList{"  first", "  second"};
 		QTest::newRow("lone LF") << "first\nsecond" << QStringList{"  first", "  second"};
+		QTest::newRow("lone CR") << "first\rsecond" << QStringList{"  first", "  second"};
+		QTest::newRow("CR then CR LF") << "a\r\r\nb" << QStringList{"  a", "  ", "  b"};
 		QTest::newRow("blank line inside") << "a\n\nb" << QStringList{"  a", "  ", "  b"};
 		QTest::newRow("trailing newline") << "a\n" << QStringList{"  a", "  "};
 		QTest::newRow("blanks trimmed") << "  a  \n\tb" << QStringList{"  a", "  b"};
@@ -172,6 +174,61 @@ private slots:
 		add(session, Mark, point(Exact, 1000, note, "%1 reason"));
 		const QString expected = "  AT      00:00:01   " + note + "  (%1 reason)\r\n";
 		QVERIFY2(session.documentText().contains(expected), qPrintable(session.documentText()));
+	}
+
+	// A line break pasted into a one-line field becomes a space, wherever the
+	// field is written, so that every line of the file ends in CR LF and no
+	// piece of a note starts a line of its own.
+	void lineBreaksInOneLineFields_data()
+	{
+		QTest::addColumn<QString>("field");
+		QTest::addColumn<QString>("lineBreak");
+		const QStringList fields = {"mark note", "clip end reason", "recording name", "folder name",
+					    "end line"};
+		const QList<QPair<const char *, QString>> breaks = {
+			{"CR LF", "\r\n"}, {"CR", "\r"}, {"LF", "\n"}, {"LF CR", "\n\r"}};
+		for (const QString &field : fields)
+			for (const auto &lineBreak : breaks)
+				QTest::addRow("%s, %s", qPrintable(field), lineBreak.first) << field << lineBreak.second;
+	}
+	void lineBreaksInOneLineFields()
+	{
+		QFETCH(QString, field);
+		QFETCH(QString, lineBreak);
+		const QString pasted = "Clip 9" + lineBreak + "tail";
+		// Two breaks in a row become two spaces, one each.
+		const QString flattened = QString("Clip 9") + (lineBreak.size() == 2 && lineBreak != "\r\n" ? "  " : " ") +
+					  "tail";
+
+		Session session = recordingSession();
+		QString expectedLine;
+		if (field == "mark note") {
+			add(session, Mark, point(Exact, 1000, pasted));
+			expectedLine = "  AT      00:00:01   " + flattened;
+		} else if (field == "clip end reason") {
+			add(session, Clip, point(Exact, 1000), point(Unknown, 0, QString(), pasted));
+			expectedLine = "  END     ??:??:??   (" + flattened + ")";
+		} else if (field == "recording name") {
+			session.recordingPath = "/srv/videos/" + pasted + ".mkv";
+			expectedLine = "Recording: " + flattened + ".mkv";
+		} else if (field == "folder name") {
+			session.recordingPath = "/srv/" + pasted + "/run.mkv";
+			expectedLine = "Folder:    /srv/" + flattened;
+		} else {
+			session.endLine = "File split at 00:01:00. Notes continue in the notes file for " + pasted;
+			expectedLine = "File split at 00:01:00. Notes continue in the notes file for " + flattened;
+		}
+
+		const QString text = session.documentText();
+		QVERIFY2(text.contains("\r\n" + expectedLine + "\r\n"), qPrintable(text));
+		QVERIFY2(!text.contains("\r\ntail"), qPrintable(text));
+		for (int i = 0; i < text.size(); ++i) {
+			if (text[i] == '\n')
+				QVERIFY2(i > 0 && text[i - 1] == '\r', qPrintable(QString("lone LF at %1").arg(i)));
+			if (text[i] == '\r')
+				QVERIFY2(i + 1 < text.size() && text[i + 1] == '\n',
+					 qPrintable(QString("lone CR at %1").arg(i)));
+		}
 	}
 
 	void hundredHoursPushesTextRight()
