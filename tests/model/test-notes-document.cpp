@@ -185,11 +185,14 @@ private slots:
 		QTest::addColumn<QString>("lineBreak");
 		const QStringList fields = {"mark note", "clip end reason", "recording name", "folder name",
 					    "end line"};
-		const QList<QPair<const char *, QString>> breaks = {
-			{"CR LF", "\r\n"}, {"CR", "\r"}, {"LF", "\n"}, {"LF CR", "\n\r"}};
+		const QList<QPair<const char *, QString>> breaks = {{"CR LF", "\r\n"},
+								    {"CR", "\r"},
+								    {"LF", "\n"},
+								    {"LF CR", "\n\r"}};
 		for (const QString &field : fields)
 			for (const auto &lineBreak : breaks)
-				QTest::addRow("%s, %s", qPrintable(field), lineBreak.first) << field << lineBreak.second;
+				QTest::addRow("%s, %s", qPrintable(field), lineBreak.first)
+					<< field << lineBreak.second;
 	}
 	void lineBreaksInOneLineFields()
 	{
@@ -197,8 +200,8 @@ private slots:
 		QFETCH(QString, lineBreak);
 		const QString pasted = "Clip 9" + lineBreak + "tail";
 		// Two breaks in a row become two spaces, one each.
-		const QString flattened = QString("Clip 9") + (lineBreak.size() == 2 && lineBreak != "\r\n" ? "  " : " ") +
-					  "tail";
+		const QString flattened =
+			QString("Clip 9") + (lineBreak.size() == 2 && lineBreak != "\r\n" ? "  " : " ") + "tail";
 
 		Session session = recordingSession();
 		QString expectedLine;
