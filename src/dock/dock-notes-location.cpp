@@ -41,12 +41,23 @@ QString MarkerDock::notesFolder(const QString &recordingPath) const
 {
 	if (useCustomFolder && !customFolder.isEmpty())
 		return customFolder;
+	return defaultNotesFolder(recordingPath);
+}
+
+// Where the notes go without a custom folder.
+QString MarkerDock::defaultNotesFolder(const QString &recordingPath) const
+{
 	if (!recordingPath.isEmpty())
 		return QFileInfo(recordingPath).absolutePath();
 	return profileRecordingFolder();
 }
 
 QString MarkerDock::notesFilePath(const Session &forSession) const
+{
+	return notesFilePathIn(forSession, notesFolder(forSession.recordingPath));
+}
+
+QString MarkerDock::notesFilePathIn(const Session &forSession, const QString &folderPath) const
 {
 	const QString stamp = forSession.started.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
 	QString baseName;
@@ -58,7 +69,7 @@ QString MarkerDock::notesFilePath(const Session &forSession) const
 		baseName = QFileInfo(forSession.recordingPath).completeBaseName() + QStringLiteral(" time notes");
 
 	// Never take a name that is in use, not even by a folder.
-	const QDir folder(notesFolder(forSession.recordingPath));
+	const QDir folder(folderPath);
 	QString candidate = folder.filePath(baseName + QStringLiteral(".txt"));
 	for (qint64 counter = 2; QFileInfo::exists(candidate); ++counter)
 		candidate = folder.filePath(QStringLiteral("%1 (%2).txt").arg(baseName, QString::number(counter)));

@@ -60,19 +60,37 @@ void MarkerDock::relocateNotesFile()
 		return;
 
 	const QString oldPath = session.notesPath;
-	const QString target = notesFolder(session.recordingPath);
-	if (QFileInfo(target).absoluteFilePath() == QFileInfo(oldPath).absolutePath())
+	QString target = notesFolder(session.recordingPath);
+	// A chosen folder that cannot exist keeps the notes where they would go without it.
+	bool leftCustomFolder = false;
+	if (useCustomFolder && !customFolder.isEmpty() && notesWritten) {
+		QDir().mkpath(target);
+		if (!QFileInfo(target).isDir()) {
+			target = defaultNotesFolder(session.recordingPath);
+			leftCustomFolder = true;
+		}
+	}
+	if (QFileInfo(target).absoluteFilePath() == QFileInfo(oldPath).absolutePath()) {
+		if (leftCustomFolder)
+			reportCustomFolderFallback();
 		return;
+	}
 
-	session.notesPath = notesFilePath(session);
+	session.notesPath = notesFilePathIn(session, target);
 	if (!notesWritten)
 		return;
+
+	// A hand edit made before the move is still a hand edit after it.
+	const QFileInfo old(oldPath);
+	const bool editedByHand =
+		old.exists() && (old.lastModified() != lastWrittenModified || old.size() != lastWrittenSize);
 
 	const QString newPath = session.notesPath;
 	QDir().mkpath(QFileInfo(newPath).absolutePath());
 	if (QFile::rename(oldPath, newPath)) {
 		const QFileInfo moved(newPath);
-		lastWrittenModified = moved.lastModified();
+		// No baseline time matches the moved file, so the next write keeps the edit aside.
+		lastWrittenModified = editedByHand ? QDateTime() : moved.lastModified();
 		lastWrittenSize = moved.size();
 	} else {
 		lastWrittenSize = -1;
@@ -83,7 +101,10 @@ void MarkerDock::relocateNotesFile()
 		if (!notesWritten)
 			return;
 	}
-	showMessage(QStringLiteral("Notes file moved to %1").arg(QDir::toNativeSeparators(newPath)));
+	if (leftCustomFolder)
+		reportCustomFolderFallback();
+	else
+		showMessage(QStringLiteral("Notes file moved to %1").arg(QDir::toNativeSeparators(newPath)));
 }
 
 void MarkerDock::openNotesFile()

@@ -171,9 +171,9 @@ void MarkerDock::endSession(const QString &endLine, const QString &reason)
 	session.endLine = endLine;
 	++sessionChangeCount;
 
-	// An end line alone does not create a notes file.
-	if (notesWritten)
-		writeNotesFile();
+	// Whatever earlier writes did: a first save that failed gets its retry
+	// here. An end line alone still creates no file.
+	writeNotesFile();
 	rebuildList();
 	refreshLocation();
 }
@@ -210,6 +210,9 @@ void MarkerDock::splitRecordingFile(const QString &nextFilePath, qint32 framesAt
 			   .arg(formatTime(splitMs), newName),
 		   QString());
 
+	// The old file's end line points to the new notes file: when the old
+	// one exists, the new one must too, even before anything is marked in it.
+	const bool previousWritten = notesWritten;
 	const QString sessionNote = session.sessionNote;
 	frameOffset = framesAtSplit;
 	beginSession(Recording, nextFilePath);
@@ -217,6 +220,8 @@ void MarkerDock::splitRecordingFile(const QString &nextFilePath, qint32 framesAt
 
 	if (hadOpenClip)
 		startClip(0, Exact, startNote, QStringLiteral("continued from the previous file"));
+	else if (previousWritten)
+		writeNotesFile(true);
 
 	showMessage(QStringLiteral("Recording split into a new file: %1").arg(newName));
 }

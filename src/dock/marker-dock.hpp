@@ -48,7 +48,9 @@ public:
 	QString profileRecordingFolder() const;
 	QString notesFolder(const QString &recordingPath) const;
 	QString notesFilePath(const Session &forSession) const;
-	void writeNotesFile();
+	// Writes only when the session has something to hold, unless asked to
+	// write even an empty session (a file that the previous one points to).
+	void writeNotesFile(bool evenWithoutContent = false);
 
 	// Marking.
 	void startClip(qint64 ms, TimeQuality quality, const QString &note, const QString &reason);
@@ -123,6 +125,10 @@ public:
 
 private:
 	void buildWidgets();
+	QString defaultNotesFolder(const QString &recordingPath) const;
+	QString notesFilePathIn(const Session &forSession, const QString &folderPath) const;
+	bool notesInCustomFolder() const;
+	void reportCustomFolderFallback();
 	const Marker *openClipForStatus(QString *label) const;
 
 	// The open clip as the last list rebuild found it (every change of the

@@ -235,9 +235,9 @@ private slots:
 		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 1);
 	}
 
-	// Without a copy of a hand edit, the edited file is left alone; the next
-	// change that can make the copy writes every marker.
-	void handEditWithoutCopyIsNotOverwritten()
+	// Two hand edits found within one second: the second copy takes a counter
+	// and the save goes on.
+	void handEditCopiesInOneSecondGetACounter()
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
@@ -246,27 +246,57 @@ private slots:
 		const QString notes = d.session.notesPath;
 		const QByteArray edited = appendByHand(notes, "mine\r\n");
 
-		// Every copy name of the next seconds is taken by a folder.
+		// The plain copy name of the next seconds is already taken.
 		const QTime now = QTime::currentTime();
 		for (int s = 0; s < 5; ++s)
-			QDir().mkpath(f.path(
-				QString("rec time notes (hand edit %1).txt").arg(now.addSecs(s).toString("HH-mm-ss"))));
+			QVERIFY(QDir().mkpath(f.path(QString("rec time notes (hand edit %1).txt")
+							     .arg(now.addSecs(s).toString("HH-mm-ss")))));
+		d.addMark(2000, "b");
+		const QStringList copies = QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files);
+		QCOMPARE(copies.size(), 1);
+		QVERIFY2(QRegularExpression("^rec time notes \\(hand edit \\d\\d-\\d\\d-\\d\\d, 2\\)\\.txt$")
+				 .match(copies.first())
+				 .hasMatch(),
+			 qPrintable(copies.first()));
+		QCOMPARE(DockFixture::read(f.path(copies.first())), edited);
+		QCOMPARE(DockFixture::read(notes), d.session.documentText().toUtf8());
+		QCOMPARE(d.messageLabel->text(),
+			 "The notes file was changed outside the panel. That version was kept as: " + copies.first());
+	}
+
+	// Without a copy of a hand edit, the edited file is left alone and the
+	// message says so; the next change tries again. A copy name past the file
+	// system's name limit (255 bytes) cannot be made, while the notes file's
+	// own name still fits.
+	void handEditWithoutCopyIsNotOverwritten()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording(QString(230, 'x') + ".mkv");
+		d.addMark(1000, "a");
+		const QString notes = d.session.notesPath;
+		QVERIFY(QFileInfo::exists(notes));
+		const QByteArray edited = appendByHand(notes, "mine\r\n");
+
 		fake::logLines().clear();
 		d.addMark(2000, "b");
 		QCOMPARE(DockFixture::read(notes), edited);
-		QCOMPARE(d.messageLabel->text(), QString("Could not save the notes file! Check the save location."));
-		QCOMPARE(fake::logTexts(), QStringList{"[tallyhook] Could not write notes file: " + notes});
+		QCOMPARE(d.messageLabel->text(),
+			 QString("The notes file was changed outside the panel and could not be copied aside, so it "
+				 "was left as it is. The panel will try again at the next change."));
+		QCOMPARE(fake::logTexts(),
+			 QStringList{"[tallyhook] Could not copy the hand-edited notes file aside: " + notes});
+		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
 
-		for (int s = 0; s < 5; ++s)
-			QDir(f.path(QString("rec time notes (hand edit %1).txt")
-					    .arg(now.addSecs(s).toString("HH-mm-ss"))))
-				.removeRecursively();
+		// The user puts their edit away: the next change writes every marker.
+		QVERIFY(QFile::remove(notes));
 		d.addMark(3000, "c");
 		QCOMPARE(DockFixture::read(notes), d.session.documentText().toUtf8());
 		QVERIFY(DockFixture::read(notes).contains("AT      00:00:02   b"));
-		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 1);
 	}
 
+	// The recording's folder sits under a regular file, so nothing can be
+	// written there until that file is gone.
 	void unwritableLocationFailsAndRecovers()
 	{
 		DockFixture f;
@@ -274,9 +304,7 @@ private slots:
 		QFile blocker(f.path("blocker"));
 		QVERIFY(blocker.open(QIODevice::WriteOnly));
 		blocker.close();
-		d.useCustomFolder = true;
-		d.customFolder = f.path("blocker/notes");
-		f.startRecording();
+		f.startRecording("blocker/rec.mkv");
 		fake::logLines().clear();
 
 		d.addMark(1000, "a");
@@ -293,6 +321,98 @@ private slots:
 		d.addMark(2000, "b");
 		QVERIFY(d.notesWritten);
 		QCOMPARE(DockFixture::read(d.session.notesPath), d.session.documentText().toUtf8());
+	}
+
+	// A first save that failed is made up for when the session ends, even
+	// with no change in between.
+	void failedFirstSaveIsRetriedAtTheEnd_data()
+	{
+		QTest::addColumn<QString>("end");
+		QTest::addColumn<QString>("endLine");
+		QTest::newRow("stop") << "stop"
+				      << "Recording stopped at 00:00:09 (";
+		QTest::newRow("split") << "split"
+				       << "File split at 00:00:09. Notes continue in the notes file for b.mkv.";
+		QTest::newRow("exit") << "exit"
+				      << "OBS closed at 00:00:09";
+	}
+	void failedFirstSaveIsRetriedAtTheEnd()
+	{
+		QFETCH(QString, end);
+		QFETCH(QString, endLine);
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		QFile blocker(f.path("blocker"));
+		QVERIFY(blocker.open(QIODevice::WriteOnly));
+		blocker.close();
+		f.startRecording("blocker/a.mkv");
+		d.addMark(1000, "first");
+		const QString notes = d.session.notesPath;
+		QVERIFY(!d.notesWritten);
+
+		QVERIFY(QFile::remove(f.path("blocker")));
+		f.setSeconds(9);
+		if (end == "stop")
+			d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		else if (end == "split")
+			d.splitRecordingFile(f.path("blocker/b.mkv"), 9 * 30);
+		else
+			d.handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
+
+		const QByteArray text = DockFixture::read(notes);
+		QVERIFY2(text.contains("  AT      00:00:01   first\r\n"), text.constData());
+		QVERIFY2(text.contains("\r\n" + endLine.toUtf8()), text.constData());
+	}
+
+	// A custom folder that cannot exist: the notes go where they would go
+	// without it, the user is told where, and the setting stays.
+	void unusableCustomFolderFallsBack_data()
+	{
+		QTest::addColumn<bool>("stream");
+		QTest::newRow("recording") << false;
+		QTest::newRow("stream") << true;
+	}
+	void unusableCustomFolderFallsBack()
+	{
+		QFETCH(bool, stream);
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		QFile blocker(f.path("blocker"));
+		QVERIFY(blocker.open(QIODevice::WriteOnly));
+		blocker.close();
+		d.useCustomFolder = true;
+		d.customFolder = f.path("blocker/notes");
+		const QString recordings = f.path("recordings");
+		QVERIFY(QDir().mkpath(recordings));
+		if (stream) {
+			fake::setStreamingActive(true);
+			d.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+		} else {
+			f.startRecording("recordings/rec.mkv");
+		}
+		QCOMPARE(QFileInfo(d.session.notesPath).absolutePath(), f.path("blocker/notes"));
+		fake::logLines().clear();
+
+		d.addMark(1000, "a");
+		const QString expectedFolder = stream ? f.folder() : recordings;
+		QVERIFY(d.notesWritten);
+		QCOMPARE(QFileInfo(d.session.notesPath).absolutePath(), expectedFolder);
+		QCOMPARE(DockFixture::read(d.session.notesPath), d.session.documentText().toUtf8());
+		const QString native = QDir::toNativeSeparators(expectedFolder);
+		QCOMPARE(d.messageLabel->text(),
+			 "The chosen notes folder cannot be used. Notes are saved in " + native + " instead.");
+		QCOMPARE(fake::logTexts(),
+			 QStringList{"[tallyhook] Custom notes folder cannot be used, notes saved in: " + native});
+		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
+		QCOMPARE(d.locationLabel->text(), "Notes file: " + QDir::toNativeSeparators(d.session.notesPath));
+		QVERIFY(d.useCustomFolder);
+		QCOMPARE(d.customFolder, f.path("blocker/notes"));
+
+		// Later changes go to the same file, quietly.
+		d.showMessage(QString());
+		d.addMark(2000, "b");
+		QCOMPARE(DockFixture::read(d.session.notesPath), d.session.documentText().toUtf8());
+		QCOMPARE(d.messageLabel->text(), QString());
 	}
 
 	void endLineIsWrittenOnlyAfterAnEarlierWrite()

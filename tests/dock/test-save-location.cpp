@@ -158,26 +158,81 @@ private slots:
 	}
 
 	// Neither the rename nor the write works: the user is left with the
-	// failure, not with a claim that the file moved.
+	// failure, not with a claim that the file moved. (The recording's folder
+	// sits under a regular file; the notes were in a custom folder.)
 	void failedRenameAndWriteKeepTheFailure()
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
-		f.startRecording();
-		d.addMark(1000, "a");
-		QVERIFY(QFile::remove(d.session.notesPath));
 		QFile blocker(f.path("blocker"));
 		QVERIFY(blocker.open(QIODevice::WriteOnly));
 		blocker.close();
 		d.useCustomFolder = true;
-		d.customFolder = f.path("blocker/notes");
-		d.relocateNotesFile();
-		d.refreshLocation();
+		d.customFolder = f.path("custom");
+		f.startRecording("blocker/rec.mkv");
+		d.addMark(1000, "a");
+		QVERIFY(d.notesWritten);
+		QVERIFY(QFile::remove(d.session.notesPath));
+		d.useRecordingFolder();
 		QVERIFY(!d.notesWritten);
 		QCOMPARE(d.messageLabel->text(), QString("Could not save the notes file! Check the save location."));
 		QCOMPARE(d.locationLabel->text(),
 			 "Notes will be saved to: " + QDir::toNativeSeparators(d.session.notesPath));
 		QVERIFY(!d.openFileButton->isEnabled());
+	}
+
+	// An edit made by hand before the file moves is still kept aside at the
+	// next write, exactly as without the move.
+	void handEditSurvivesTheMove()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording();
+		d.addMark(1000, "a");
+		QFile file(d.session.notesPath);
+		QVERIFY(file.open(QIODevice::Append));
+		file.write("my own words\r\n");
+		file.close();
+		const QByteArray edited = f.read(d.session.notesPath);
+
+		d.useCustomFolder = true;
+		d.customFolder = f.path("moved");
+		d.relocateNotesFile();
+		QCOMPARE(QFileInfo(d.session.notesPath).absolutePath(), f.path("moved"));
+		QCOMPARE(f.read(d.session.notesPath), edited);
+
+		d.addMark(2000, "b");
+		const QStringList copies = QDir(f.path("moved")).entryList({"*hand edit*"}, QDir::Files);
+		QCOMPARE(copies.size(), 1);
+		QCOMPARE(f.read(QDir(f.path("moved")).filePath(copies.first())), edited);
+		QCOMPARE(f.read(d.session.notesPath), d.session.documentText().toUtf8());
+	}
+
+	// Choosing a folder that cannot exist leaves a written file where it is.
+	void unusableCustomFolderKeepsTheFile()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording();
+		d.addMark(1000, "a");
+		const QString notes = d.session.notesPath;
+		QFile blocker(f.path("blocker"));
+		QVERIFY(blocker.open(QIODevice::WriteOnly));
+		blocker.close();
+		fake::logLines().clear();
+
+		d.useCustomFolder = true;
+		d.customFolder = f.path("blocker/notes");
+		d.relocateNotesFile();
+		QCOMPARE(d.session.notesPath, notes);
+		QVERIFY(d.notesWritten);
+		QCOMPARE(f.read(notes), d.session.documentText().toUtf8());
+		QCOMPARE(QDir(f.folder()).entryList({"*.txt"}, QDir::Files), QStringList{"rec time notes.txt"});
+		const QString native = QDir::toNativeSeparators(f.folder());
+		QCOMPARE(d.messageLabel->text(),
+			 "The chosen notes folder cannot be used. Notes are saved in " + native + " instead.");
+		QCOMPARE(fake::logTexts(),
+			 QStringList{"[tallyhook] Custom notes folder cannot be used, notes saved in: " + native});
 	}
 };
 

@@ -329,6 +329,29 @@ private slots:
 		QCOMPARE(d.sessionStartCount, starts);
 	}
 
+	// The old file's end line points to the new notes file, so after a
+	// written file the new one is written at the split, with the overall note.
+	void splitAfterWrittenFileWritesTheNextFile()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording("a.mkv");
+		d.addMark(1000, "x");
+		d.session.sessionNote = "marathon";
+		d.commit();
+		f.setSeconds(20);
+		d.splitRecordingFile(f.path("b.mkv"), 20 * 30);
+		QCOMPARE(QFileInfo(d.session.notesPath).fileName(), QString("b time notes.txt"));
+		QVERIFY(d.notesWritten);
+		const QByteArray text = DockFixture::read(d.session.notesPath);
+		QVERIFY2(text.contains("\r\nRecording note:\r\n  marathon\r\n"), text.constData());
+		QVERIFY2(text.contains("\r\n(no markers yet)\r\n"), text.constData());
+
+		f.setSeconds(30);
+		d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QVERIFY(DockFixture::read(d.session.notesPath).contains("\r\nRecording stopped at 00:00:10 ("));
+	}
+
 	void exitEndsAndReleases()
 	{
 		DockFixture f;
