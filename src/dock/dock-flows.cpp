@@ -41,6 +41,157 @@ PopupAnswer runPopup(QWidget *parent, const Popup &popup)
 	return answer;
 }
 
+// What became of the panel's session while a popup was open. A dropped
+// answer would lose what the user typed, so every outcome keeps it.
+enum class Fate {
+	Same,     // nothing happened to the session
+	Ended,    // the same session, ended (stop, exit): the answer still belongs to it
+	Replaced, // a split or a new session took its place
+};
+
+struct SessionWatch {
+	qint64 changeCount;
+	qint64 startCount;
+};
+
+SessionWatch watch(const MarkerDock &dock)
+{
+	return {dock.sessionChangeCount, dock.sessionStartCount};
+}
+
+Fate fateOf(const MarkerDock &dock, const SessionWatch &before)
+{
+	if (dock.sessionStartCount != before.startCount)
+		return Fate::Replaced;
+	return dock.sessionChangeCount != before.changeCount ? Fate::Ended : Fate::Same;
+}
+
+// The time an answer stands for once the session changed under its popup. In
+// an ended session the press time is still true (its clock is gone). In a new
+// one only a time taken at Save belongs to it; a press in the previous file
+// has no place there.
+struct LateTime {
+	bool known;
+	qint64 ms;
+};
+
+LateTime lateTime(const MarkerDock &dock, Fate fate, qint64 pressMs)
+{
+	if (fate == Fate::Ended)
+		return {true, pressMs};
+	if (dock.timeOnSave && dock.session.active)
+		return {true, dock.sessionTimeMs()};
+	return {false, 0};
+}
+
+QString otherSessionReason(qint64 pressMs)
+{
+	return QStringLiteral("pressed at %1 in the previous session").arg(formatTime(pressMs));
+}
+
+// A clip start that arrives when the session may no longer be active: an
+// open clip only in an active session, otherwise closed with an unknown end.
+void placeClipStart(MarkerDock &dock, const TimePoint &start)
+{
+	if (dock.session.active) {
+		dock.startClip(start.ms, start.quality, start.note, start.reason);
+		return;
+	}
+	Marker clip;
+	clip.id = dock.session.nextId++;
+	clip.type = Clip;
+	clip.start = start;
+	clip.end = {Unknown, 0, QString(), QStringLiteral("the session ended before END was pressed")};
+	dock.session.markers.append(clip);
+	dock.commit();
+}
+
+void reportLateAnswer(MarkerDock &dock, Fate fate, int markerId, bool timeKnown)
+{
+	const Marker *marker = dock.session.findMarker(markerId);
+	if (!marker)
+		return;
+	const QString label = dock.session.markerLabel(*marker);
+	if (fate == Fate::Ended)
+		dock.showMessage(
+			QStringLiteral("The session ended while the popup was open. %1 was saved in it.").arg(label));
+	else if (timeKnown)
+		dock.showMessage(
+			QStringLiteral("The session changed while the popup was open. %1 was saved in the new one.")
+				.arg(label));
+	else
+		dock.showMessage(QStringLiteral("The session changed while the popup was open. %1 was saved in the "
+						"new one, with an unknown time.")
+					 .arg(label));
+}
+
+// Closes a clip with an END popup's answer given at time t.
+void closeClipWithAnswer(MarkerDock &dock, Marker *clip, qint64 t, const QString &note, qint64 offsetMs,
+			 const QString &earlierReason)
+{
+	if (offsetMs < 0)
+		dock.closeClip(clip, 0, Unknown, note, QStringLiteral("End was not pressed"));
+	else if (offsetMs == 0)
+		dock.closeClip(clip, t, Exact, note, QString());
+	else
+		dock.closeClip(clip, std::max(clip->start.ms, t - offsetMs), Estimated, note, earlierReason);
+}
+
+struct EndAnswer {
+	int clipId;     // the clip that was open when the popup opened
+	qint64 pressMs; // the time of the press
+	qint64 saveMs;  // the time to use when nothing happened to the session
+	QString note;
+	qint64 offsetMs; // -1 unknown, 0 now, more: that much earlier
+	QString earlierReason;
+};
+
+void applyEndAnswer(MarkerDock &dock, const EndAnswer &answer, Fate fate)
+{
+	if (fate == Fate::Replaced) {
+		// The clip stayed in the previous file; its continuation (after a
+		// split) is the open clip here.
+		const LateTime late = lateTime(dock, fate, answer.pressMs);
+		const QString reason = otherSessionReason(answer.pressMs);
+		if (Marker *open = dock.session.openClip()) {
+			const int openId = open->id;
+			if (late.known)
+				closeClipWithAnswer(dock, open, late.ms, answer.note, answer.offsetMs,
+						    answer.earlierReason);
+			else
+				dock.closeClip(open, 0, Unknown, answer.note, reason);
+			reportLateAnswer(dock, fate, openId, late.known);
+			return;
+		}
+		Marker clip;
+		clip.id = dock.session.nextId++;
+		clip.type = Clip;
+		clip.start = {Unknown, 0, QString(), QStringLiteral("started in the previous session")};
+		clip.end = late.known ? TimePoint{Exact, late.ms, answer.note, QString()}
+				      : TimePoint{Unknown, 0, answer.note, reason};
+		dock.session.markers.append(clip);
+		dock.commit();
+		reportLateAnswer(dock, fate, clip.id, late.known);
+		return;
+	}
+
+	Marker *clip = dock.session.findMarker(answer.clipId);
+	if (!clip)
+		return;
+	// Still open, or closed without a time meanwhile (the session ended, or
+	// START came again): the answer knows better. Closed by the END hotkey:
+	// its time stays, and the typed note still belongs to it.
+	if (clip->open || clip->end.quality == Unknown) {
+		closeClipWithAnswer(dock, clip, fate == Fate::Ended ? answer.pressMs : answer.saveMs, answer.note,
+				    answer.offsetMs, answer.earlierReason);
+	} else if (clip->end.note.isEmpty() && !answer.note.isEmpty()) {
+		clip->end.note = answer.note;
+		dock.commit();
+	}
+	if (fate == Fate::Ended)
+		reportLateAnswer(dock, fate, answer.clipId, true);
+}
+
 } // namespace
 
 QString MarkerDock::popupQuestion(const QString &text, qint64 ms) const
@@ -54,8 +205,9 @@ void MarkerDock::startPressed()
 {
 	if (!session.active)
 		return;
-	qint64 t = sessionTimeMs();
-	const qint64 changeCount = sessionChangeCount;
+	const qint64 pressMs = sessionTimeMs();
+	qint64 t = pressMs;
+	const SessionWatch before = watch(*this);
 
 	if (const Marker *open = session.openClip()) {
 		const int id = open->id;
@@ -71,6 +223,9 @@ void MarkerDock::startPressed()
 		box.setDefaultButton(ended);
 		box.exec();
 
+		// Nothing typed yet: a session that changed meanwhile ends the flow.
+		if (fateOf(*this, before) != Fate::Same)
+			return;
 		if (box.clickedButton() == same) {
 			showMessage(QStringLiteral("%1 stays open.").arg(label));
 			return;
@@ -87,22 +242,16 @@ void MarkerDock::startPressed()
 					     {QStringLiteral("Don't know"), -1, false}},
 					    0,
 					    false});
-		if (!end.saved || sessionChangeCount != changeCount)
+		if (!end.saved)
 			return;
-		if (timeOnSave)
+		const Fate fate = fateOf(*this, before);
+		if (fate == Fate::Same && timeOnSave)
 			t = sessionTimeMs();
-
-		Marker *clip = session.findMarker(id);
-		if (clip && clip->open) {
-			const qint64 o = end.offsetMs;
-			if (o < 0)
-				closeClip(clip, 0, Unknown, end.note, QStringLiteral("End was not pressed"));
-			else if (o == 0)
-				closeClip(clip, t, Exact, end.note, QString());
-			else
-				closeClip(clip, std::max(clip->start.ms, t - o), Estimated, end.note,
-					  QStringLiteral("End was not pressed"));
-		}
+		applyEndAnswer(*this, {id, pressMs, t, end.note, end.offsetMs, QStringLiteral("End was not pressed")},
+			       fate);
+		// The start question is asked only of the session it was meant for.
+		if (fate != Fate::Same)
+			return;
 	}
 
 	const PopupAnswer start = runPopup(window(), {QStringLiteral("Clip start"),
@@ -112,23 +261,35 @@ void MarkerDock::startPressed()
 						       {QStringLiteral("It started earlier"), 0, true}},
 						      0,
 						      true});
-	if (!start.saved || sessionChangeCount != changeCount || !session.active)
+	if (!start.saved)
 		return;
-	if (timeOnSave)
-		t = sessionTimeMs();
-	if (start.offsetMs <= 0)
-		startClip(t, Exact, start.note, QString());
+	const Fate fate = fateOf(*this, before);
+	LateTime at{true, t};
+	if (fate == Fate::Same && timeOnSave)
+		at.ms = sessionTimeMs();
+	else if (fate != Fate::Same)
+		at = lateTime(*this, fate, pressMs);
+
+	TimePoint point;
+	if (!at.known)
+		point = {Unknown, 0, start.note, otherSessionReason(pressMs)};
+	else if (start.offsetMs <= 0)
+		point = {Exact, at.ms, start.note, QString()};
 	else
-		startClip(std::max<qint64>(0, t - start.offsetMs), Estimated, start.note,
-			  QStringLiteral("already in progress when START was pressed"));
+		point = {Estimated, std::max<qint64>(0, at.ms - start.offsetMs), start.note,
+			 QStringLiteral("already in progress when START was pressed")};
+	placeClipStart(*this, point);
+	if (fate != Fate::Same)
+		reportLateAnswer(*this, fate, session.nextId - 1, at.known);
 }
 
 void MarkerDock::endPressed()
 {
 	if (!session.active)
 		return;
-	qint64 t = sessionTimeMs();
-	const qint64 changeCount = sessionChangeCount;
+	const qint64 pressMs = sessionTimeMs();
+	qint64 t = pressMs;
+	const SessionWatch before = watch(*this);
 
 	if (const Marker *open = session.openClip()) {
 		const int id = open->id;
@@ -140,25 +301,15 @@ void MarkerDock::endPressed()
 							     {QStringLiteral("It ended earlier"), 0, true}},
 							    0,
 							    true});
-		if (!end.saved || sessionChangeCount != changeCount)
+		if (!end.saved)
 			return;
-		if (timeOnSave)
+		const Fate fate = fateOf(*this, before);
+		if (fate == Fate::Same && timeOnSave)
 			t = sessionTimeMs();
-
-		Marker *clip = session.findMarker(id);
-		if (!clip)
-			return;
-		if (clip->open) {
-			if (end.offsetMs <= 0)
-				closeClip(clip, t, Exact, end.note, QString());
-			else
-				closeClip(clip, std::max(clip->start.ms, t - end.offsetMs), Estimated, end.note,
-					  QStringLiteral("END was pressed after the moment ended"));
-		} else if (clip->end.note.isEmpty()) {
-			// Closed meanwhile (by a hotkey): the typed note still belongs to it.
-			clip->end.note = end.note;
-			commit();
-		}
+		applyEndAnswer(*this,
+			       {id, pressMs, t, end.note, std::max<qint64>(0, end.offsetMs),
+				QStringLiteral("END was pressed after the moment ended")},
+			       fate);
 		return;
 	}
 
@@ -169,39 +320,59 @@ void MarkerDock::endPressed()
 			   {{QStringLiteral("It started earlier"), 0, true}, {QStringLiteral("Don't know"), -1, false}},
 			   1,
 			   true});
-	if (!missing.saved || sessionChangeCount != changeCount)
+	if (!missing.saved)
 		return;
-	if (timeOnSave)
-		t = sessionTimeMs();
+	const Fate fate = fateOf(*this, before);
+	LateTime at{true, t};
+	if (fate == Fate::Same && timeOnSave)
+		at.ms = sessionTimeMs();
+	else if (fate != Fate::Same)
+		at = lateTime(*this, fate, pressMs);
 
 	Marker clip;
 	clip.id = session.nextId++;
 	clip.type = Clip;
 	clip.start.reason = QStringLiteral("START was not pressed");
-	if (missing.offsetMs < 0) {
+	if (missing.offsetMs < 0 || !at.known) {
 		clip.start.quality = Unknown;
 		clip.start.ms = 0;
 	} else {
 		clip.start.quality = Estimated;
-		clip.start.ms = std::max<qint64>(0, t - missing.offsetMs);
+		clip.start.ms = std::max<qint64>(0, at.ms - missing.offsetMs);
 	}
-	clip.end = {Exact, t, missing.note, QString()};
+	clip.end = at.known ? TimePoint{Exact, at.ms, missing.note, QString()}
+			    : TimePoint{Unknown, 0, missing.note, otherSessionReason(pressMs)};
 	session.markers.append(clip);
 	commit();
+	if (fate != Fate::Same)
+		reportLateAnswer(*this, fate, clip.id, at.known);
 }
 
 void MarkerDock::markPressed()
 {
 	if (!session.active)
 		return;
-	qint64 t = sessionTimeMs();
-	const qint64 changeCount = sessionChangeCount;
+	const qint64 pressMs = sessionTimeMs();
+	const SessionWatch before = watch(*this);
 
 	const PopupAnswer mark = runPopup(
-		window(), {QStringLiteral("Mark"), popupQuestion(QStringLiteral("Mark"), t), QString(), {}, 0, true});
-	if (!mark.saved || sessionChangeCount != changeCount)
+		window(),
+		{QStringLiteral("Mark"), popupQuestion(QStringLiteral("Mark"), pressMs), QString(), {}, 0, true});
+	if (!mark.saved)
 		return;
-	if (timeOnSave)
-		t = sessionTimeMs();
-	addMark(t, mark.note);
+	const Fate fate = fateOf(*this, before);
+	if (fate == Fate::Same) {
+		addMark(timeOnSave ? sessionTimeMs() : pressMs, mark.note);
+		return;
+	}
+
+	const LateTime at = lateTime(*this, fate, pressMs);
+	Marker marker;
+	marker.id = session.nextId++;
+	marker.type = Mark;
+	marker.start = at.known ? TimePoint{Exact, at.ms, mark.note, QString()}
+				: TimePoint{Unknown, 0, mark.note, otherSessionReason(pressMs)};
+	session.markers.append(marker);
+	commit();
+	reportLateAnswer(*this, fate, marker.id, at.known);
 }

@@ -200,7 +200,7 @@ private slots:
 		const Marker &old = *d.session.findMarker(1);
 		QCOMPARE(old.end.quality, Exact);
 		QCOMPARE(old.end.ms, qint64(30000));
-		QCOMPARE(old.end.note, QString());
+		QCOMPARE(old.end.note, QString("typed"));
 		QCOMPARE(d.session.markers.size(), 2);
 		QVERIFY(d.session.openClip());
 	}
@@ -252,7 +252,7 @@ private slots:
 		QTest::newRow("hotkey closes it, note given") << "hotkey with note"
 							      << "hotkey note" << qint64(20000);
 		QTest::newRow("recording stops") << "stop"
-						 << "" << qint64(0);
+						 << "typed" << qint64(20000);
 	}
 	void endWhileSomethingHappens()
 	{
@@ -368,21 +368,97 @@ private slots:
 		QCOMPARE(d.session.findMarker(2)->start.ms, qint64(120000));
 	}
 
-	void popupDroppedWhenTheSessionChanges()
+	// The session changes while a popup is open: what was typed is kept. An
+	// ended session takes the answer at its press time; a session that took
+	// its place takes it with a time only when that time belongs to it.
+	void popupAnswerOutlivesTheSession_data()
 	{
+		QTest::addColumn<QString>("flow");
+		QTest::addColumn<QString>("change");
+		QTest::addColumn<bool>("timeOnSave");
+		QTest::addColumn<QString>("expectedLines");
+		QTest::addColumn<QString>("expectedMessage");
+		const QString ended = "The session ended while the popup was open. %1 was saved in it.";
+		const QString unknown = "The session changed while the popup was open. %1 was saved in the new one, "
+					"with an unknown time.";
+		const QString known = "The session changed while the popup was open. %1 was saved in the new one.";
+		const QString previous = "(pressed at 00:01:00 in the previous session)";
+		QTest::newRow("mark, stop") << "mark"
+					    << "stop" << false << "  AT      00:01:00   kept" << ended.arg("Mark 1");
+		QTest::newRow("mark, split")
+			<< "mark"
+			<< "split" << false << "  AT      ??:??:??   kept  " + previous << unknown.arg("Mark 1");
+		QTest::newRow("mark, split, time on save")
+			<< "mark"
+			<< "split" << true << "  AT      00:00:05   kept" << known.arg("Mark 1");
+		QTest::newRow("start, stop")
+			<< "start"
+			<< "stop" << false
+			<< "  START   00:01:00   kept\r\n  END     ??:??:??   (the session ended before END was pressed)"
+			<< ended.arg("Clip 1");
+		QTest::newRow("start, split")
+			<< "start"
+			<< "split" << false
+			<< "  START   ??:??:??   kept  " + previous + "\r\n  END     --:--:--   (clip still open)"
+			<< unknown.arg("Clip 1");
+		QTest::newRow("end of open clip, split")
+			<< "end"
+			<< "split" << false
+			<< "  START   00:00:00   (continued from the previous file)\r\n  END     ??:??:??   kept  " +
+				   previous
+			<< unknown.arg("Clip 1");
+		QTest::newRow("end of open clip, split, time on save")
+			<< "end"
+			<< "split" << true
+			<< "  START   00:00:00   (continued from the previous file)\r\n  END     00:00:05   kept"
+			<< known.arg("Clip 1");
+		QTest::newRow("end without start, new recording")
+			<< "end"
+			<< "new recording" << false
+			<< "  START   ??:??:??   (START was not pressed)\r\n  END     ??:??:??   kept  " + previous
+			<< unknown.arg("Clip 1");
+	}
+	void popupAnswerOutlivesTheSession()
+	{
+		QFETCH(QString, flow);
+		QFETCH(QString, change);
+		QFETCH(bool, timeOnSave);
+		QFETCH(QString, expectedLines);
+		QFETCH(QString, expectedMessage);
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		d.timeOnSave = timeOnSave;
 		f.startRecording("a.mkv");
+		if (flow == "end" && change == "split")
+			d.startClip(10000, Exact, QString(), QString());
+		f.setSeconds(60);
+
+		auto changeTheSession = [&] {
+			f.setSeconds(70);
+			if (change == "split") {
+				const QByteArray next = f.path("b.mkv").toUtf8();
+				fake::emitFileChanged(f.output, &next);
+				QCoreApplication::processEvents();
+			} else {
+				d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+				if (change == "new recording")
+					f.startRecording("c.mkv");
+			}
+			f.setSeconds(75);
+		};
 		ModalAnswer answers;
-		answers.then("NoteDialog", notePopup("lost", QString(), -1, -1, [&] {
-				     const QByteArray next = f.path("b.mkv").toUtf8();
-				     fake::emitFileChanged(f.output, &next);
-				     QCoreApplication::processEvents();
-			     }));
-		d.markPressed();
+		answers.then("NoteDialog", notePopup("kept", QString(), -1, -1, changeTheSession));
+		if (flow == "mark")
+			d.markPressed();
+		else if (flow == "start")
+			d.startPressed();
+		else
+			d.endPressed();
 		QVERIFY(answers.allAnswered());
-		QCOMPARE(d.session.recordingPath, f.path("b.mkv"));
-		QVERIFY(d.session.markers.isEmpty());
+
+		const QByteArray text = f.read(d.session.notesPath);
+		QVERIFY2(text.contains("\r\n" + expectedLines.toUtf8() + "\r\n"), text.constData());
+		QCOMPARE(d.messageLabel->text(), expectedMessage);
 	}
 
 private:
