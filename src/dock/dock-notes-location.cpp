@@ -1,4 +1,5 @@
 #include "marker-dock.hpp"
+#include "notes-naming.hpp"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,19 +60,5 @@ QString MarkerDock::notesFilePath(const Session &forSession) const
 
 QString MarkerDock::notesFilePathIn(const Session &forSession, const QString &folderPath) const
 {
-	const QString stamp = forSession.started.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-	QString baseName;
-	if (forSession.kind == Stream)
-		baseName = stamp + QStringLiteral(" stream time notes");
-	else if (forSession.recordingPath.isEmpty())
-		baseName = stamp + QStringLiteral(" time notes");
-	else
-		baseName = QFileInfo(forSession.recordingPath).completeBaseName() + QStringLiteral(" time notes");
-
-	// Never take a name that is in use, not even by a folder.
-	const QDir folder(folderPath);
-	QString candidate = folder.filePath(baseName + QStringLiteral(".txt"));
-	for (qint64 counter = 2; QFileInfo::exists(candidate); ++counter)
-		candidate = folder.filePath(QStringLiteral("%1 (%2).txt").arg(baseName, QString::number(counter)));
-	return candidate;
+	return freeNotesPath(folderPath, notesBaseName(forSession));
 }

@@ -1,4 +1,5 @@
 #include "marker-dock.hpp"
+#include "notes-writer.hpp"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -58,6 +59,8 @@ void MarkerDock::relocateNotesFile()
 {
 	if (session.notesPath.isEmpty())
 		return;
+	// What was handed to the writer lands first, so the bookkeeping below is current.
+	notesWriter->flush(notesWaitMs);
 
 	const QString oldPath = session.notesPath;
 	QString target = notesFolder(session.recordingPath);
@@ -72,39 +75,20 @@ void MarkerDock::relocateNotesFile()
 	}
 	if (QFileInfo(target).absoluteFilePath() == QFileInfo(oldPath).absolutePath()) {
 		if (leftCustomFolder)
-			reportCustomFolderFallback();
+			reportCustomFolderFallback(target);
 		return;
 	}
 
 	session.notesPath = notesFilePathIn(session, target);
-	if (!notesWritten)
+	const NotesWriteResult moved = notesWriter->move(notesWriteRequest(false), session.notesPath, notesWaitMs);
+	// Not written yet, still on its way, or failed (which the writer's
+	// report has told): no claim that the file moved.
+	if (!moved.move || !moved.attempted || !moved.ok)
 		return;
-
-	// A hand edit made before the move is still a hand edit after it.
-	const QFileInfo old(oldPath);
-	const bool editedByHand =
-		old.exists() && (old.lastModified() != lastWrittenModified || old.size() != lastWrittenSize);
-
-	const QString newPath = session.notesPath;
-	QDir().mkpath(QFileInfo(newPath).absolutePath());
-	if (QFile::rename(oldPath, newPath)) {
-		const QFileInfo moved(newPath);
-		// No baseline time matches the moved file, so the next write keeps the edit aside.
-		lastWrittenModified = editedByHand ? QDateTime() : moved.lastModified();
-		lastWrittenSize = moved.size();
-	} else {
-		lastWrittenSize = -1;
-		notesWritten = false;
-		writeNotesFile();
-		// A failed write has already told the user; keep that message
-		// rather than claiming a move that did not happen.
-		if (!notesWritten)
-			return;
-	}
 	if (leftCustomFolder)
-		reportCustomFolderFallback();
+		reportCustomFolderFallback(target);
 	else
-		showMessage(QStringLiteral("Notes file moved to %1").arg(QDir::toNativeSeparators(newPath)));
+		showMessage(QStringLiteral("Notes file moved to %1").arg(QDir::toNativeSeparators(session.notesPath)));
 }
 
 void MarkerDock::openNotesFile()

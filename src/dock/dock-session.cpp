@@ -1,4 +1,5 @@
 #include "marker-dock.hpp"
+#include "notes-writer.hpp"
 #include "plugin-log.hpp"
 #include "time-text.hpp"
 
@@ -187,6 +188,11 @@ void MarkerDock::handleExit()
 	}
 	detachRecordingOutput();
 	tickTimer->stop();
+	// The end line and everything before it reach the disk before OBS goes,
+	// unless the disk hangs: then OBS is not held up past the bound.
+	if (!notesWriter->flush(notesWaitMs))
+		plugin_log(LOG_WARNING, "Notes file still being written at exit after %d ms: %s", notesWaitMs,
+			   session.notesPath.toUtf8().constData());
 }
 
 void MarkerDock::splitRecordingFile(const QString &nextFilePath, qint32 framesAtSplit)
@@ -211,8 +217,10 @@ void MarkerDock::splitRecordingFile(const QString &nextFilePath, qint32 framesAt
 		   QString());
 
 	// The old file's end line points to the new notes file: when the old
-	// one exists, the new one must too, even before anything is marked in it.
-	const bool previousWritten = notesWritten;
+	// one exists (or is on its way), the new one must too, even before
+	// anything is marked in it.
+	const bool previousWritten = notesWritten || !session.markers.isEmpty() || !session.sessionNote.isEmpty() ||
+				     !session.closingNote.isEmpty();
 	const QString sessionNote = session.sessionNote;
 	frameOffset = framesAtSplit;
 	beginSession(Recording, nextFilePath);

@@ -1,4 +1,5 @@
 #include "marker-dock.hpp"
+#include "notes-writer.hpp"
 
 #include <QAction>
 #include <QActionGroup>
@@ -19,6 +20,11 @@
 MarkerDock::MarkerDock(QWidget *parent) : QWidget(parent)
 {
 	buildWidgets();
+
+	notesWriter = new NotesWriter(this);
+	notesWriter->onResult = [this](const NotesWriteResult &result) {
+		notesWriteFinished(result);
+	};
 
 	tickTimer = new QTimer(this);
 	tickTimer->setInterval(250);

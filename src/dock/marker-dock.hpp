@@ -10,6 +10,9 @@
 
 #include "obs-host.hpp"
 
+class NotesWriter;
+struct NotesWriteRequest;
+struct NotesWriteResult;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -88,6 +91,8 @@ public:
 	void saveSettings(obs_data_t *settings) const;
 
 	static constexpr int markerIdRole = Qt::UserRole;
+	// How long a move or OBS exit waits for the notes writer.
+	static constexpr int notesWaitMs = 5000;
 
 	Session session;
 	qint64 sessionChangeCount = 0;
@@ -122,13 +127,16 @@ public:
 	QAction *customFolderAction = nullptr;
 	QTimer *tickTimer = nullptr;
 	QTimer *messageTimer = nullptr;
+	NotesWriter *notesWriter = nullptr;
 
 private:
 	void buildWidgets();
 	QString defaultNotesFolder(const QString &recordingPath) const;
 	QString notesFilePathIn(const Session &forSession, const QString &folderPath) const;
 	bool notesInCustomFolder() const;
-	void reportCustomFolderFallback();
+	NotesWriteRequest notesWriteRequest(bool evenWithoutContent) const;
+	void notesWriteFinished(const NotesWriteResult &result);
+	void reportCustomFolderFallback(const QString &usedFolder);
 	const Marker *openClipForStatus(QString *label) const;
 
 	// The open clip as the last list rebuild found it (every change of the

@@ -5,6 +5,7 @@
 
 #include "fake-host.hpp"
 #include "marker-dock.hpp"
+#include "notes-writer.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,9 @@ public:
 		output = fake::createOutput(QString());
 		fake::setOutputFrameRate(output, 30.0);
 		dock = std::make_unique<MarkerDock>();
+		// The panel tests look at the file right after each change; the
+		// writer's own tests cover its thread.
+		dock->notesWriter->setBackground(false);
 	}
 
 	~DockFixture()

@@ -171,6 +171,13 @@ class Scenario:
         return sorted(p.name for p in run.rec_dir.glob("*.txt"))
 
 
+def final_text(path, end_text, timeout=5):
+    """The notes file once its end line is on disk (it is written in the
+    background after the stop)."""
+    return wait_for(f"{end_text!r} in {Path(path).name}",
+                    lambda: (lambda t: t if t and end_text in t else None)(read_text(path)), timeout=timeout)
+
+
 def notes_for(recording):
     p = Path(recording)
     return p.with_name(f"{p.stem} time notes.txt")
@@ -271,8 +278,7 @@ class Hotkeys(Scenario):
         t_stopped = time.time()
         final_frames = run.outputs()["recording"]["totalFrames"]
         check(run.recordings() == [rec], f"expected the one recording {rec.name}, found {run.recordings()}")
-        text = read_text(notes)
-        check(text is not None, f"no notes file {notes}")
+        text = final_text(notes, "Recording stopped at")
         doc = nt.recording_header(rec) + [
             nt.SEPARATOR, "",
             "Clip 1", nt.time_line("START", "{s1}"), nt.time_line("END", "{e1}"), "",
@@ -338,7 +344,7 @@ class Pause(Scenario):
             "Mark 1", nt.time_line("AT", "{m1}"), "",
             "Mark 2", nt.time_line("AT", "{m2}"),
         ] + nt.footer("Recording stopped at {stop} ({stopped:dt})")
-        v = nt.match_document(read_text(notes) or "", doc)
+        v = nt.match_document(final_text(notes, "Recording stopped at"), doc)
         self.check_datetime("Started", v["started"], t_start, t_started)
         self.check_datetime("stop date and time", v["stopped"], t_stop, t_stopped)
         for field, b in (("s1", b_s1), ("m1", b_m1), ("e1", b_e1), ("m2", b_m2)):
@@ -406,14 +412,14 @@ class Split(Scenario):
             "Clip 1", nt.time_line("START", "{s1}"),
             nt.time_line("END", "{split}", f"(file split here - continues in {rec_b.name})"),
         ] + nt.footer(f"File split at {{split}}. Notes continue in the notes file for {rec_b.name}.")
-        va = nt.match_document(read_text(notes_a) or "", doc_a, f"old notes file {notes_a.name}")
+        va = nt.match_document(final_text(notes_a, "File split at"), doc_a, f"old notes file {notes_a.name}")
         doc_b = nt.recording_header(rec_b) + note_lines + [
             nt.SEPARATOR, "",
             "Clip 1", nt.time_line("START", "00:00:00", "(continued from the previous file)"),
             nt.time_line("END", "?", "(recording stopped at {stop} before END was pressed)"), "",
             "Mark 1", nt.time_line("AT", "{m1}"),
         ] + nt.footer("Recording stopped at {stop} ({stopped:dt})")
-        vb = nt.match_document(read_text(notes_b) or "", doc_b, f"new notes file {notes_b.name}")
+        vb = nt.match_document(final_text(notes_b, "Recording stopped at"), doc_b, f"new notes file {notes_b.name}")
 
         self.check_datetime("Started (old file)", va["started"], t_start, t_started)
         self.check_datetime("Started (new file)", vb["started"], w_split, w_split_done)
@@ -525,7 +531,7 @@ class Stream(Scenario):
             nt.time_line("END", "?", "(recording started before END was pressed)"), "",
             "Mark 1", nt.time_line("AT", "{m1}"),
         ] + nt.footer("Recording started. Notes continue in the recording's notes file.")
-        v1 = nt.match_document(read_text(s_notes), doc_s1, f"stream notes file {s_notes.name}")
+        v1 = nt.match_document(final_text(s_notes, "Recording started."), doc_s1, f"stream notes file {s_notes.name}")
         self.check_datetime("Started (stream)", v1["started"], w0, w1)
         check(s_notes.name == v1["started"].replace(":", "-") + " stream time notes.txt",
               f"the stream notes file {s_notes.name} is not named after its start {v1['started']}")
@@ -537,7 +543,7 @@ class Stream(Scenario):
             nt.SEPARATOR, "",
             "Mark 1", nt.time_line("AT", "{r1}"),
         ] + nt.footer("Recording stopped at {stop} ({stopped:dt})")
-        vr = nt.match_document(read_text(r_notes) or "", doc_r, f"recording notes file {r_notes.name}")
+        vr = nt.match_document(final_text(r_notes, "Recording stopped at"), doc_r, f"recording notes file {r_notes.name}")
         self.check_datetime("Started (recording)", vr["started"], t_rec, t_rec_done)
         self.check_datetime("recording stop date and time", vr["stopped"], t_rstop, t_rstop_done)
         self.check_in("r1 (recording)", vr["r1"], b_r1)
@@ -549,7 +555,7 @@ class Stream(Scenario):
             nt.SEPARATOR, "",
             "Mark 1", nt.time_line("AT", "{m1}"),
         ] + nt.footer("Stream stopped at {stop} ({stopped:dt})")
-        v2 = nt.match_document(read_text(s2_notes), doc_s2, f"second stream notes file {s2_notes.name}")
+        v2 = nt.match_document(final_text(s2_notes, "Stream stopped at"), doc_s2, f"second stream notes file {s2_notes.name}")
         check(s2_notes.name == v2["started"].replace(":", "-") + " stream time notes.txt",
               f"the second stream notes file {s2_notes.name} is not named after its start {v2['started']}")
         self.check_datetime("Started (second stream session)", v2["started"], t_rstop, t_rstop_done)

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "session.hpp"
+
+#include <QString>
+
+// "<recording name> time notes", "<start> time notes" or "<start> stream time notes".
+QString notesBaseName(const Session &session);
+
+// The first of "<base>.txt", "<base> (2).txt", "<base> (3).txt"… in the folder
+// at which nothing exists, not even a folder.
+QString freeNotesPath(const QString &folder, const QString &baseName);
