@@ -1,8 +1,28 @@
 #include "marker-dock.hpp"
 
+// Only the UI thread changes the clock, so it reads it without the lock.
 qint64 MarkerDock::sessionTimeMs() const
 {
-	if (session.kind == Stream)
+	return sessionTimeMsFor(session.kind);
+}
+
+MarkerDock::PressTime MarkerDock::pressTime() const
+{
+	std::lock_guard<std::mutex> lock(clockMutex);
+	return {sessionTimeMsFor(clockKind), clockEpoch};
+}
+
+// A press is timed when the key went down, not when the UI thread got to it;
+// only a press from before a change of the time base (a split, a new
+// session) is timed anew.
+qint64 MarkerDock::timeOfPress(PressTime at) const
+{
+	return at.clockEpoch == clockEpoch ? at.ms : sessionTimeMs();
+}
+
+qint64 MarkerDock::sessionTimeMsFor(SessionKind kind) const
+{
+	if (kind == Stream)
 		return streamClock.isValid() ? streamClock.elapsed() : 0;
 	if (!recordingOutput)
 		return 0;

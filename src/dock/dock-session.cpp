@@ -37,7 +37,7 @@ void MarkerDock::handleFrontendEvent(int event)
 {
 	switch (event) {
 	case OBS_FRONTEND_EVENT_STREAMING_STARTED:
-		streamClock.start();
+		changeClock([this] { streamClock.start(); });
 		if (!session.active)
 			startStreamSession();
 		break;
@@ -47,7 +47,7 @@ void MarkerDock::handleFrontendEvent(int event)
 			endSession(QStringLiteral("Stream stopped at %1 (%2)").arg(at, nowText()),
 				   QStringLiteral("stream stopped at %1 before END was pressed").arg(at));
 		}
-		streamClock.invalidate();
+		changeClock([this] { streamClock.invalidate(); });
 		break;
 	case OBS_FRONTEND_EVENT_RECORDING_STARTED:
 		if (session.active && session.kind == Stream)
@@ -70,7 +70,7 @@ void MarkerDock::handleFrontendEvent(int event)
 		break;
 	case OBS_FRONTEND_EVENT_FINISHED_LOADING:
 		if (obs_frontend_streaming_active() && !streamClock.isValid())
-			streamClock.start();
+			changeClock([this] { streamClock.start(); });
 		if (!session.active) {
 			if (obs_frontend_recording_active())
 				startRecordingSession();
@@ -115,15 +115,17 @@ void MarkerDock::startStreamSession()
 {
 	// A clock that already runs keeps counting from the start of the stream.
 	if (!streamClock.isValid())
-		streamClock.start();
+		changeClock([this] { streamClock.start(); });
 	beginSession(Stream, QString());
 }
 
 void MarkerDock::attachRecordingOutput(obs_output_t *output)
 {
 	detachRecordingOutput();
-	recordingOutput = obs_output_get_ref(output);
-	frameOffset = 0;
+	changeClock([this, output] {
+		recordingOutput = obs_output_get_ref(output);
+		frameOffset = 0;
+	});
 	if (recordingOutput)
 		signal_handler_connect(obs_output_get_signal_handler(recordingOutput), "file_changed", onFileChanged,
 				       this);
@@ -134,8 +136,10 @@ void MarkerDock::detachRecordingOutput()
 	if (!recordingOutput)
 		return;
 	signal_handler_disconnect(obs_output_get_signal_handler(recordingOutput), "file_changed", onFileChanged, this);
-	obs_output_release(recordingOutput);
-	recordingOutput = nullptr;
+	changeClock([this] {
+		obs_output_release(recordingOutput);
+		recordingOutput = nullptr;
+	});
 }
 
 void MarkerDock::beginSession(SessionKind kind, const QString &recordingPath)
@@ -145,6 +149,7 @@ void MarkerDock::beginSession(SessionKind kind, const QString &recordingPath)
 
 	session = Session();
 	session.kind = kind;
+	changeClock([this, kind] { clockKind = kind; });
 	session.recordingPath = recordingPath;
 	session.started = QDateTime::currentDateTime();
 	session.active = true;
@@ -222,7 +227,7 @@ void MarkerDock::splitRecordingFile(const QString &nextFilePath, qint32 framesAt
 	const bool previousWritten = notesWritten || !session.markers.isEmpty() || !session.sessionNote.isEmpty() ||
 				     !session.closingNote.isEmpty();
 	const QString sessionNote = session.sessionNote;
-	frameOffset = framesAtSplit;
+	changeClock([this, framesAtSplit] { frameOffset = framesAtSplit; });
 	beginSession(Recording, nextFilePath);
 	session.sessionNote = sessionNote;
 

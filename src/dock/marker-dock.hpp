@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <mutex>
+
 #include "obs-host.hpp"
 
 class NotesWriter;
@@ -64,9 +66,19 @@ public:
 	void endPressed();
 	void markPressed();
 	QString popupQuestion(const QString &text, qint64 ms) const;
-	void hotkeyStart();
-	void hotkeyEnd();
-	void hotkeyMark();
+	// The session clock read at a hotkey press, on the thread that saw it,
+	// and the time base it was read on.
+	struct PressTime {
+		qint64 ms;
+		quint64 clockEpoch;
+	};
+	PressTime pressTime() const;
+	void hotkeyStart(PressTime at);
+	void hotkeyEnd(PressTime at);
+	void hotkeyMark(PressTime at);
+	void hotkeyStart() { hotkeyStart(pressTime()); }
+	void hotkeyEnd() { hotkeyEnd(pressTime()); }
+	void hotkeyMark() { hotkeyMark(pressTime()); }
 
 	// Status and list.
 	void refreshStatus();
@@ -131,6 +143,16 @@ public:
 
 private:
 	void buildWidgets();
+	qint64 timeOfPress(PressTime at) const;
+	// Every change of what the clock reads from (session kind, output,
+	// frame offset, stream clock) goes through here, under the clock's lock.
+	template<class Change> void changeClock(Change change)
+	{
+		std::lock_guard<std::mutex> lock(clockMutex);
+		change();
+		++clockEpoch;
+	}
+	qint64 sessionTimeMsFor(SessionKind kind) const;
 	QString defaultNotesFolder(const QString &recordingPath) const;
 	QString notesFilePathIn(const Session &forSession, const QString &folderPath) const;
 	bool notesInCustomFolder() const;
@@ -143,6 +165,11 @@ private:
 	// markers ends with one), so that the 250 ms status tick does not walk a
 	// marathon session's markers four times a second.
 	int shownOpenClipIndex = -1;
+	// The clock is read by hotkey presses on the host's hotkey thread too,
+	// which never touches `session`: it reads the kind from clockKind.
+	mutable std::mutex clockMutex;
+	SessionKind clockKind = Recording;
+	quint64 clockEpoch = 0;
 	qint32 shownOpenClipId = 0;
 	QString shownOpenClipLabel;
 };

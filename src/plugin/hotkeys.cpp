@@ -29,26 +29,28 @@ void unregister_hotkeys()
 	}
 }
 
-// Called on the host's hotkey thread (or a websocket worker): hand the press
-// to the UI thread and return at once.
+// Called on the host's hotkey thread (or a websocket worker): read the time
+// of the press, hand it to the UI thread and return at once.
 void on_hotkey(void *data, obs_hotkey_id, obs_hotkey_t *, bool pressed)
 {
 	MarkerDock *dock = dock_instance;
 	if (!pressed || !dock)
 		return;
 	const intptr_t which = reinterpret_cast<intptr_t>(data);
+	// Timed now, at the press: the UI thread may be busy for a while.
+	const MarkerDock::PressTime at = dock->pressTime();
 	QMetaObject::invokeMethod(
 		dock,
-		[which] {
+		[which, at] {
 			MarkerDock *current = dock_instance;
 			if (!current)
 				return;
 			if (which == 0)
-				current->hotkeyStart();
+				current->hotkeyStart(at);
 			else if (which == 1)
-				current->hotkeyEnd();
+				current->hotkeyEnd(at);
 			else
-				current->hotkeyMark();
+				current->hotkeyMark(at);
 		},
 		Qt::QueuedConnection);
 }

@@ -271,6 +271,39 @@ private slots:
 		dock->detachRecordingOutput();
 		fake::destroyOutput(output);
 	}
+
+	// A press is timed on the thread that saw it, not when the UI thread
+	// gets to it; a press from before a split is timed anew.
+	void hotkeyPressCarriesItsTime()
+	{
+		QVERIFY(load());
+		obs_output_t *output = fake::createOutput(temp->filePath("rec.mkv"));
+		fake::setOutputFrameRate(output, 30.0);
+		fake::setRecordingOutput(output);
+		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
+		MarkerDock *dock = dock_instance;
+
+		fake::setTotalFrames(output, 10 * 30);
+		std::thread worker([] { fake::pressHotkey(mark_hotkey_id, true); });
+		worker.join();
+		fake::setTotalFrames(output, 25 * 30); // the UI thread was busy meanwhile
+		QCoreApplication::processEvents();
+		QCOMPARE(dock->session.markers.size(), 1);
+		QCOMPARE(dock->session.markers.last().start.ms, qint64(10000));
+		QCOMPARE(dock->session.markers.last().start.quality, Exact);
+
+		fake::pressHotkey(mark_hotkey_id, true);
+		dock->splitRecordingFile(temp->filePath("rec2.mkv"), 25 * 30);
+		fake::setTotalFrames(output, 27 * 30);
+		QCoreApplication::processEvents();
+		QCOMPARE(dock->session.recordingPath, temp->filePath("rec2.mkv"));
+		QCOMPARE(dock->session.markers.size(), 1);
+		QCOMPARE(dock->session.markers.last().start.ms, qint64(2000));
+
+		obs_module_unload();
+		dock->detachRecordingOutput();
+		fake::destroyOutput(output);
+	}
 };
 
 QTEST_MAIN(PluginModuleTest)
