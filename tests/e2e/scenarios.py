@@ -1068,3 +1068,8 @@ class Harness(Scenario):
 
 
 SCENARIOS = {c.name: c for c in (Load, Hotkeys, Pause, Split, Stream, Exit, Kill, Panel, Harness)}
+
+
+import scenarios_load  # noqa: E402  (its scenarios build on the ones above)
+
+SCENARIOS.update(scenarios_load.SCENARIOS)
