@@ -41,6 +41,8 @@ EditDialog::EditDialog(QWidget *parent, const Marker &marker, const QString &lab
 
 	auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
 	QPushButton *deleteButton = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::DestructiveRole);
+	// Enter saves, also while Delete has the focus; Space still presses it.
+	deleteButton->setAutoDefault(false);
 	connect(buttons, &QDialogButtonBox::accepted, this, &EditDialog::accept);
 	connect(buttons, &QDialogButtonBox::rejected, this, &EditDialog::reject);
 	connect(deleteButton, &QPushButton::clicked, this, [this, label]() { confirmDelete(label); });
