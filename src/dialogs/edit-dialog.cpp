@@ -2,6 +2,8 @@
 
 #include "point-editor.hpp"
 
+#include "fit-to-contents.hpp"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -117,7 +119,7 @@ void EditDialog::updateType()
 	const bool mark = typeCombo->currentData().toInt() == Mark;
 	startEditor->setTitle(mark ? QStringLiteral("Moment") : QStringLiteral("Start"));
 	endEditor->setVisible(!mark);
-	adjustSize();
+	fitToContents(this);
 }
 
 void EditDialog::confirmDelete(const QString &label)
