@@ -406,7 +406,7 @@ private slots:
 		QCOMPARE(fake::logTexts(),
 			 QStringList{"[tallyhook] Custom notes folder cannot be used, notes saved in: " + native});
 		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
-		QCOMPARE(d.locationLabel->text(), "Notes file: " + QDir::toNativeSeparators(d.session.notesPath));
+		QCOMPARE(unbrokenPath(d.locationLabel->text()), "Notes file: " + QDir::toNativeSeparators(d.session.notesPath));
 		QVERIFY(d.useCustomFolder);
 		QCOMPARE(d.customFolder, f.path("blocker/notes"));
 
