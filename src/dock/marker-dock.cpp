@@ -1,6 +1,6 @@
 #include "marker-dock.hpp"
-#include "notes-writer.hpp"
 #include "list-key-filter.hpp"
+#include "notes-writer.hpp"
 
 #include <QAction>
 #include <QActionGroup>
