@@ -61,9 +61,10 @@ void rebuildList(benchmark::State &state)
 BENCHMARK(rebuildList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A new marker at the top of the list, then the layout pass that follows it
-// in the event loop. With resize-to-contents columns that pass measures rows
-// (up to the header's precision, 1000 by default); arg 1 switches the first
-// three columns to fixed widths to show what the measuring costs.
+// in the event loop. The first three columns have widths worked out from the
+// widest label and time; arg 1 switches them to resize-to-contents, which
+// measures rows (up to the header's precision, 1000 by default), to show what
+// that measuring would cost.
 void commitAndLayout(benchmark::State &state)
 {
 	QTemporaryDir dir;
@@ -71,7 +72,7 @@ void commitAndLayout(benchmark::State &state)
 	dock->session.active = true;
 	if (state.range(1)) {
 		for (int column = 0; column < 3; ++column)
-			dock->markerTree->header()->setSectionResizeMode(column, QHeaderView::Interactive);
+			dock->markerTree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 	}
 	QCoreApplication::processEvents();
 	qint64 ms = 400LL * 3600 * 1000;

@@ -2,6 +2,8 @@
 
 #include "point-editor.hpp"
 
+#include "fit-to-contents.hpp"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -41,6 +43,8 @@ EditDialog::EditDialog(QWidget *parent, const Marker &marker, const QString &lab
 
 	auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
 	QPushButton *deleteButton = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::DestructiveRole);
+	// Enter saves, also while Delete has the focus; Space still presses it.
+	deleteButton->setAutoDefault(false);
 	connect(buttons, &QDialogButtonBox::accepted, this, &EditDialog::accept);
 	connect(buttons, &QDialogButtonBox::rejected, this, &EditDialog::reject);
 	connect(deleteButton, &QPushButton::clicked, this, [this, label]() { confirmDelete(label); });
@@ -115,7 +119,7 @@ void EditDialog::updateType()
 	const bool mark = typeCombo->currentData().toInt() == Mark;
 	startEditor->setTitle(mark ? QStringLiteral("Moment") : QStringLiteral("Start"));
 	endEditor->setVisible(!mark);
-	adjustSize();
+	fitToContents(this);
 }
 
 void EditDialog::confirmDelete(const QString &label)

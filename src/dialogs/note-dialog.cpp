@@ -1,5 +1,7 @@
 #include "note-dialog.hpp"
 
+#include "fit-to-contents.hpp"
+
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -148,5 +150,5 @@ void NoteDialog::updateCustomRow()
 		return;
 	const int id = choiceGroup->checkedId();
 	customRow->setVisible(id >= 0 && id < choices.size() && choices.at(id).custom);
-	adjustSize();
+	fitToContents(this);
 }

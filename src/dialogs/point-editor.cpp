@@ -9,6 +9,32 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Wide enough for a three-digit hour in the theme's font: the field's own
+// frame and margins (its size hint is 17 x's wide plus them) and the text.
+int timeTextWidth(QLineEdit *field)
+{
+	field->ensurePolished();
+	const QFontMetrics metrics(field->font());
+	const int frame = field->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+	return frame + metrics.horizontalAdvance(QStringLiteral("000:00:00"));
+}
+
+QString stepName(int step)
+{
+	const int seconds = std::abs(step);
+	return QStringLiteral("%1 %2 %3")
+		.arg(step < 0 ? QStringLiteral("Minus") : QStringLiteral("Plus"))
+		.arg(seconds)
+		.arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+}
+
+} // namespace
+
 PointEditor::PointEditor(const QString &title, QWidget *parent) : QGroupBox(title, parent)
 {
 	auto *form = new QFormLayout(this);
@@ -22,12 +48,16 @@ PointEditor::PointEditor(const QString &title, QWidget *parent) : QGroupBox(titl
 	auto *timeRow = new QHBoxLayout();
 	timeEdit = new QLineEdit(this);
 	timeEdit->setPlaceholderText(QStringLiteral("HH:MM:SS"));
-	timeEdit->setMaximumWidth(90);
+	timeEdit->setMinimumWidth(timeTextWidth(timeEdit));
+	timeEdit->setMaximumWidth(std::max(90, timeEdit->minimumWidth()));
 	timeRow->addWidget(timeEdit);
 	for (const int step : {-10, -1, 1, 10}) {
 		const QString text = step >= 1 ? QStringLiteral("+%1s").arg(step) : QStringLiteral("%1s").arg(step);
+		// As wide as the style makes a button for this text (themes pad
+		// buttons generously), and Enter stays with the dialog's Save.
 		auto *button = new QPushButton(text, this);
-		button->setMaximumWidth(48);
+		button->setAutoDefault(false);
+		button->setAccessibleName(stepName(step));
 		connect(button, &QPushButton::clicked, this, [this, step]() { adjustTime(step); });
 		timeRow->addWidget(button);
 		stepButtons.append(button);
@@ -78,6 +108,9 @@ void PointEditor::setPoint(const TimePoint &point)
 void PointEditor::setStillOpen(const QString &hint)
 {
 	stillOpen = true;
+	// The end of a running clip has no quality and no time yet: show none.
+	qualityCombo->setCurrentIndex(-1);
+	timeEdit->setText(QStringLiteral("(open)"));
 	openLabel->setText(hint);
 	openLabel->setVisible(true);
 	updateEnabled();

@@ -1,17 +1,19 @@
+#include "attention-colour.hpp"
 #include "marker-dock.hpp"
 #include "time-text.hpp"
 
 #include <QBrush>
 #include <QColor>
 #include <QHash>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
 #include <algorithm>
 
 namespace {
-
-const QColor attentionColour(230, 160, 40);
 
 constexpr int shownMarkerRole = Qt::UserRole + 1;
 
@@ -20,13 +22,20 @@ constexpr int shownMarkerRole = Qt::UserRole + 1;
 QByteArray rowSignature(const LabelledMarker &entry)
 {
 	const Marker &m = *entry.marker;
-	const qint64 numbers[] = {m.type,        entry.number, m.start.quality, m.start.ms,
-				  m.end.quality, m.end.ms,     m.open,          m.start.note.size()};
+	const qint64 numbers[] = {m.type, entry.number, m.start.quality, m.start.ms, m.end.quality, m.end.ms, m.open};
+	// The texts, each behind its length, so that no two markers run together alike.
+	const QString *texts[] = {&m.start.note, &m.end.note, &m.start.reason, &m.end.reason};
+	int size = int(sizeof(numbers));
+	for (const QString *text : texts)
+		size += int(sizeof(int)) + 2 * text->size();
 	QByteArray signature;
-	signature.reserve(int(sizeof(numbers)) + 2 * (m.start.note.size() + m.end.note.size()));
+	signature.reserve(size);
 	signature.append(reinterpret_cast<const char *>(numbers), int(sizeof(numbers)));
-	signature.append(reinterpret_cast<const char *>(m.start.note.constData()), 2 * m.start.note.size());
-	signature.append(reinterpret_cast<const char *>(m.end.note.constData()), 2 * m.end.note.size());
+	for (const QString *text : texts) {
+		const int length = text->size();
+		signature.append(reinterpret_cast<const char *>(&length), int(sizeof(length)));
+		signature.append(reinterpret_cast<const char *>(text->constData()), 2 * length);
+	}
 	return signature;
 }
 
@@ -37,9 +46,8 @@ struct RowContent {
 	QString toolTip;
 	bool coloured[4];
 
-	void showIn(QTreeWidgetItem *item) const
+	void showIn(QTreeWidgetItem *item, const QBrush &attention) const
 	{
-		const QBrush attention(attentionColour);
 		item->setData(0, MarkerDock::markerIdRole, id);
 		for (int column = 0; column < 4; ++column) {
 			item->setText(column, texts[column]);
@@ -60,6 +68,22 @@ QString noteText(const Marker &marker)
 	return marker.start.note + QStringLiteral(" \u2192 ") + marker.end.note;
 }
 
+// The whole note, which a narrow list cuts short, the reasons why a time is
+// not exact, and what needs attention. Rich text, so that a long note wraps.
+QString rowToolTip(const Marker &marker, const QString &note, const QStringList &issues)
+{
+	QStringList lines{note};
+	if (!marker.start.reason.isEmpty())
+		lines << QStringLiteral("Start: %1").arg(marker.start.reason);
+	if (marker.type == Clip && !marker.end.reason.isEmpty())
+		lines << QStringLiteral("End: %1").arg(marker.end.reason);
+	lines << (issues.isEmpty()
+			  ? QStringLiteral("Double-click to edit.")
+			  : QStringLiteral("Needs attention: %1\nDouble-click to edit.").arg(issues.join(", ")));
+	return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
+		.arg(lines.join(QLatin1Char('\n')).toHtmlEscaped());
+}
+
 RowContent rowContent(const LabelledMarker &entry)
 {
 	const Marker &marker = *entry.marker;
@@ -77,8 +101,7 @@ RowContent rowContent(const LabelledMarker &entry)
 	row.texts[3] = note.isEmpty() ? QStringLiteral("(no note)") : note;
 
 	const bool attention = !issues.isEmpty();
-	if (attention)
-		row.toolTip = QStringLiteral("Needs attention: %1\nDouble-click to edit.").arg(issues.join(", "));
+	row.toolTip = rowToolTip(marker, row.texts[3], issues);
 	row.coloured[0] = attention;
 	row.coloured[1] =
 		attention && (issues.contains(QStringLiteral("no start")) || marker.start.quality == Estimated);
@@ -87,7 +110,95 @@ RowContent rowContent(const LabelledMarker &entry)
 	return row;
 }
 
+// The font's widest digit, so that a label or time measured with it is at
+// least as wide as any with the same number of digits.
+QChar widestDigit(const QFontMetrics &metrics)
+{
+	QChar widest = QLatin1Char('0');
+	for (char digit = '1'; digit <= '9'; ++digit) {
+		if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+			widest = QLatin1Char(digit);
+	}
+	return widest;
+}
+
+QString withDigits(QString text, QChar digit)
+{
+	for (QChar &c : text) {
+		if (c.isDigit())
+			c = digit;
+	}
+	return text;
+}
+
+// Width of a cell showing text, as the list's style lays a cell out.
+int cellWidth(const QTreeWidget *tree, const QString &text)
+{
+	QStyleOptionViewItem option;
+	option.initFrom(tree);
+	option.features |= QStyleOptionViewItem::HasDisplay;
+	option.text = text;
+	option.font = tree->font();
+	option.fontMetrics = QFontMetrics(option.font);
+	option.textElideMode = Qt::ElideNone;
+	return tree->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), tree).width();
+}
+
 } // namespace
+
+// The Entry, Start and End columns fit the widest text they can show, worked
+// out from the highest label numbers and the latest time rather than by
+// measuring every row: rows scrolled into view later must fit as well, and a
+// marathon session has thousands of them.
+void MarkerDock::fitListColumns()
+{
+	int highest[2] = {0, 0};
+	qint64 latestMs = 0;
+	for (const Marker &marker : session.markers) {
+		latestMs = std::max({latestMs, marker.start.ms, marker.end.ms});
+		++highest[marker.type == Mark ? 1 : 0];
+	}
+	const QFontMetrics metrics(markerTree->font());
+	const QChar digit = widestDigit(metrics);
+
+	QStringList entries;
+	for (const MarkerType type : {Clip, Mark}) {
+		Marker last;
+		last.type = type;
+		if (highest[type == Mark ? 1 : 0] > 0)
+			entries << LabelledMarker{&last, highest[type == Mark ? 1 : 0]}.label();
+	}
+	const QString time = withDigits(QStringLiteral("~") + formatTime(latestMs), digit);
+	const QStringList columns[3] = {entries,
+					{time, QStringLiteral("??:??:?\?")},
+					{time, QStringLiteral("??:??:?\?"), QStringLiteral("(open)")}};
+
+	QHeaderView *header = markerTree->header();
+	for (int column = 0; column < 3; ++column) {
+		int width = header->sectionSizeHint(column);
+		for (const QString &text : columns[column]) {
+			const QString shown = column == 0 ? QStringLiteral("\u26A0 ") + withDigits(text, digit) : text;
+			width = std::max(width, cellWidth(markerTree, shown));
+		}
+		if (header->sectionSize(column) != width)
+			header->resizeSection(column, width);
+	}
+}
+
+// Rows keep their attention colour in a theme of another lightness.
+void MarkerDock::refreshListLook()
+{
+	const QBrush attention(attentionColour(markerTree->palette()));
+	QTreeWidgetItem *root = markerTree->invisibleRootItem();
+	for (int i = 0; i < root->childCount(); ++i) {
+		QTreeWidgetItem *item = root->child(i);
+		for (int column = 0; column < 4; ++column) {
+			if (item->data(column, Qt::ForegroundRole).isValid())
+				item->setData(column, Qt::ForegroundRole, attention);
+		}
+	}
+	fitListColumns();
+}
 
 // The list shows the session's markers, latest moment on top and markers
 // without a known time above all. A marathon session has thousands of rows
@@ -103,11 +214,12 @@ void MarkerDock::rebuildList()
 	std::reverse(wanted.begin(), wanted.end());
 
 	QTreeWidgetItem *root = markerTree->invisibleRootItem();
+	const QBrush attention(attentionColour(markerTree->palette()));
 	const auto update = [&](QTreeWidgetItem *item, const LabelledMarker &entry) {
 		const QByteArray signature = rowSignature(entry);
 		if (item->data(0, shownMarkerRole).toByteArray() == signature)
 			return;
-		rowContent(entry).showIn(item);
+		rowContent(entry).showIn(item, attention);
 		item->setData(0, shownMarkerRole, signature);
 	};
 	const int count = int(wanted.size());
@@ -164,6 +276,8 @@ void MarkerDock::rebuildList()
 		markerTree->setCurrentItem(currentRow);
 	else
 		markerTree->setCurrentItem(nullptr);
+
+	fitListColumns();
 
 	const bool hasCurrent = markerTree->currentItem() != nullptr;
 	editButton->setEnabled(hasCurrent);

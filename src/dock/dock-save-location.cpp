@@ -1,5 +1,6 @@
 #include "marker-dock.hpp"
 #include "notes-writer.hpp"
+#include "path-text.hpp"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -20,16 +21,20 @@ void MarkerDock::refreshLocation()
 			? QStringLiteral("Custom folder: %1 (change...)").arg(QDir::toNativeSeparators(customFolder))
 			: QStringLiteral("Choose a folder..."));
 
+	// The path breaks only at folder separators; the tooltip has it whole.
 	if (!session.notesPath.isEmpty()) {
 		const QString path = QDir::toNativeSeparators(session.notesPath);
 		locationLabel->setText(
 			(notesWritten ? QStringLiteral("Notes file: ") : QStringLiteral("Notes will be saved to: ")) +
-			path);
+			breakablePath(path));
+		locationLabel->setToolTip(path);
 	} else if (useCustomFolder) {
-		locationLabel->setText(
-			QStringLiteral("Notes are saved in: %1").arg(QDir::toNativeSeparators(customFolder)));
+		const QString path = QDir::toNativeSeparators(customFolder);
+		locationLabel->setText(QStringLiteral("Notes are saved in: %1").arg(breakablePath(path)));
+		locationLabel->setToolTip(path);
 	} else {
 		locationLabel->setText(QStringLiteral("Notes are saved next to the recording."));
+		locationLabel->setToolTip(QString());
 	}
 
 	openFileButton->setEnabled(notesWritten && QFileInfo::exists(session.notesPath));

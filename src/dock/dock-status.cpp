@@ -77,5 +77,6 @@ void MarkerDock::refreshStatus()
 void MarkerDock::showMessage(const QString &text)
 {
 	messageLabel->setText(text);
+	messageLabel->setVisible(true);
 	messageTimer->start(8000);
 }

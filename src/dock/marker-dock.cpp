@@ -1,4 +1,5 @@
 #include "marker-dock.hpp"
+#include "list-key-filter.hpp"
 #include "notes-writer.hpp"
 
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -33,11 +35,15 @@ MarkerDock::MarkerDock(QWidget *parent) : QWidget(parent)
 
 	messageTimer = new QTimer(this);
 	messageTimer->setSingleShot(true);
-	connect(messageTimer, &QTimer::timeout, this, [this] { messageLabel->clear(); });
+	connect(messageTimer, &QTimer::timeout, this, [this] {
+		messageLabel->clear();
+		messageLabel->setVisible(false);
+	});
 
 	rebuildList();
 	refreshStatus();
 	refreshLocation();
+	orderTabsByLayout();
 }
 
 MarkerDock::~MarkerDock()
@@ -101,12 +107,18 @@ void MarkerDock::buildWidgets()
 	markerTree->setAlternatingRowColors(true);
 	markerTree->setSelectionMode(QAbstractItemView::SingleSelection);
 	QHeaderView *header = markerTree->header();
-	header->setStretchLastSection(true);
+	// Sized by fitListColumns to the widest text a column can show: measuring
+	// every row after every change stalls the panel in a long session, and
+	// measuring only the rows on screen cuts off those scrolled in later.
 	for (int column = 0; column < 3; ++column)
-		header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-	// Size the columns to the rows on screen: measuring a thousand rows after
-	// every change stalls the panel by about 80 ms in a long session.
-	header->setResizeContentsPrecision(0);
+		header->setSectionResizeMode(column, QHeaderView::Fixed);
+	// The note takes what is left, however little: a narrow dock cuts it
+	// short (the tooltip has it whole) rather than scrolling sideways. A
+	// stretched last section would not shrink below its default size.
+	header->setStretchLastSection(false);
+	header->setSectionResizeMode(3, QHeaderView::Stretch);
+	markerTree->installEventFilter(new ListKeyFilter(
+		markerTree, [this] { editSelected(); }, [this] { deleteSelected(); }, [this] { refreshListLook(); }));
 	layout->addWidget(markerTree, 1);
 
 	auto *editRow = new QHBoxLayout();
@@ -132,8 +144,10 @@ void MarkerDock::buildWidgets()
 	connect(editButton, &QPushButton::clicked, this, &MarkerDock::editSelected);
 	connect(deleteButton, &QPushButton::clicked, this, &MarkerDock::deleteSelected);
 
+	// Shown only while it has a message, so that no empty line is left.
 	messageLabel = new QLabel(this);
 	messageLabel->setWordWrap(true);
+	messageLabel->setVisible(false);
 	layout->addWidget(messageLabel);
 
 	locationLabel = new QLabel(this);
@@ -165,6 +179,33 @@ void MarkerDock::buildWidgets()
 	connect(customFolderAction, &QAction::triggered, this, &MarkerDock::chooseCustomFolder);
 	connect(openFileButton, &QPushButton::clicked, this, &MarkerDock::openNotesFile);
 	connect(openFolderButton, &QPushButton::clicked, this, &MarkerDock::openNotesFolder);
+}
+
+namespace {
+
+void collectTabStops(const QLayout *layout, QList<QWidget *> &stops)
+{
+	for (int i = 0; i < layout->count(); ++i) {
+		QLayoutItem *item = layout->itemAt(i);
+		if (QWidget *widget = item->widget()) {
+			if (widget->focusPolicy() & Qt::TabFocus)
+				stops.append(widget);
+		} else if (const QLayout *inner = item->layout()) {
+			collectTabStops(inner, stops);
+		}
+	}
+}
+
+} // namespace
+
+// Tab goes through the panel top to bottom and left to right, as it is laid
+// out, whatever order the widgets were made in.
+void MarkerDock::orderTabsByLayout()
+{
+	QList<QWidget *> stops;
+	collectTabStops(layout(), stops);
+	for (int i = 1; i < stops.size(); ++i)
+		setTabOrder(stops.at(i - 1), stops.at(i));
 }
 
 void MarkerDock::setEndPulseColor(const QVariant &value)

@@ -159,6 +159,9 @@ private:
 	NotesWriteRequest notesWriteRequest(bool evenWithoutContent) const;
 	void notesWriteFinished(const NotesWriteResult &result);
 	void reportCustomFolderFallback(const QString &usedFolder);
+	void orderTabsByLayout();
+	void fitListColumns();
+	void refreshListLook();
 	const Marker *openClipForStatus(QString *label) const;
 
 	// The open clip as the last list rebuild found it (every change of the

@@ -152,8 +152,8 @@ void EditDialogTest::construction_data()
 		<< QStringLiteral("Mark (single moment)") << QStringLiteral("Moment") << false << int(Unknown)
 		<< QStringLiteral("00:00:00") << QString() << false;
 	QTest::newRow("open clip") << marker(3, Clip, point(Exact, 600000), point(Unknown, 0), true)
-				   << QStringLiteral("Clip (start and end)") << QStringLiteral("Start") << true
-				   << int(Unknown) << QStringLiteral("00:00:00") << QString() << true;
+				   << QStringLiteral("Clip (start and end)") << QStringLiteral("Start") << true << -1
+				   << QStringLiteral("(open)") << QString() << true;
 }
 
 void EditDialogTest::construction()
@@ -185,7 +185,8 @@ void EditDialogTest::construction()
 	QCOMPARE(parts.endEditor->title(), QStringLiteral("End"));
 	QCOMPARE(parts.endEditor->isVisibleTo(&dialog), endShown);
 	QCOMPARE(parts.start.quality->currentData().toInt(), int(given.start.quality));
-	QCOMPARE(parts.end.quality->currentData().toInt(), endQuality);
+	// -1: no quality shown (the locked end of a running clip)
+	QCOMPARE(parts.end.quality->currentIndex() < 0 ? -1 : parts.end.quality->currentData().toInt(), endQuality);
 	QCOMPARE(parts.end.time->text(), endTime);
 	QCOMPARE(parts.end.note->text(), endNote);
 

@@ -92,6 +92,7 @@ private slots:
 	void cancelNeverAsks_data();
 	void cancelNeverAsks();
 	void enterSaves();
+	void wrappedPromptShowsWholeInATheme();
 };
 
 void NoteDialogTest::withoutAnswers()
@@ -397,6 +398,33 @@ void NoteDialogTest::enterSaves()
 	QVERIFY(answers.unexpected().isEmpty());
 	QCOMPARE(dialog.note(), QStringLiteral("crowd goes wild"));
 	QCOMPARE(dialog.chosenOffsetMs(), qint64(0));
+}
+
+// A theme's larger font (OBS themes set one in their style sheet) must not
+// leave a wrapped prompt line cut short.
+void NoteDialogTest::wrappedPromptShowsWholeInATheme()
+{
+	qApp->setStyleSheet(QStringLiteral("QWidget { font-size: 13pt; }"));
+	{
+		const QString prompt = QStringLiteral("START was not pressed for this moment. When did it start?");
+		NoteDialog dialog(
+			nullptr, QStringLiteral("Clip end"), QStringLiteral("Clip end at 00:00:10"), prompt,
+			{{QStringLiteral("It started earlier"), 0, true}, {QStringLiteral("Don't know"), -1, false}}, 1,
+			false);
+		dialog.show();
+		QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+		QLabel *label = nullptr;
+		for (QLabel *l : dialog.findChildren<QLabel *>()) {
+			if (l->text() == prompt)
+				label = l;
+		}
+		QVERIFY(label);
+		QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+			     qPrintable(QStringLiteral("%1 < %2")
+						.arg(label->height())
+						.arg(label->heightForWidth(label->width()))));
+	}
+	qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(NoteDialogTest)

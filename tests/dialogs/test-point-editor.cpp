@@ -34,6 +34,8 @@ private slots:
 	void readBack();
 	void invalidTime_data();
 	void invalidTime();
+	void stepButtonsFitTheirText_data();
+	void stepButtonsFitTheirText();
 	void stillOpen();
 };
 
@@ -59,12 +61,15 @@ void PointEditorTest::layout()
 	QCOMPARE(parts.quality->currentIndex(), 0);
 
 	QCOMPARE(parts.time->placeholderText(), QStringLiteral("HH:MM:SS"));
-	QCOMPARE(parts.time->maximumWidth(), 90);
+	// 90 pixels, or more when the font needs it for a three-digit hour.
+	QVERIFY(parts.time->maximumWidth() >= 90);
+	QVERIFY(parts.time->maximumWidth() >=
+		QFontMetrics(parts.time->font()).horizontalAdvance(QStringLiteral("000:00:00")));
 	const QStringList steps = {QStringLiteral("-10s"), QStringLiteral("-1s"), QStringLiteral("+1s"),
 				   QStringLiteral("+10s")};
 	for (int i = 0; i < 4; ++i) {
 		QCOMPARE(parts.steps.at(i)->text(), steps.at(i));
-		QCOMPARE(parts.steps.at(i)->maximumWidth(), 48);
+		QVERIFY(!parts.steps.at(i)->autoDefault());
 	}
 	QVERIFY(parts.note->placeholderText().isEmpty());
 	QVERIFY(parts.info->wordWrap());
@@ -340,6 +345,43 @@ void PointEditorTest::invalidTime()
 	QCOMPARE(parts.quality->currentData().toInt(), quality);
 }
 
+void PointEditorTest::stepButtonsFitTheirText_data()
+{
+	QTest::addColumn<QString>("styleSheet");
+	QTest::newRow("no style sheet") << QString();
+	// The button rule of OBS 29's Dark.qss (Yami.qss and the others pad alike).
+	QTest::newRow("OBS theme padding") << QStringLiteral(
+		"QPushButton { border: none; border-radius: 3px; padding: 4px; padding-left: 20px; padding-right: 20px; }");
+	QTest::newRow("large font") << QStringLiteral("QWidget { font-size: 16pt; }");
+}
+
+void PointEditorTest::stepButtonsFitTheirText()
+{
+	QFETCH(QString, styleSheet);
+	qApp->setStyleSheet(styleSheet);
+	{
+		PointEditor editor(QStringLiteral("Start"), nullptr);
+		EditorParts parts;
+		QVERIFY(findEditorParts(&editor, parts));
+		editor.show();
+		QVERIFY(QTest::qWaitForWindowExposed(&editor));
+		for (QPushButton *step : parts.steps) {
+			// The style's own size for the text: anything narrower cuts it off.
+			QVERIFY2(step->width() >= step->sizeHint().width(), qPrintable(step->text()));
+			QVERIFY2(step->contentsRect().width() >=
+					 QFontMetrics(step->font()).horizontalAdvance(step->text()),
+				 qPrintable(step->text()));
+		}
+		QVERIFY2(parts.time->width() >= QFontMetrics(parts.time->font()).horizontalAdvance("000:00:00"),
+			 qPrintable(QStringLiteral("%1 %2 %3 %4")
+					    .arg(parts.time->width())
+					    .arg(parts.time->maximumWidth())
+					    .arg(QFontMetrics(parts.time->font()).horizontalAdvance("000:00:00"))
+					    .arg(parts.time->font().pointSizeF())));
+	}
+	qApp->setStyleSheet(QString());
+}
+
 void PointEditorTest::stillOpen()
 {
 	const QString hint = QStringLiteral("This clip is still open. Press END when the moment is over.");
@@ -356,6 +398,9 @@ void PointEditorTest::stillOpen()
 	QVERIFY(parts.note->isEnabled());
 	QVERIFY(!parts.open->isHidden());
 	QCOMPARE(parts.open->text(), hint);
+	// The running clip's end has no time yet, so none is shown.
+	QCOMPARE(parts.quality->currentIndex(), -1);
+	QCOMPARE(parts.time->text(), QStringLiteral("(open)"));
 	QCOMPARE(parts.info->text(), QStringLiteral("Info: why"));
 
 	// A quality change from code must not unlock the time.

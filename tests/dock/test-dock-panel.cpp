@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTextDocument>
 #include <QVariantAnimation>
+
+#include "attention-colour.hpp"
 
 Q_DECLARE_METATYPE(Marker)
 
@@ -22,7 +25,13 @@ QStringList rowTexts(const QTreeWidgetItem *item)
 	return texts;
 }
 
-const QColor attention(230, 160, 40);
+// The tooltip as the user reads it.
+QString plainTip(const QString &tip)
+{
+	QTextDocument document;
+	document.setHtml(tip);
+	return document.toPlainText();
+}
 
 } // namespace
 
@@ -46,8 +55,8 @@ private slots:
 		QCOMPARE(d.markerTree->columnCount(), 4);
 		QCOMPARE(d.markerTree->headerItem()->text(0), QString("Entry"));
 		QCOMPARE(d.markerTree->headerItem()->text(3), QString("Note"));
-		QCOMPARE(d.markerTree->header()->sectionResizeMode(1), QHeaderView::ResizeToContents);
-		QVERIFY(d.markerTree->header()->stretchLastSection());
+		QCOMPARE(d.markerTree->header()->sectionResizeMode(1), QHeaderView::Fixed);
+		QCOMPARE(d.markerTree->header()->sectionResizeMode(3), QHeaderView::Stretch);
 		QCOMPARE(d.locationLabel->text(), QString("Notes are saved next to the recording."));
 		QVERIFY(d.sameFolderAction->isChecked());
 		QVERIFY(!d.customFolderAction->isChecked());
@@ -194,30 +203,45 @@ private slots:
 		QTest::addColumn<QList<bool>>("coloured");
 
 		QTest::newRow("open clip") << marker(1, Clip, point(Exact, 60000, "go"), TimePoint(), true)
-					   << QStringList{"Clip 1", "00:01:00", "(open)", "go"} << QString()
-					   << QList<bool>{false, false, false, false};
+					   << QStringList{"Clip 1", "00:01:00", "(open)", "go"}
+					   << "go\nDouble-click to edit." << QList<bool>{false, false, false, false};
 		TimePoint goal = point(Exact, 1200000, "goal");
 		QTest::newRow("unknown start, end note")
 			<< marker(1, Clip, TimePoint(), goal)
 			<< QStringList{QString::fromUtf8("\u26A0 Clip 1"), "??:??:??", "00:20:00", "goal"}
-			<< "Needs attention: no start\nDouble-click to edit." << QList<bool>{true, true, false, false};
+			<< "goal\nNeeds attention: no start\nDouble-click to edit."
+			<< QList<bool>{true, true, false, false};
 		QTest::newRow("estimated mark without note")
 			<< marker(1, Mark, point(Estimated, 60000))
 			<< QStringList{QString::fromUtf8("\u26A0 Mark 1"), "~00:01:00", "", "(no note)"}
-			<< "Needs attention: estimated, no note\nDouble-click to edit."
+			<< "(no note)\nNeeds attention: estimated, no note\nDouble-click to edit."
 			<< QList<bool>{true, true, false, true};
 		QTest::newRow("both notes")
 			<< marker(1, Clip, point(Exact, 0, "kick"), point(Exact, 1000, "save"))
 			<< QStringList{"Clip 1", "00:00:00", "00:00:01", QString::fromUtf8("kick \u2192 save")}
-			<< QString() << QList<bool>{false, false, false, false};
+			<< QString::fromUtf8("kick \u2192 save\nDouble-click to edit.")
+			<< QList<bool>{false, false, false, false};
 		Marker estimatedEnd = marker(1, Clip, point(Exact, 0, "a"), point(Estimated, 5000));
 		QTest::newRow("estimated end")
 			<< estimatedEnd << QStringList{QString::fromUtf8("\u26A0 Clip 1"), "00:00:00", "~00:00:05", "a"}
-			<< "Needs attention: estimated\nDouble-click to edit." << QList<bool>{true, false, true, false};
+			<< "a\nNeeds attention: estimated\nDouble-click to edit."
+			<< QList<bool>{true, false, true, false};
 		QTest::newRow("no end") << marker(1, Clip, point(Exact, 0, "a"))
 					<< QStringList{QString::fromUtf8("\u26A0 Clip 1"), "00:00:00", "??:??:??", "a"}
-					<< "Needs attention: no end\nDouble-click to edit."
+					<< "a\nNeeds attention: no end\nDouble-click to edit."
 					<< QList<bool>{true, false, true, false};
+		QTest::newRow("reasons")
+			<< marker(1, Clip, point(Estimated, 0, "x", "already in progress when START was pressed"),
+				  point(Unknown, 0, QString(), "End was not pressed"))
+			<< QStringList{QString::fromUtf8("\u26A0 Clip 1"), "~00:00:00", "??:??:??", "x"}
+			<< "x\nStart: already in progress when START was pressed\nEnd: End was not pressed\n"
+			   "Needs attention: no end, estimated\nDouble-click to edit."
+			<< QList<bool>{true, true, true, false};
+		// Whatever the note holds is shown as typed, markup included.
+		const QString typed = QStringLiteral("<b>not bold</b> &amp;  two  blanks");
+		QTest::newRow("markup in the note")
+			<< marker(1, Mark, point(Exact, 0, typed)) << QStringList{"Mark 1", "00:00:00", "", typed}
+			<< typed + "\nDouble-click to edit." << QList<bool>{false, false, false, false};
 	}
 	void listRows()
 	{
@@ -233,9 +257,11 @@ private slots:
 		const QTreeWidgetItem *row = f.dock->markerTree->topLevelItem(0);
 		QCOMPARE(rowTexts(row), texts);
 		QCOMPARE(row->data(0, MarkerDock::markerIdRole).toInt(), m.id);
+		const QColor attention = attentionColour(f.dock->markerTree->palette());
 		for (int c = 0; c < 4; ++c) {
-			QCOMPARE(row->toolTip(c), tip);
+			QCOMPARE(plainTip(row->toolTip(c)), tip);
 			QCOMPARE(row->foreground(c).color() == attention, coloured.at(c));
+			QCOMPARE(row->foreground(c).style() != Qt::NoBrush, coloured.at(c));
 		}
 	}
 

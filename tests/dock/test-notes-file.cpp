@@ -1,4 +1,5 @@
 #include "dock-fixture.hpp"
+#include "path-text.hpp"
 #include "plugin-log.hpp"
 
 #include <QDateTime>
@@ -156,7 +157,8 @@ private slots:
 		const QString notes = d.session.notesPath;
 		QCOMPARE(QFileInfo(notes).fileName(), QString::fromUtf8("Ночной стрим part.one time notes.txt"));
 		QVERIFY(fake::logTexts().contains("[tallyhook] Session started, notes file: " + notes));
-		QCOMPARE(d.locationLabel->text(), "Notes will be saved to: " + QDir::toNativeSeparators(notes));
+		QCOMPARE(unbrokenPath(d.locationLabel->text()),
+			 "Notes will be saved to: " + QDir::toNativeSeparators(notes));
 		QVERIFY(!QFileInfo::exists(notes));
 
 		d.addMark(2000, QString::fromUtf8("%1 \xF0\x9F\x94\xA5"));
@@ -165,7 +167,7 @@ private slots:
 		QCOMPARE(bytes, d.session.documentText().toUtf8());
 		QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
 		QCOMPARE(d.lastWrittenSize, qint64(bytes.size()));
-		QCOMPARE(d.locationLabel->text(), "Notes file: " + QDir::toNativeSeparators(notes));
+		QCOMPARE(unbrokenPath(d.locationLabel->text()), "Notes file: " + QDir::toNativeSeparators(notes));
 		QVERIFY(d.openFileButton->isEnabled());
 	}
 
@@ -404,7 +406,7 @@ private slots:
 		QCOMPARE(fake::logTexts(),
 			 QStringList{"[tallyhook] Custom notes folder cannot be used, notes saved in: " + native});
 		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
-		QCOMPARE(d.locationLabel->text(), "Notes file: " + QDir::toNativeSeparators(d.session.notesPath));
+		QCOMPARE(unbrokenPath(d.locationLabel->text()), "Notes file: " + QDir::toNativeSeparators(d.session.notesPath));
 		QVERIFY(d.useCustomFolder);
 		QCOMPARE(d.customFolder, f.path("blocker/notes"));
 

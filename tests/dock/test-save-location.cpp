@@ -1,4 +1,5 @@
 #include "dock-fixture.hpp"
+#include "path-text.hpp"
 #include "modal-answer.hpp"
 
 #include <QAction>
@@ -38,7 +39,8 @@ private slots:
 		}
 		QVERIFY(d.useCustomFolder);
 		QCOMPARE(d.customFolder, folder);
-		QCOMPARE(d.locationLabel->text(), "Notes are saved in: " + QDir::toNativeSeparators(folder));
+		QCOMPARE(unbrokenPath(d.locationLabel->text()),
+			 "Notes are saved in: " + QDir::toNativeSeparators(folder));
 		QVERIFY(d.customFolderAction->isChecked());
 		QVERIFY(!d.sameFolderAction->isChecked());
 		QCOMPARE(d.customFolderAction->text(),
@@ -83,7 +85,7 @@ private slots:
 		QCOMPARE(d.session.notesPath, moved);
 		QVERIFY(!QFile::exists(beside));
 		QCOMPARE(d.messageLabel->text(), "Notes file moved to " + QDir::toNativeSeparators(moved));
-		QCOMPARE(d.locationLabel->text(), "Notes file: " + QDir::toNativeSeparators(moved));
+		QCOMPARE(unbrokenPath(d.locationLabel->text()), "Notes file: " + QDir::toNativeSeparators(moved));
 		d.addMark(2000, "b");
 		QCOMPARE(f.read(moved), d.session.documentText().toUtf8());
 		QCOMPARE(QDir(custom).entryList({"*hand edit*"}).size(), 0);
@@ -119,7 +121,7 @@ private slots:
 		}
 		QCOMPARE(d.session.notesPath, QDir(other).filePath("rec time notes.txt"));
 		QCOMPARE(d.messageLabel->text(), QString());
-		QCOMPARE(d.locationLabel->text(),
+		QCOMPARE(unbrokenPath(d.locationLabel->text()),
 			 "Notes will be saved to: " + QDir::toNativeSeparators(d.session.notesPath));
 		QVERIFY(!d.openFileButton->isEnabled());
 	}
@@ -176,7 +178,7 @@ private slots:
 		d.useRecordingFolder();
 		QVERIFY(!d.notesWritten);
 		QCOMPARE(d.messageLabel->text(), QString("Could not save the notes file! Check the save location."));
-		QCOMPARE(d.locationLabel->text(),
+		QCOMPARE(unbrokenPath(d.locationLabel->text()),
 			 "Notes will be saved to: " + QDir::toNativeSeparators(d.session.notesPath));
 		QVERIFY(!d.openFileButton->isEnabled());
 	}

@@ -975,6 +975,82 @@ class Panel(Scenario):
             run.screenshot(run.root / name, str(window) if window else None)
 
 
+class ListKeys(Panel):
+    """The marker list from the keyboard, with real key presses (xdotool): a
+    click selects a row, Enter opens its edit dialog (Escape leaves it, and
+    Enter in the note field saves it), Delete asks before it deletes (Escape
+    keeps the marker, Y deletes it)."""
+    name = "keys"
+    NOTE = "typed with the keyboard"
+
+    def run(self):
+        run = self.start(self.new_run())
+        shown = run.ws.vendor("show_dock", {"title": self.dock_title or "", "dockRight": True})
+        check(shown.get("visible") and not shown.get("floating"), f"the panel could not be docked: {shown}")
+        main = run.fit_main_window()
+        rec, _, _ = self.record(run)
+        notes = notes_for(rec)
+        time.sleep(LEAD_IN)
+        for count in (1, 2):
+            run.trigger_hotkey("tally_hook.mark")
+            wait_for(f"mark {count} in the notes file", lambda: nt.marker_count(read_text(notes) or "") == count, 5)
+            time.sleep(GAP)
+
+        self.select_row(run, main, "Mark 1")
+
+        # Enter opens the edit dialog of the selected row; Escape closes it unchanged
+        self.key(run, "Return")
+        dlg = self.wait_dialog(run, "Edit Mark 1")
+        before = read_text(notes)
+        self.key(run, "Escape")
+        self.wait_closed(run, dlg)
+        time.sleep(0.5)
+        check(read_text(notes) == before, "Escape in the edit dialog changed the notes file")
+
+        # Enter again, a note, Enter in the note field saves
+        self.key(run, "Return")
+        dlg = self.wait_dialog(run, "Edit Mark 1")
+        self.type_into(run, dlg, self.NOTE, kind="lineEdit", placeholder="")
+        self.key(run, "Return")
+        self.wait_closed(run, dlg)
+        wait_for("the typed note in the notes file", lambda: self.NOTE in (read_text(notes) or ""), 5)
+
+        # Delete asks; Escape keeps the marker. (Xvfb has no window manager to
+        # give the main window back the focus when a dialog closes: click.)
+        self.select_row(run, main, "Mark 1")
+        self.key(run, "Delete")
+        box = self.wait_dialog(run, "Delete")
+        labels = [l["text"] for l in run.ws.vendor("labels", {"within": "@modal"}).get("labels", [])]
+        check("Delete Mark 1? This cannot be undone." in labels, f"the Delete question reads {labels}")
+        self.key(run, "Escape")
+        self.wait_closed(run, box)
+        time.sleep(0.5)
+        check(nt.marker_count(read_text(notes) or "") == 2, "Escape in the Delete question deleted the marker")
+
+        # Delete, then Y: the marker with the typed note is gone
+        self.select_row(run, main, "Mark 1")
+        self.key(run, "Delete")
+        box = self.wait_dialog(run, "Delete")
+        self.key(run, "y")
+        self.wait_closed(run, box)
+        wait_for("one marker left in the notes file", lambda: nt.marker_count(read_text(notes) or "") == 1, 5)
+        check(self.NOTE not in read_text(notes), "the deleted marker's note is still in the notes file")
+        self.screenshot(run, "keys-after.png")
+        run.stop_record()
+        rc = run.stop_obs(None)
+        check(rc == 0, f"OBS exited with {rc}")
+
+    def select_row(self, run, main, label):
+        """A real click on the row: it becomes the current row and the list
+        gets the keyboard focus in the active main window."""
+        self.click(run, DOCK_OBJECT, "row", text=label, at="left")
+        wait_for("the list to have the keyboard focus", lambda: self.widgets(run, DOCK_OBJECT)["focusClass"] ==
+                 "QTreeWidget" and int(self.xdo(run, "getwindowfocus").strip() or 0) == int(main), self.UI_TIMEOUT)
+        current = [r["text"].split("\t")[0].replace("\u26a0 ", "")
+                   for r in self.find_all(run, DOCK_OBJECT, "row") if r["current"]]
+        check(current == [label], f"the current row is {current}, not {label}")
+
+
 class Harness(Scenario):
     """The harness itself against the real OBS, without relying on the
     plug-in: network isolation, module loading, recording, pause, split,
@@ -1067,7 +1143,7 @@ class Harness(Scenario):
         self.report(f"after SIGKILL the recording {rec2.name} reads as {h.ffprobe_duration_ms(rec2):.0f} ms")
 
 
-SCENARIOS = {c.name: c for c in (Load, Hotkeys, Pause, Split, Stream, Exit, Kill, Panel, Harness)}
+SCENARIOS = {c.name: c for c in (Load, Hotkeys, Pause, Split, Stream, Exit, Kill, Panel, ListKeys, Harness)}
 
 
 import scenarios_load  # noqa: E402  (its scenarios build on the ones above)

@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -528,6 +529,123 @@ void req_widgets(obs_data_t *req, obs_data_t *res, void *)
 	});
 }
 
+// Fills in the open modal dialog as a person would and then presses one of
+// its buttons (queued, as in "click"): "line" into its one-line text box (the
+// first that is not part of a spin box or combo box), "radio" checks the
+// answer with that text, "minutes" and "seconds" set its spin boxes in order.
+void req_modal_set(obs_data_t *req, obs_data_t *res, void *)
+{
+	const bool hasLine = obs_data_has_user_value(req, "line");
+	const QString line = utf8(obs_data_get_string(req, "line"));
+	const QString radio = utf8(obs_data_get_string(req, "radio"));
+	const bool hasSpins = obs_data_has_user_value(req, "minutes");
+	const int spins[2] = {(int)obs_data_get_int(req, "minutes"), (int)obs_data_get_int(req, "seconds")};
+	const QString buttonText = utf8(obs_data_get_string(req, "button"));
+	on_ui_thread([&] {
+		QWidget *modal = QApplication::activeModalWidget();
+		QString error;
+		QAbstractButton *target = nullptr;
+		if (!modal) {
+			error = QStringLiteral("no modal dialog is open");
+		} else {
+			if (!radio.isEmpty()) {
+				QAbstractButton *answer = nullptr;
+				for (QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
+					if (b->isCheckable() && plain(b->text()) == radio)
+						answer = b;
+				}
+				if (answer)
+					answer->setChecked(true);
+				else
+					error = QStringLiteral("no answer \"%1\"").arg(radio);
+			}
+			if (hasSpins) {
+				const QList<QSpinBox *> boxes = modal->findChildren<QSpinBox *>();
+				for (int i = 0; i < 2 && i < boxes.size(); ++i)
+					boxes[i]->setValue(spins[i]);
+			}
+			if (hasLine) {
+				QLineEdit *edit = nullptr;
+				for (QLineEdit *e : modal->findChildren<QLineEdit *>()) {
+					if (!edit && e->isVisible() && e->isEnabled() &&
+					    !qobject_cast<QAbstractSpinBox *>(e->parentWidget()) &&
+					    !qobject_cast<QComboBox *>(e->parentWidget()))
+						edit = e;
+				}
+				if (edit)
+					edit->setText(line);
+				else
+					error = QStringLiteral("no text box");
+			}
+			for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+				if (plain(button->text()) == buttonText)
+					target = button;
+			}
+			if (error.isEmpty() && !buttonText.isEmpty() && !target)
+				error = QStringLiteral("no button \"%1\" in the dialog").arg(buttonText);
+		}
+		obs_data_set_bool(res, "done", error.isEmpty());
+		set_string(res, "error", error);
+		if (error.isEmpty() && target) {
+			QPointer<QAbstractButton> button(target);
+			QTimer::singleShot(0, qApp, [button] {
+				if (button)
+					button->click();
+			});
+		}
+	});
+}
+
+// Gives a docked dock another width (as dragging its edge does) and tells
+// where it is then.
+void req_resize_dock(obs_data_t *req, obs_data_t *res, void *)
+{
+	const QString title = utf8(obs_data_get_string(req, "title"));
+	const int width = (int)obs_data_get_int(req, "width");
+	on_ui_thread([&] {
+		QMainWindow *main = main_window();
+		QDockWidget *dock = nullptr;
+		for (QDockWidget *d : main->findChildren<QDockWidget *>()) {
+			if (d->windowTitle() == title)
+				dock = d;
+		}
+		obs_data_set_bool(res, "found", dock != nullptr);
+		if (!dock)
+			return;
+		main->resizeDocks({dock}, {width}, Qt::Horizontal);
+		QApplication::processEvents();
+		put_geometry(res, dock);
+	});
+}
+
+// Makes a row of the first tree list in the root the current one, and shows
+// its tooltip of the given column when "tooltip" is set.
+void req_select_row(obs_data_t *req, obs_data_t *res, void *)
+{
+	const int index = (int)obs_data_get_int(req, "index");
+	const bool tooltip = obs_data_get_bool(req, "tooltip");
+	const int column = (int)obs_data_get_int(req, "column");
+	on_ui_thread([&] {
+		QString error;
+		QWidget *root = request_root(req, &error);
+		QTreeWidget *tree = root ? root->findChild<QTreeWidget *>() : nullptr;
+		QTreeWidgetItem *item = tree ? tree->topLevelItem(index) : nullptr;
+		obs_data_set_bool(res, "found", item != nullptr);
+		if (!item)
+			return;
+		tree->setCurrentItem(item);
+		tree->scrollToItem(item);
+		tree->setFocus();
+		const QRect r = tree->visualItemRect(item);
+		put_rect(res, tree->viewport()->mapToGlobal(r.topLeft()), r.size());
+		if (tooltip) {
+			const QRect cell = tree->visualRect(tree->model()->index(index, column));
+			const QPoint at = tree->viewport()->mapToGlobal(cell.center());
+			QToolTip::showText(at, item->toolTip(column), tree->viewport(), cell, 60000);
+		}
+	});
+}
+
 void put_output(obs_data_t *res, const char *key, obs_output_t *output)
 {
 	obs_data_t *o = obs_data_create();
@@ -656,7 +774,8 @@ void obs_module_post_load(void)
 		  register_request("click", req_click) && register_request("modal", req_modal) &&
 		  register_request("modal_fill", req_modal_fill) && register_request("outputs", req_outputs) &&
 		  register_request("widgets", req_widgets) && register_request("watch_split", req_watch_split) &&
-		  register_request("split_events", req_split_events);
+		  register_request("split_events", req_split_events) && register_request("modal_set", req_modal_set) &&
+		  register_request("resize_dock", req_resize_dock) && register_request("select_row", req_select_row);
 	blog(ok ? LOG_INFO : LOG_WARNING, "[tallyhook-e2e-probe] vendor requests %s",
 	     ok ? "ready" : "could not all be registered");
 }

@@ -1,0 +1,350 @@
+// How the panel looks and is used from the keyboard, whatever the theme:
+// readable attention colours, columns that fit every row, tooltips, the
+// message line and the location line, and the list's keys and tab order.
+
+#include "attention-colour.hpp"
+#include "dock-fixture.hpp"
+#include "marker-builders.hpp"
+#include "modal-answer.hpp"
+#include "path-text.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTextBoundaryFinder>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Width the list's own delegate asks for to show a cell uncut.
+int neededWidth(const QTreeWidget *tree, const QModelIndex &index)
+{
+	QStyleOptionViewItem option;
+	option.initFrom(tree);
+	option.font = tree->font();
+	option.fontMetrics = QFontMetrics(option.font);
+	return tree->itemDelegate()->sizeHint(option, index).width();
+}
+
+void showSized(QWidget &widget, int width, int height)
+{
+	widget.resize(width, height);
+	widget.show();
+	QVERIFY(QTest::qWaitForWindowExposed(&widget));
+}
+
+} // namespace
+
+class PanelLooksTest : public QObject {
+	Q_OBJECT
+
+private slots:
+	// The list's background in each theme that OBS 29 ships. Every theme's
+	// item views paint palette(base); their "QWidget { alternate-background-color:
+	// palette(base) }" makes the alternate rows the same. System has no .qss and
+	// uses Qt's own palette.
+	void attentionContrast_data()
+	{
+		QTest::addColumn<QColor>("base");
+		QTest::addColumn<QColor>("alternateBase");
+		// From /usr/share/obs/obs-studio/themes/<name>.qss, OBSTheme { base: ... }
+		QTest::newRow("Acri.qss") << QColor(24, 24, 25) << QColor(24, 24, 25);
+		QTest::newRow("Dark.qss") << QColor(31, 30, 31) << QColor(31, 30, 31);
+		QTest::newRow("Grey.qss") << QColor(47, 47, 47) << QColor(47, 47, 47);
+		QTest::newRow("Light.qss") << QColor(229, 229, 229) << QColor(229, 229, 229);
+		QTest::newRow("Rachni.qss") << QColor(35, 38, 41) << QColor(35, 38, 41);
+		QTest::newRow("Yami.qss") << QColor(43, 46, 56) << QColor(43, 46, 56);
+		// The themes' own alternateBase (11,10,11), should a rule ever use it.
+		QTest::newRow("Dark.qss alternateBase") << QColor(31, 30, 31) << QColor(11, 10, 11);
+		const QPalette fusion = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+		QTest::newRow("System (Qt's Fusion palette)")
+			<< fusion.color(QPalette::Base) << fusion.color(QPalette::AlternateBase);
+		QTest::newRow("white") << QColor(Qt::white) << QColor(Qt::white);
+		QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::black);
+	}
+	void attentionContrast()
+	{
+		QFETCH(QColor, base);
+		QFETCH(QColor, alternateBase);
+		const QColor text = attentionColour(base, alternateBase);
+		QVERIFY2(contrastRatio(text, base) >= 4.5, qPrintable(QString::number(contrastRatio(text, base))));
+		QVERIFY2(contrastRatio(text, alternateBase) >= 4.5,
+			 qPrintable(QString::number(contrastRatio(text, alternateBase))));
+	}
+
+	void contrastRatioKnownValues()
+	{
+		QCOMPARE(qRound(contrastRatio(Qt::black, Qt::white) * 10), 210);
+		QCOMPARE(qRound(contrastRatio(Qt::white, Qt::white) * 10), 10);
+		// The orange of earlier versions on OBS's Light theme: hard to read.
+		QVERIFY(contrastRatio(QColor(230, 160, 40), QColor(229, 229, 229)) < 2.5);
+	}
+
+	// The rows follow the list's palette, also when the theme changes under them.
+	void rowsTakeTheThemesShade()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		d.session.markers << marker(1, Mark, point(Estimated, 1000));
+		d.rebuildList();
+
+		QPalette light = d.markerTree->palette();
+		light.setColor(QPalette::Base, QColor(229, 229, 229));
+		light.setColor(QPalette::AlternateBase, QColor(229, 229, 229));
+		d.markerTree->setPalette(light);
+		const QColor onLight = d.markerTree->topLevelItem(0)->foreground(0).color();
+		QVERIFY(contrastRatio(onLight, QColor(229, 229, 229)) >= 4.5);
+
+		QPalette dark = light;
+		dark.setColor(QPalette::Base, QColor(31, 30, 31));
+		dark.setColor(QPalette::AlternateBase, QColor(31, 30, 31));
+		d.markerTree->setPalette(dark);
+		const QColor onDark = d.markerTree->topLevelItem(0)->foreground(0).color();
+		QVERIFY(onDark != onLight);
+		QVERIFY(contrastRatio(onDark, QColor(31, 30, 31)) >= 4.5);
+		// Only the attention columns are coloured: the end of a mark is not.
+		QCOMPARE(d.markerTree->topLevelItem(0)->foreground(2).style(), Qt::NoBrush);
+	}
+
+	// Every row fits its Entry, Start and End cells, also the rows that are
+	// scrolled out of view when the columns are sized.
+	void columnsFitRowsOutOfView()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		// The oldest marker is the widest label (with the attention mark) and the bottom row.
+		d.session.markers << marker(1, Mark, point(Estimated, 1000));
+		for (int i = 2; i <= 12; ++i)
+			d.session.markers << marker(i, Mark, point(Exact, i * 60000, "fine"));
+		d.session.markers << marker(13, Clip, point(Exact, 3600000 * 101, "long"), TimePoint(), true);
+		showSized(d, 420, 260);
+		d.rebuildList();
+		QApplication::processEvents();
+		QTreeWidget *tree = d.markerTree;
+		const QTreeWidgetItem *bottom = tree->topLevelItem(tree->topLevelItemCount() - 1);
+		QVERIFY2(tree->visualItemRect(bottom).top() > tree->viewport()->height(),
+			 "the test needs the widest row out of view");
+
+		for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+			for (int column = 0; column < 3; ++column) {
+				const QModelIndex index = tree->model()->index(row, column);
+				QVERIFY2(neededWidth(tree, index) <= tree->header()->sectionSize(column),
+					 qPrintable(QStringLiteral("row %1 \"%2\" needs %3, column has %4")
+							    .arg(row)
+							    .arg(index.data().toString())
+							    .arg(neededWidth(tree, index))
+							    .arg(tree->header()->sectionSize(column))));
+			}
+		}
+		QVERIFY(tree->header()->sectionSize(0) >= tree->header()->sectionSizeHint(0));
+	}
+
+	// In a 300 pixel dock the list needs no sideways scrolling: the note is
+	// cut short with an ellipsis, and the tooltip has it whole.
+	void narrowDockElidesTheNote()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		const QString note =
+			QStringLiteral("A long note that cannot fit into a narrow dock beside the preview");
+		d.session.markers << marker(1, Clip, point(Exact, 60000, note), point(Exact, 90000));
+		showSized(d, 300, 500);
+		d.rebuildList();
+		QApplication::processEvents();
+		QTreeWidget *tree = d.markerTree;
+		QTRY_VERIFY(tree->header()->length() <= tree->viewport()->width());
+		QVERIFY(!tree->horizontalScrollBar()->isVisible());
+		QCOMPARE(tree->textElideMode(), Qt::ElideRight);
+		const QRect noteCell = tree->visualRect(tree->model()->index(0, 3));
+		QVERIFY(noteCell.right() <= tree->viewport()->width());
+		QVERIFY(QFontMetrics(tree->font()).horizontalAdvance(note) > noteCell.width());
+		QVERIFY(tree->topLevelItem(0)->toolTip(3).contains(note));
+	}
+
+	void messageLineTakesNoRoomWhenEmpty()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		showSized(d, 320, 500);
+		QVERIFY(!d.messageLabel->isVisible());
+		const int listHeight = d.markerTree->height();
+
+		d.showMessage(QStringLiteral("Notes file moved to /x"));
+		QTRY_VERIFY(d.messageLabel->isVisible());
+		QTRY_VERIFY(d.markerTree->height() < listHeight);
+
+		d.messageTimer->setInterval(1);
+		d.messageTimer->start();
+		QTRY_VERIFY(!d.messageLabel->isVisible());
+		QCOMPARE(d.messageLabel->text(), QString());
+		QTRY_COMPARE(d.markerTree->height(), listHeight);
+	}
+
+	void locationBreaksOnlyAtSeparators_data()
+	{
+		QTest::addColumn<QString>("path");
+		QTest::newRow("blanks in names") << QStringLiteral("/home/me/My Videos/2026-12-16 20-30-00.txt");
+		QTest::newRow("windows") << QStringLiteral("C:\\Users\\me\\My Videos\\a b.txt");
+		QTest::newRow("plain") << QStringLiteral("/tmp/x.txt");
+	}
+	void locationBreaksOnlyAtSeparators()
+	{
+		QFETCH(QString, path);
+		const QString shown = breakablePath(path);
+		QCOMPARE(unbrokenPath(shown), path);
+		QVERIFY(!shown.contains(QLatin1Char(' ')));
+		// A break is allowed right after each separator and nowhere else.
+		QTextBoundaryFinder lines(QTextBoundaryFinder::Line, shown);
+		for (int at = lines.toNextBoundary(); at > 0 && at < shown.size(); at = lines.toNextBoundary()) {
+			const QChar before = shown.at(at - 1);
+			QVERIFY2(before == QChar(0x200B) && (shown.at(at - 2) == QLatin1Char('/') ||
+							     shown.at(at - 2) == QLatin1Char('\\')),
+				 qPrintable(QStringLiteral("break at %1 of %2").arg(at).arg(unbrokenPath(shown))));
+		}
+	}
+
+	void locationLineShowsPathAndTooltip()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		d.useCustomFolder = true;
+		d.customFolder = f.path(QStringLiteral("My Notes"));
+		d.refreshLocation();
+		const QString native = QDir::toNativeSeparators(d.customFolder);
+		QCOMPARE(unbrokenPath(d.locationLabel->text()), QStringLiteral("Notes are saved in: %1").arg(native));
+		QCOMPARE(d.locationLabel->toolTip(), native);
+
+		d.useCustomFolder = false;
+		d.refreshLocation();
+		QCOMPARE(d.locationLabel->toolTip(), QString());
+	}
+
+	// Enter and a double click edit the current row; Delete asks as the
+	// Delete button does, and keeps the marker on No.
+	void listKeys_data()
+	{
+		QTest::addColumn<int>("key");
+		QTest::addColumn<QString>("modal");
+		QTest::addColumn<QString>("title");
+		QTest::newRow("Enter") << int(Qt::Key_Return) << "EditDialog"
+				       << "Edit Mark 2";
+		QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << "EditDialog"
+					      << "Edit Mark 2";
+		QTest::newRow("Delete") << int(Qt::Key_Delete) << "QMessageBox"
+					<< "Delete";
+	}
+	void listKeys()
+	{
+		QFETCH(int, key);
+		QFETCH(QString, modal);
+		QFETCH(QString, title);
+
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording();
+		d.addMark(1000, QStringLiteral("a"));
+		d.addMark(2000, QStringLiteral("b"));
+		showSized(d, 400, 500);
+		d.markerTree->setFocus();
+		d.markerTree->setCurrentItem(d.markerTree->topLevelItem(0)); // Mark 2
+
+		ModalAnswer answers;
+		answers.then(modal.toLatin1(), [](QWidget *w) {
+			QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+			return true;
+		});
+		QTest::keyClick(d.markerTree, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+		QVERIFY(answers.allAnswered());
+		QVERIFY(answers.unexpected().isEmpty());
+		QCOMPARE(answers.seen().first().title, title);
+		if (modal == QLatin1String("QMessageBox"))
+			QCOMPARE(answers.seen().first().text, QStringLiteral("Delete Mark 2? This cannot be undone."));
+		QCOMPARE(d.session.markers.size(), 2);
+	}
+
+	void deleteKeyDeletesOnYes()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording();
+		d.addMark(1000, QStringLiteral("a"));
+		showSized(d, 400, 500);
+		d.markerTree->setCurrentItem(d.markerTree->topLevelItem(0));
+		ModalAnswer answers;
+		answers.then("QMessageBox", ModalAnswer::click(QDialogButtonBox::Yes));
+		QTest::keyClick(d.markerTree, Qt::Key_Delete);
+		QVERIFY(answers.allAnswered());
+		QVERIFY(d.session.markers.isEmpty());
+		QCOMPARE(d.markerTree->topLevelItemCount(), 0);
+
+		// With no row, the keys do nothing and ask nothing.
+		ModalAnswer none(300);
+		QTest::keyClick(d.markerTree, Qt::Key_Delete);
+		QTest::keyClick(d.markerTree, Qt::Key_Return);
+		QVERIFY(none.unexpected().isEmpty());
+	}
+
+	void doubleClickEdits()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		f.startRecording();
+		d.addMark(1000, QStringLiteral("a"));
+		showSized(d, 400, 500);
+		QApplication::processEvents();
+		const QRect cell = d.markerTree->visualItemRect(d.markerTree->topLevelItem(0));
+		ModalAnswer answers;
+		answers.then("EditDialog", [](QWidget *w) {
+			QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+			return true;
+		});
+		QTest::mouseClick(d.markerTree->viewport(), Qt::LeftButton, {}, cell.center());
+		QTest::mouseDClick(d.markerTree->viewport(), Qt::LeftButton, {}, cell.center());
+		QVERIFY(answers.allAnswered());
+		QCOMPARE(answers.seen().size(), 1);
+		QCOMPARE(answers.seen().first().title, QStringLiteral("Edit Mark 1"));
+	}
+
+	// Tab goes through the panel as it is laid out, top to bottom, left to right.
+	void tabOrderFollowsTheLayout()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		const QList<QWidget *> expected{d.startButton,      d.endButton,          d.markButton,
+						d.timeOnSaveCheck,  d.markerTree,         d.editButton,
+						d.deleteButton,     d.sessionNotesButton, d.openFileButton,
+						d.openFolderButton, d.saveLocationButton};
+		QList<QWidget *> chain{d.startButton};
+		for (QWidget *w = d.startButton->nextInFocusChain(); w != d.startButton && chain.size() < 60;
+		     w = w->nextInFocusChain()) {
+			if (expected.contains(w))
+				chain << w;
+		}
+		QCOMPARE(chain, expected);
+		for (QWidget *w : expected)
+			QVERIFY2(w->focusPolicy() & Qt::TabFocus, w->metaObject()->className());
+	}
+
+	void everyButtonHasAName()
+	{
+		DockFixture f;
+		const QList<QAbstractButton *> buttons = f.dock->findChildren<QAbstractButton *>();
+		QVERIFY(buttons.size() >= 10);
+		for (QAbstractButton *button : buttons) {
+			QAccessibleInterface *access = QAccessible::queryAccessibleInterface(button);
+			QVERIFY(access);
+			QVERIFY2(!access->text(QAccessible::Name).trimmed().isEmpty(),
+				 button->metaObject()->className());
+		}
+	}
+};
+
+QTEST_MAIN(PanelLooksTest)
+#include "test-panel-looks.moc"
