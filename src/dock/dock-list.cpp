@@ -1,4 +1,5 @@
 #include "attention-colour.hpp"
+#include "list-rows.hpp"
 #include "marker-dock.hpp"
 #include "time-text.hpp"
 
@@ -14,30 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int shownMarkerRole = Qt::UserRole + 1;
-
-// Everything of a marker that its row depends on, in a form that is cheap to
-// build and compare: unchanged markers are found without building their texts.
-QByteArray rowSignature(const LabelledMarker &entry)
-{
-	const Marker &m = *entry.marker;
-	const qint64 numbers[] = {m.type, entry.number, m.start.quality, m.start.ms, m.end.quality, m.end.ms, m.open};
-	// The texts, each behind its length, so that no two markers run together alike.
-	const QString *texts[] = {&m.start.note, &m.end.note, &m.start.reason, &m.end.reason};
-	int size = int(sizeof(numbers));
-	for (const QString *text : texts)
-		size += int(sizeof(int)) + 2 * text->size();
-	QByteArray signature;
-	signature.reserve(size);
-	signature.append(reinterpret_cast<const char *>(numbers), int(sizeof(numbers)));
-	for (const QString *text : texts) {
-		const int length = text->size();
-		signature.append(reinterpret_cast<const char *>(&length), int(sizeof(length)));
-		signature.append(reinterpret_cast<const char *>(text->constData()), 2 * length);
-	}
-	return signature;
-}
 
 // What one row shows.
 struct RowContent {
@@ -201,62 +178,72 @@ void MarkerDock::refreshListLook()
 }
 
 // The list shows the session's markers, latest moment on top and markers
-// without a known time above all. A marathon session has thousands of rows
-// and most stay the same from one change to the next, so rows whose marker is
-// unchanged are kept rather than built anew; the result is the same as
-// clearing the list and filling it again.
+// without a known time above all. A marathon session has thousands of rows,
+// and a change touches few of them: the rows before and after the stretch
+// where the order changed stay in the list, and of those only the rows whose
+// marker changed are filled anew. The result is the same as clearing the
+// list and filling it again.
 void MarkerDock::rebuildList()
 {
-	const QTreeWidgetItem *current = markerTree->currentItem();
+	QTreeWidgetItem *current = markerTree->currentItem();
 	const int currentId = current ? current->data(0, markerIdRole).toInt() : -1;
 
 	std::vector<LabelledMarker> wanted = session.labelledMarkers();
 	std::reverse(wanted.begin(), wanted.end());
+	std::vector<RowKey> keys;
+	keys.reserve(wanted.size());
+	for (const LabelledMarker &entry : wanted)
+		keys.emplace_back(entry);
 
 	QTreeWidgetItem *root = markerTree->invisibleRootItem();
-	const QBrush attention(attentionColour(markerTree->palette()));
-	const auto update = [&](QTreeWidgetItem *item, const LabelledMarker &entry) {
-		const QByteArray signature = rowSignature(entry);
-		if (item->data(0, shownMarkerRole).toByteArray() == signature)
-			return;
-		rowContent(entry).showIn(item, attention);
-		item->setData(0, shownMarkerRole, signature);
-	};
-	const int count = int(wanted.size());
-	bool sameOrder = root->childCount() == count;
-	for (int i = 0; sameOrder && i < count; ++i)
-		sameOrder = root->child(i)->data(0, markerIdRole).toInt() == wanted.at(i).marker->id;
-
-	QTreeWidgetItem *currentRow = nullptr;
-	if (sameOrder) {
-		for (int i = 0; i < count; ++i) {
-			QTreeWidgetItem *item = root->child(i);
-			update(item, wanted.at(i));
-			if (wanted.at(i).marker->id == currentId)
-				currentRow = item;
-		}
-	} else {
-		// Take every row out, then put back the ones still wanted, in order.
-		QHash<int, QTreeWidgetItem *> kept;
-		const QList<QTreeWidgetItem *> old = root->takeChildren();
-		kept.reserve(old.size());
-		for (QTreeWidgetItem *item : old)
-			kept.insert(item->data(0, markerIdRole).toInt(), item);
-
-		QList<QTreeWidgetItem *> rows;
-		rows.reserve(count);
-		for (const LabelledMarker &entry : wanted) {
-			QTreeWidgetItem *item = kept.take(entry.marker->id);
-			if (!item)
-				item = new QTreeWidgetItem();
-			update(item, entry);
-			rows.append(item);
-			if (entry.marker->id == currentId)
-				currentRow = item;
-		}
-		qDeleteAll(kept);
-		markerTree->addTopLevelItems(rows);
+	std::vector<RowKey> &shown = shownRows;
+	if (size_t(root->childCount()) != shown.size()) {
+		// Someone else emptied the list: start again.
+		markerTree->clear();
+		shown.clear();
+		current = nullptr;
 	}
+
+	// The stretch that differs: rows before and after it keep their places.
+	const size_t oldCount = shown.size();
+	const size_t newCount = keys.size();
+	size_t head = 0;
+	while (head < oldCount && head < newCount && shown[head].id == keys[head].id)
+		++head;
+	size_t tail = 0;
+	while (tail < oldCount - head && tail < newCount - head &&
+	       shown[oldCount - 1 - tail].id == keys[newCount - 1 - tail].id)
+		++tail;
+
+	const QBrush attention(attentionColour(markerTree->palette()));
+	for (size_t i = oldCount - tail; i > head; --i) {
+		QTreeWidgetItem *gone = root->takeChild(int(i - 1));
+		if (gone == current)
+			current = nullptr;
+		delete gone;
+	}
+	QList<QTreeWidgetItem *> added;
+	for (size_t i = head; i < newCount - tail; ++i) {
+		auto *item = new QTreeWidgetItem();
+		rowContent(wanted[i]).showIn(item, attention);
+		added.append(item);
+		if (!current && wanted[i].marker->id == currentId)
+			current = item;
+	}
+	if (!added.isEmpty())
+		root->insertChildren(int(head), added);
+
+	// Kept rows whose marker changed (a note, a time, a label number).
+	for (size_t i = 0; i < head; ++i) {
+		if (shown[i] != keys[i])
+			rowContent(wanted[i]).showIn(root->child(int(i)), attention);
+	}
+	for (size_t j = 0; j < tail; ++j) {
+		if (shown[oldCount - 1 - j] != keys[newCount - 1 - j])
+			rowContent(wanted[newCount - 1 - j]).showIn(root->child(int(newCount - 1 - j)), attention);
+	}
+	shown = std::move(keys);
+	QTreeWidgetItem *currentRow = current;
 
 	shownOpenClipIndex = -1;
 	for (int i = 0; i < session.markers.size(); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "list-rows.hpp"
 #include "session.hpp"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <mutex>
+#include <vector>
 
 #include "obs-host.hpp"
 
@@ -175,4 +177,6 @@ private:
 	quint64 clockEpoch = 0;
 	qint32 shownOpenClipId = 0;
 	QString shownOpenClipLabel;
+	// What each row of the list shows, in list order.
+	std::vector<RowKey> shownRows;
 };
