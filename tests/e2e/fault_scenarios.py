@@ -151,9 +151,12 @@ class CustomFolderIsFile(Scenario):
             return t if t is not None and t != before_text and nt.marker_count(t) == 1 else None
         wait_for(f"the MARK in {notes}", written, timeout=5)
         b_m1 = Bracket("clock around MARK", lo, run.record_ms())
-        wait_for(f"the panel message {message!r} (messages seen: {sorted(messages)})",
-                 lambda: messages.update(l["text"] for l in self.dock_labels(run)["labels"]) or message in messages,
-                 timeout=3)
+        try:
+            wait_for(f"the panel message {message!r}",
+                     lambda: messages.update(l["text"] for l in self.dock_labels(run)["labels"]) or message in messages,
+                     timeout=3)
+        except ScenarioFailed:
+            pass  # checked at the end, after the notes and the settings
         warning = f"[tallyhook] Custom notes folder cannot be used, notes saved in: {folder}"
         check(warning in logged(run, warning), f"the OBS log has no line {warning!r}")
 
@@ -174,6 +177,7 @@ class CustomFolderIsFile(Scenario):
         self.report(f"settings file after the exit: {json.dumps(saved)}")
         check(saved.get("use_custom_folder") is True and saved.get("custom_folder") == str(blocker),
               f"the user's custom folder setting was not kept: {saved}")
+        check(message in messages, f"the panel never showed {message!r}; its labels read {sorted(messages)}")
 
 
 class KillStorm(Scenario):
