@@ -25,7 +25,6 @@
 
 namespace {
 
-QTemporaryDir *folder;
 QByteArray settingsPath;
 
 void quietLog(int, const char *, va_list, void *) {}
@@ -60,8 +59,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	qputenv("QT_QPA_PLATFORM", "offscreen");
 	new QApplication(argc, argv);
 	base_set_log_handler(quietLog, nullptr);
-	folder = new QTemporaryDir();
-	settingsPath = folder->filePath(QStringLiteral("settings.json")).toUtf8();
+	static QTemporaryDir folder; // removed at exit
+	settingsPath = folder.filePath(QStringLiteral("settings.json")).toUtf8();
 	dock_instance = new MarkerDock(nullptr);
 	return 0;
 }
