@@ -181,18 +181,13 @@ class CustomFolderIsFile(Scenario):
 
 
 class KillStorm(Scenario):
-    """SIGKILL in the middle of a storm of MARK presses (TriggerHotkeyByName,
-    RATE presses a second, ten times a held key's repeat rate): the notes
-    file on disk is a whole document and holds every marker whose press was
-    acknowledged at least COMMITTED_AFTER seconds before the kill.
-
-    Each press is handed to OBS's UI thread, which rewrites the file and the
-    list; a loop without pauses presses faster than that (about 300 a second
-    against about 140 with a few hundred markers), and the presses still
-    queued when OBS is killed are lost with it."""
+    """SIGKILL in the middle of a storm of MARK presses (TriggerHotkeyByName in
+    a loop without pauses, a few hundred a second): the notes file on disk is a
+    whole document and holds every marker whose press was acknowledged at
+    least COMMITTED_AFTER seconds before the kill."""
     name = "kill-storm"
-    RATE = 100
     STORM_BEFORE_KILL = 3.0  # seconds of presses before the kill
+    MIN_PRESSES = 100  # a slow machine still makes a storm of this many
     COMMITTED_AFTER = 1.0
 
     def run(self):
@@ -204,10 +199,7 @@ class KillStorm(Scenario):
         stop = threading.Event()
 
         def storm():
-            due = time.monotonic()
             while not stop.is_set():
-                due += 1.0 / self.RATE
-                time.sleep(max(0.0, due - time.monotonic()))
                 try:
                     run.ws.request("TriggerHotkeyByName", {"hotkeyName": "tally_hook.mark"}, timeout=5)
                 except Exception:  # the kill closes the connection
@@ -218,8 +210,7 @@ class KillStorm(Scenario):
         t0 = time.monotonic()
         presser.start()
         time.sleep(self.STORM_BEFORE_KILL)
-        check(len(acked) >= self.RATE * self.STORM_BEFORE_KILL / 2,
-              f"only {len(acked)} presses acknowledged in {self.STORM_BEFORE_KILL} s")
+        check(len(acked) >= self.MIN_PRESSES, f"only {len(acked)} presses acknowledged in {self.STORM_BEFORE_KILL} s")
         # the kill lands while presses are still arriving
         pid = run.obs.pid
         t_kill = time.monotonic()
