@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
 	cmake g++ make pkg-config
+	clang libclang-rt-14-dev
 	libobs-dev obs-studio
 	qtbase5-dev qt6-base-dev
 	libbenchmark-dev

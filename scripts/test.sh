@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the plug-in with Qt 5 and with Qt 6 and runs every test of both builds
-# through ctest. Installs the Debian packages it needs first.
+# through ctest; then builds the unit tests and the fuzz targets once more with
+# clang, AddressSanitizer and UndefinedBehaviorSanitizer (Qt 5) and runs them
+# (each fuzz target replays its corpus and fuzzes for a short while).
+# Installs the Debian packages it needs first.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,38 +15,56 @@ total_passed=0
 total_failed=0
 status=0
 
-for qt in 5 6; do
-	build="$root/build/qt$qt"
-	echo "=== Qt $qt: configure and build in $build"
-	if ! cmake -S "$root" -B "$build" -DQT_VERSION="$qt" -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
-		echo "Qt $qt: configure failed"
+# build_and_test LABEL BUILD_DIR CMAKE_ARGS...: configure, build, run ctest and
+# add its counts to the totals.
+build_and_test() {
+	local label="$1" build="$2"
+	shift 2
+	local started=$SECONDS
+	echo "=== $label: configure and build in $build"
+	if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"; then
+		echo "$label: configure failed"
 		status=1
 		total_failed=$((total_failed + 1))
-		continue
+		return
 	fi
 	if ! cmake --build "$build" -j"$jobs"; then
-		echo "Qt $qt: build failed"
+		echo "$label: build failed"
 		status=1
 		total_failed=$((total_failed + 1))
-		continue
+		return
 	fi
-	echo "=== Qt $qt: tests"
-	log="$build/ctest.log"
+	local built=$SECONDS
+	echo "=== $label: tests"
+	local log="$build/ctest.log"
 	(cd "$build" && ctest --output-on-failure -j"$jobs") 2>&1 | tee "$log"
 	[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+	echo "=== $label: build $((built - started)) s, tests $((SECONDS - built)) s"
+	local summary
 	summary="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
 	if [ -z "$summary" ]; then
-		echo "Qt $qt: ctest ran no test"
+		echo "$label: ctest ran no test"
 		status=1
-		continue
+		return
 	fi
+	local failed count
 	failed="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")"
 	count="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")"
 	total_passed=$((total_passed + count - failed))
 	total_failed=$((total_failed + failed))
+}
+
+for qt in 5 6; do
+	build_and_test "Qt $qt" "$root/build/qt$qt" -DQT_VERSION="$qt"
 done
 
+# Only what the sanitizers and the fuzzer look at: the unit tests and the fuzz
+# targets, no benchmark, render tool or end-to-end tests.
+build_and_test "Sanitizers and fuzzing (clang, Qt 5)" "$root/build/sanitizers" -DQT_VERSION=5 \
+	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTALLYHOOK_SANITIZE=ON -DTALLYHOOK_FUZZ=ON \
+	-DTALLYHOOK_E2E=OFF -DTALLYHOOK_BUILD_BENCH=OFF -DTALLYHOOK_BUILD_TOOLS=OFF
+
 echo
-echo "Qt 5 and Qt 6 builds together:"
+echo "Qt 5, Qt 6 and sanitized builds together:"
 echo "$total_passed passed, $total_failed failed"
 exit $status

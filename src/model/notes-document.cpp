@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -30,26 +29,54 @@ public:
 
 	// A field that belongs on one line (a note, a reason, a name) may hold a
 	// pasted line break; written raw it would break the file's structure, so
-	// every CR LF, CR or LF becomes one space.
+	// every CR LF, CR or LF becomes one space. Characters are looked at one by
+	// one: a regular expression matches nothing in a text that holds a broken
+	// UTF-16 sequence (a lone surrogate), and a paste can bring one.
 	void appendOneLine(const QString &field)
 	{
 		if (!field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r'))) {
 			text += field;
 			return;
 		}
-		static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-		text += QString(field).replace(lineBreak, QStringLiteral(" "));
+		int start = 0;
+		for (int end = lineBreakAt(field, 0); end >= 0; end = lineBreakAt(field, start)) {
+			text.append(field.constData() + start, end - start);
+			text += QLatin1Char(' ');
+			start = end + lineBreakLength(field, end);
+		}
+		text.append(field.constData() + start, field.size() - start);
 	}
 
 	// Heading, then every line of the note trimmed and indented by two spaces.
 	void noteBlock(QLatin1String heading, const QString &note)
 	{
-		static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
 		line(heading);
-		for (const QString &piece : note.split(lineBreak)) {
+		int start = 0;
+		for (;;) {
+			const int end = lineBreakAt(note, start);
 			text += QLatin1String("  ");
-			line(piece.trimmed());
+			line(note.mid(start, end < 0 ? -1 : end - start).trimmed());
+			if (end < 0)
+				break;
+			start = end + lineBreakLength(note, end);
 		}
+	}
+
+	static int lineBreakAt(const QString &text, int from)
+	{
+		for (int i = from; i < text.size(); ++i) {
+			if (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n'))
+				return i;
+		}
+		return -1;
+	}
+
+	// CR LF counts as one line break.
+	static int lineBreakLength(const QString &text, int at)
+	{
+		const bool crlf = text.at(at) == QLatin1Char('\r') && at + 1 < text.size() &&
+				  text.at(at + 1) == QLatin1Char('\n');
+		return crlf ? 2 : 1;
 	}
 
 	// "  NAME   TIME   TEXT"; appending keeps a "%" typed in a note as it is.

@@ -18,3 +18,7 @@ void on_hotkey(void *data, obs_hotkey_id id, obs_hotkey_t *hotkey, bool pressed)
 char *settings_file_path();
 void load_plugin_settings();
 void save_plugin_settings();
+// The same for a settings file given by its path (the module's own file is
+// found through OBS).
+void load_plugin_settings_file(const char *path);
+bool save_plugin_settings_file(const char *path);

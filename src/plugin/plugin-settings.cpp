@@ -27,11 +27,15 @@ char *settings_file_path()
 
 void load_plugin_settings()
 {
-	char *path = settings_file_path();
-	if (!path)
-		return;
+	if (char *path = settings_file_path()) {
+		load_plugin_settings_file(path);
+		bfree(path);
+	}
+}
+
+void load_plugin_settings_file(const char *path)
+{
 	obs_data_t *settings = obs_data_create_from_json_file_safe(path, "bak");
-	bfree(path);
 	if (!settings)
 		return;
 
@@ -51,6 +55,22 @@ void save_plugin_settings()
 	if (!dock_instance)
 		return;
 
+	// OBS does not create the module's configuration folder.
+	if (char *folder = obs_module_get_config_path(obs_current_module(), "")) {
+		os_mkdirs(folder);
+		bfree(folder);
+	}
+	if (char *path = settings_file_path()) {
+		save_plugin_settings_file(path);
+		bfree(path);
+	}
+}
+
+bool save_plugin_settings_file(const char *path)
+{
+	if (!dock_instance)
+		return false;
+
 	obs_data_t *settings = obs_data_create();
 	dock_instance->saveSettings(settings);
 	for (const HotkeyKey &entry : hotkey_keys) {
@@ -61,15 +81,9 @@ void save_plugin_settings()
 		obs_data_array_release(bindings);
 	}
 
-	// OBS does not create the module's configuration folder.
-	if (char *folder = obs_module_get_config_path(obs_current_module(), "")) {
-		os_mkdirs(folder);
-		bfree(folder);
-	}
-	if (char *path = settings_file_path()) {
-		if (!obs_data_save_json_safe(settings, path, "tmp", "bak"))
-			plugin_log(LOG_WARNING, "Could not save settings to %s", path);
-		bfree(path);
-	}
+	const bool saved = obs_data_save_json_safe(settings, path, "tmp", "bak");
+	if (!saved)
+		plugin_log(LOG_WARNING, "Could not save settings to %s", path);
 	obs_data_release(settings);
+	return saved;
 }

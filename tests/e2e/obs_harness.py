@@ -294,7 +294,7 @@ class ObsRun:
     configuration (profile keys, settings file)."""
 
     def __init__(self, module, data, probe=None, keep=None, name="run", split=False, split_type="Manual",
-                 preview=False, rtmp=False, plugin_settings=None, width=1280, height=800):
+                 preview=False, rtmp=False, plugin_settings=None, width=1280, height=800, file_modes_apply=False):
         require_private_network()
         self.module = Path(module).resolve()
         self.data = Path(data).resolve()
@@ -329,6 +329,9 @@ class ObsRun:
         self.split = split
         self.split_type = split_type
         self.preview = preview
+        # OBS runs as root here, and root ignores file modes; without
+        # CAP_DAC_OVERRIDE a folder of mode 0555 is unwritable for OBS.
+        self.file_modes_apply = file_modes_apply
         self._write_config(plugin_settings)
 
     # ---- configuration
@@ -439,7 +442,11 @@ class ObsRun:
     def _start_obs(self):
         require_private_network()
         self.obs_started_at = time.time()
-        self.obs = self.procs.start("obs", ["obs", "--multi", "--disable-missing-files-check"],
+        cmd = ["obs", "--multi", "--disable-missing-files-check"]
+        if self.file_modes_apply:
+            drop = "-dac_override,-dac_read_search"
+            cmd = ["setpriv", f"--inh-caps={drop}", f"--bounding-set={drop}", "--"] + cmd
+        self.obs = self.procs.start("obs", cmd,
                                     env=self.env(), cwd=str(self.root), stdin=subprocess.DEVNULL,
                                     stdout=open(self.obs_stdout, "w"), stderr=subprocess.STDOUT)
 
@@ -457,6 +464,13 @@ class ObsRun:
                 last = e
                 time.sleep(0.3)
         raise HarnessError(f"obs-websocket did not answer within {timeout} s: {last}")
+
+    def capabilities(self):
+        """The effective capability bits of the OBS process."""
+        for line in Path(f"/proc/{self.obs.pid}/status").read_text().splitlines():
+            if line.startswith("CapEff:"):
+                return int(line.split()[1], 16)
+        raise HarnessError("no CapEff line for the OBS process")
 
     def wait_finished_loading(self, timeout=30):
         """Waits until the OBS main window exists and the probe answers from

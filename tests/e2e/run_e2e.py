@@ -4,7 +4,10 @@
     run_e2e.py SCENARIO --module PATH --data PATH [--probe PATH] [--keep DIR]
                [--expect-version X.Y.Z] [--deadline SECONDS]
 
-SCENARIO is one of: load, hotkeys, pause, split, stream, exit, kill, panel, keys, harness.
+SCENARIO is one of: load, hotkeys, pause, split, stream, exit, kill, panel, keys,
+harness (scenarios.py), slow-disk, burst (scenarios_load.py),
+unwritable-first-save, custom-folder-is-file, kill-storm, bad-settings,
+split-unchanged (fault_scenarios.py).
 The script re-executes itself in a private network namespace (unshare --net)
 with only loopback; Xvfb, nginx, OBS and the websocket client all run there.
 Without --probe, the probe module (tests/e2e/probe) is built first.

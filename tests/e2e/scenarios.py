@@ -167,6 +167,28 @@ class Scenario:
             return t
         return None
 
+    def set_overall_note(self, run, notes, note):
+        """Opens the panel from the Docks menu, clicks its session notes
+        button, types the overall note in the dialog and saves."""
+        shown = run.ws.vendor("show_dock", {"title": self.dock_title or "", "dockRight": True})
+        if not shown.get("visible"):
+            self.report(f"the panel could not be shown: {shown}")
+            return False
+        click = run.ws.vendor("click", {"within": DOCK_OBJECT, "text": "Recording notes", "requireVisible": True})
+        if not click.get("clicked"):
+            self.report(f"the session notes button could not be clicked: {click}")
+            return False
+        modal = wait_for("the session notes dialog",
+                         lambda: (lambda m: m if m.get("open") else None)(run.ws.vendor("modal")), timeout=10)
+        check(modal["title"] == "Recording notes", f"the dialog that opened is {modal['title']!r}")
+        check(len(modal["textEdits"]) == 2, f"the dialog has {len(modal['textEdits'])} text boxes")
+        filled = run.ws.vendor("modal_fill", {"texts": [{"text": note}], "button": "Save"})
+        check(filled.get("done"), f"could not fill in the dialog: {filled}")
+        wait_for("the dialog to close", lambda: not run.ws.vendor("modal").get("open"), timeout=10)
+        wait_for("the overall note in the notes file",
+                 lambda: "Recording note:\r\n" in (read_text(notes) or ""), timeout=5)
+        return True
+
     def notes_files(self, run):
         return sorted(p.name for p in run.rec_dir.glob("*.txt"))
 
@@ -381,7 +403,7 @@ class Split(Scenario):
         _, b_s1, _ = self.hotkey(run, "tally_hook.start", notes_a, 1, run.record_ms)
 
         # the overall note, written in the panel's session notes dialog
-        note_set = self.set_overall_note(run, notes_a)
+        note_set = self.set_overall_note(run, notes_a, self.NOTE)
 
         time.sleep(GAP)
         lo_frames = run.record_frames()
@@ -440,28 +462,6 @@ class Split(Scenario):
                                  "the clip part of the split was checked")
         rc = run.stop_obs(None)
         check(rc == 0, f"OBS exited with {rc}")
-
-    def set_overall_note(self, run, notes):
-        """Opens the panel from the Docks menu, clicks its session notes
-        button, types the overall note in the dialog and saves."""
-        shown = run.ws.vendor("show_dock", {"title": self.dock_title or "", "dockRight": True})
-        if not shown.get("visible"):
-            self.report(f"the panel could not be shown: {shown}")
-            return False
-        click = run.ws.vendor("click", {"within": DOCK_OBJECT, "text": "Recording notes", "requireVisible": True})
-        if not click.get("clicked"):
-            self.report(f"the session notes button could not be clicked: {click}")
-            return False
-        modal = wait_for("the session notes dialog",
-                         lambda: (lambda m: m if m.get("open") else None)(run.ws.vendor("modal")), timeout=10)
-        check(modal["title"] == "Recording notes", f"the dialog that opened is {modal['title']!r}")
-        check(len(modal["textEdits"]) == 2, f"the dialog has {len(modal['textEdits'])} text boxes")
-        filled = run.ws.vendor("modal_fill", {"texts": [{"text": self.NOTE}], "button": "Save"})
-        check(filled.get("done"), f"could not fill in the dialog: {filled}")
-        wait_for("the dialog to close", lambda: not run.ws.vendor("modal").get("open"), timeout=10)
-        wait_for("the overall note in the notes file",
-                 lambda: "Recording note:\r\n" in (read_text(notes) or ""), timeout=5)
-        return True
 
 
 class Stream(Scenario):
@@ -1149,3 +1149,7 @@ SCENARIOS = {c.name: c for c in (Load, Hotkeys, Pause, Split, Stream, Exit, Kill
 import scenarios_load  # noqa: E402  (its scenarios build on the ones above)
 
 SCENARIOS.update(scenarios_load.SCENARIOS)
+
+import fault_scenarios  # noqa: E402  (the same)
+
+SCENARIOS.update(fault_scenarios.SCENARIOS)

@@ -143,6 +143,9 @@ private slots:
 		QTest::newRow("blank line inside") << "a\n\nb" << QStringList{"  a", "  ", "  b"};
 		QTest::newRow("trailing newline") << "a\n" << QStringList{"  a", "  "};
 		QTest::newRow("blanks trimmed") << "  a  \n\tb" << QStringList{"  a", "  b"};
+		// A broken UTF-16 sequence (a lone surrogate) in the note changes nothing.
+		QTest::newRow("lone surrogate") << QString("a\r\nb%1\rc").arg(QChar(0xDC00))
+						<< QStringList{"  a", QString("  b%1").arg(QChar(0xDC00)), "  c"};
 		QTest::newRow("percent signs") << "100% %1 %2" << QStringList{"  100% %1 %2"};
 	}
 	void noteBlocks()
@@ -183,25 +186,32 @@ private slots:
 	{
 		QTest::addColumn<QString>("field");
 		QTest::addColumn<QString>("lineBreak");
+		QTest::addColumn<QString>("tail");
 		const QStringList fields = {"mark note", "clip end reason", "recording name", "folder name",
 					    "end line"};
 		const QList<QPair<const char *, QString>> breaks = {{"CR LF", "\r\n"},
 								    {"CR", "\r"},
 								    {"LF", "\n"},
 								    {"LF CR", "\n\r"}};
+		// A broken UTF-16 sequence (a lone surrogate) elsewhere in the field changes nothing.
+		const QList<QPair<const char *, QString>> tails = {
+			{"", "tail"},
+			{", lone surrogate", QString("tail%1").arg(QChar(0xD800))}};
 		for (const QString &field : fields)
 			for (const auto &lineBreak : breaks)
-				QTest::addRow("%s, %s", qPrintable(field), lineBreak.first)
-					<< field << lineBreak.second;
+				for (const auto &tail : tails)
+					QTest::addRow("%s, %s%s", qPrintable(field), lineBreak.first, tail.first)
+						<< field << lineBreak.second << tail.second;
 	}
 	void lineBreaksInOneLineFields()
 	{
 		QFETCH(QString, field);
 		QFETCH(QString, lineBreak);
-		const QString pasted = "Clip 9" + lineBreak + "tail";
+		QFETCH(QString, tail);
+		const QString pasted = "Clip 9" + lineBreak + tail;
 		// Two breaks in a row become two spaces, one each.
 		const QString flattened =
-			QString("Clip 9") + (lineBreak.size() == 2 && lineBreak != "\r\n" ? "  " : " ") + "tail";
+			QString("Clip 9") + (lineBreak.size() == 2 && lineBreak != "\r\n" ? "  " : " ") + tail;
 
 		Session session = recordingSession();
 		QString expectedLine;

@@ -1,0 +1,96 @@
+// Any bytes as the module's settings file, read and written by the real libobs
+// (obs_data) through the module's own load and save: nothing may crash, the
+// file saved afterwards is a JSON object with the panel's keys and types, and
+// loading that file and saving again writes the same bytes.
+//
+// The hotkey bindings are OBS's own: without a display OBS has no hotkey
+// system, so their entries are left out here.
+
+#include "marker-dock.hpp"
+#include "module-state.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <util/base.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QByteArray settingsPath;
+
+void quietLog(int, const char *, va_list, void *) {}
+
+QByteArray readAll(const QByteArray &path)
+{
+	QFile file(QString::fromUtf8(path));
+	return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QByteArray &path, const uint8_t *data, size_t size)
+{
+	QFile file(QString::fromUtf8(path));
+	if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+	    file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
+		abort();
+}
+
+[[noreturn]] void fail(const char *what, const QByteArray &saved)
+{
+	fprintf(stderr, "%s; the saved file reads:\n%s\n", what, saved.constData());
+	abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	static int argc = 1;
+	static char name[] = "fuzz-settings-file";
+	static char *argv[] = {name, nullptr};
+	qputenv("QT_QPA_PLATFORM", "offscreen");
+	new QApplication(argc, argv);
+	base_set_log_handler(quietLog, nullptr);
+	static QTemporaryDir folder; // removed at exit
+	settingsPath = folder.filePath(QStringLiteral("settings.json")).toUtf8();
+	dock_instance = new MarkerDock(nullptr);
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	// Each input alone: no backup left by an earlier save stands in for it.
+	QFile::remove(QString::fromUtf8(settingsPath + ".bak"));
+	writeAll(settingsPath, data, size);
+
+	load_plugin_settings_file(settingsPath.constData());
+	if (!save_plugin_settings_file(settingsPath.constData()))
+		fail("the settings could not be saved", QByteArray());
+	const QByteArray saved = readAll(settingsPath);
+
+	QJsonParseError error;
+	const QJsonDocument document = QJsonDocument::fromJson(saved, &error);
+	if (error.error != QJsonParseError::NoError || !document.isObject())
+		fail("the saved settings are not a JSON object", saved);
+	const QJsonObject object = document.object();
+	if (!object.value(QStringLiteral("use_custom_folder")).isBool() ||
+	    !object.value(QStringLiteral("custom_folder")).isString() ||
+	    !object.value(QStringLiteral("time_on_save")).isBool())
+		fail("the saved settings lack a panel key or have a wrong type", saved);
+	if (object.value(QStringLiteral("use_custom_folder")).toBool() &&
+	    object.value(QStringLiteral("custom_folder")).toString().isEmpty())
+		fail("a custom folder is in use without a folder", saved);
+
+	load_plugin_settings_file(settingsPath.constData());
+	if (!save_plugin_settings_file(settingsPath.constData()) || readAll(settingsPath) != saved)
+		fail("loading the saved settings and saving again changed them", saved);
+	return 0;
+}
