@@ -139,7 +139,7 @@ private:
 	bool readHeader(Session *session)
 	{
 		if (atEnd() || lines.at(at) != QLatin1String("ZARA DUDOR"))
-			return fail(atEnd() ? 0 : at,
+			return fail(atEnd() ? -1 : at,
 				    QStringLiteral("not a time notes file: the first line should read \"ZARA DUDOR\""));
 		++at;
 
@@ -203,8 +203,15 @@ private:
 	QString noteBlock(bool stopAtSeparator)
 	{
 		QStringList pieces;
-		while (at < lines.size() && !(stopAtSeparator && isSeparator(lines.at(at))))
-			pieces.append(lines.at(at++).trimmed());
+		while (at < lines.size()) {
+			const QString &line = lines.at(at);
+			// A session note ends at the separator; a marker line there
+			// means the separator was lost.
+			if (stopAtSeparator && (isSeparator(line) || isMarkerLabel(line)))
+				break;
+			pieces.append(line.trimmed());
+			++at;
+		}
 		while (!pieces.isEmpty() && pieces.first().isEmpty())
 			pieces.removeFirst();
 		while (!pieces.isEmpty() && pieces.last().isEmpty())
@@ -262,14 +269,15 @@ private:
 	{
 		if (text.isEmpty() || text == QLatin1String("(no note)"))
 			return;
+		// An empty reason is never written in parentheses.
 		if (text.endsWith(QLatin1Char(')'))) {
 			const int split = int(text.lastIndexOf(QLatin1String("  (")));
-			if (split > 0) {
+			if (split > 0 && split + 4 < text.size()) {
 				point->note = text.left(split);
 				point->reason = text.mid(split + 3, text.size() - split - 4);
 				return;
 			}
-			if (text.startsWith(QLatin1Char('('))) {
+			if (text.startsWith(QLatin1Char('(')) && text.size() > 2) {
 				point->reason = text.mid(1, text.size() - 2);
 				return;
 			}
@@ -279,8 +287,8 @@ private:
 
 	bool expectTimeLine(const QString &label, const QString &name, TimeLine *out)
 	{
-		if (atEnd())
-			return fail(int(lines.size()), QStringLiteral("%1 needs its %2 line").arg(label, name));
+		if (atEnd() || isMarkerLabel(lines.at(at)) || isSeparator(lines.at(at)))
+			return fail(at, QStringLiteral("%1 needs its %2 line").arg(label, name));
 		if (!readTimeLine(at, out))
 			return false;
 		if (out->name != name)
@@ -290,9 +298,16 @@ private:
 		return true;
 	}
 
+	static const QRegularExpression &labelPattern()
+	{
+		static const QRegularExpression pattern(QStringLiteral("^(Clip|Mark)\\s+\\d+$"));
+		return pattern;
+	}
+
+	static bool isMarkerLabel(const QString &line) { return labelPattern().match(line).hasMatch(); }
+
 	bool readMarkers(Session *session)
 	{
-		static const QRegularExpression labelPattern(QStringLiteral("^(Clip|Mark)\\s+\\d+$"));
 		while (!atEnd()) {
 			const QString line = lines.at(at);
 			if (isSeparator(line)) {
@@ -304,7 +319,7 @@ private:
 				++at;
 				continue;
 			}
-			const QRegularExpressionMatch match = labelPattern.match(line);
+			const QRegularExpressionMatch match = labelPattern().match(line);
 			if (!match.hasMatch()) {
 				TimeLine ignored;
 				if (readTimeLine(at, &ignored))
