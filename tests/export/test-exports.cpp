@@ -1,7 +1,11 @@
 #include "export-formats.hpp"
 #include "marker-builders.hpp"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -194,6 +198,37 @@ private slots:
 				"END\r\n"
 				"Mark 1,mark,00:01:02,62.250,exact,,,,\U0001F3AE,\r\n"
 				"Clip 2,clip,00:01:30,90.000,exact,--:--:--,,open,,\r\n"));
+	}
+
+	// A note typed with line breaks (the panel's session keeps them, the
+	// notes file cannot) survives a real CSV reader: Python's csv module.
+	void csvReadByPython()
+	{
+		Session session = recording();
+		const QString note = "line one\r\nline \"two\", with comma \U0001F3AE\nthree";
+		add(session, Mark, point(Exact, 1000, note));
+		add(session, Clip, point(Exact, 2000, "a,b"), point(Estimated, 3000, "c\rd"));
+		QTemporaryFile file;
+		QVERIFY(file.open());
+		file.write(exportCsv(session).text.toUtf8());
+		file.close();
+
+		QProcess python;
+		python.start("python3", {"-c",
+					 "import csv, json, sys\n"
+					 "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+					 "sys.stdout.write(json.dumps(rows))",
+					 file.fileName()});
+		if (!python.waitForStarted())
+			QSKIP("python3 is not installed");
+		QVERIFY(python.waitForFinished());
+		QCOMPARE(python.exitCode(), 0);
+		const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+		QCOMPARE(rows.size(), 3);
+		QCOMPARE(rows.at(0).toArray().size(), 10);
+		QCOMPARE(rows.at(1).toArray().at(8).toString(), note);
+		QCOMPARE(rows.at(2).toArray().at(8).toString(), QString("a,b \u2192 c\rd"));
+		QCOMPARE(rows.at(2).toArray().at(6).toString(), QString("3.000"));
 	}
 
 	void segmentRows()
