@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export-formats.hpp"
 #include "session.hpp"
 
 #include <QDateTime>
@@ -98,6 +99,11 @@ public:
 	void openNotesFile();
 	void openNotesFolder();
 
+	// Exports for editors.
+	void buildExportButton();
+	void refreshExportButton();
+	void exportMarkers(ExportFormat format);
+
 	// Settings file.
 	void loadSettings(obs_data_t *settings);
 	void saveSettings(obs_data_t *settings) const;
@@ -134,6 +140,7 @@ public:
 	QLabel *locationLabel = nullptr;
 	QPushButton *openFileButton = nullptr;
 	QPushButton *openFolderButton = nullptr;
+	QToolButton *exportButton = nullptr;
 	QToolButton *saveLocationButton = nullptr;
 	QAction *sameFolderAction = nullptr;
 	QAction *customFolderAction = nullptr;
