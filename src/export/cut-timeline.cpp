@@ -1,5 +1,7 @@
 #include "cut-timeline.hpp"
 
+#include <algorithm>
+
 qint64 frameAt(qint64 ms, const ExportOptions &options)
 {
 	const qint64 scale = options.frameRateDen * 1000;
@@ -27,20 +29,30 @@ CutTimeline cutTimeline(const Session &session, const ExportOptions &options, Ex
 		timeline.clips.push_back({marker, in, out, timeline.length});
 		timeline.length += out - in;
 	}
+
+	// A mark goes into the first clip, in time order, that holds its frame.
+	// The clips are sorted by their first frame and may overlap; with the
+	// running maximum of their ends both bounds are binary searches, so a
+	// marathon session does not compare every mark with every clip.
+	std::vector<qint64> furthestOut;
+	furthestOut.reserve(timeline.clips.size());
+	for (const TimelineClip &clip : timeline.clips)
+		furthestOut.push_back(qMax(clip.sourceOut, furthestOut.empty() ? 0 : furthestOut.back()));
 	for (const PlacedMarker &marker : placed) {
 		if (marker.isClip())
 			continue;
 		const qint64 frame = frameAt(marker.startMs, options);
-		bool inside = false;
-		for (const TimelineClip &clip : timeline.clips) {
-			if (frame >= clip.sourceIn && frame < clip.sourceOut) {
-				timeline.marks.push_back({marker, frame, clip.recordIn + frame - clip.sourceIn});
-				inside = true;
-				break;
-			}
-		}
-		if (!inside)
+		const auto startedBefore =
+			std::upper_bound(timeline.clips.begin(), timeline.clips.end(), frame,
+					 [](qint64 f, const TimelineClip &clip) { return f < clip.sourceIn; });
+		const size_t first =
+			size_t(std::upper_bound(furthestOut.begin(), furthestOut.end(), frame) - furthestOut.begin());
+		if (first < size_t(startedBefore - timeline.clips.begin())) {
+			const TimelineClip &clip = timeline.clips[first];
+			timeline.marks.push_back({marker, frame, clip.recordIn + frame - clip.sourceIn});
+		} else {
 			result->leaveOut(marker.label, QStringLiteral("the mark is outside every clip"));
+		}
 	}
 	return timeline;
 }

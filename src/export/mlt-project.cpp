@@ -9,24 +9,25 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace {
 
-QString clock(qint64 frame, const ExportOptions &options)
+// "HH:MM:SS.mmm", appended without temporary strings: a marathon session
+// has thousands of clips and marks.
+void appendClock(QString &out, qint64 frame, const ExportOptions &options)
 {
 	const qint64 ms = frameStartMs(frame, options);
-	const QLatin1Char zero('0');
-	return QStringLiteral("%1:%2:%3.%4")
-		.arg(ms / 3600000, 2, 10, zero)
-		.arg((ms / 60000) % 60, 2, 10, zero)
-		.arg((ms / 1000) % 60, 2, 10, zero)
-		.arg(ms % 1000, 3, 10, zero);
+	char buffer[32];
+	std::snprintf(buffer, sizeof(buffer), "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
+		      static_cast<long long>((ms / 60000) % 60), static_cast<long long>((ms / 1000) % 60),
+		      static_cast<long long>(ms % 1000));
+	out += QLatin1String(buffer);
 }
 
 // XML text and attribute content; characters XML 1.0 cannot hold are dropped.
-QString xml(const QString &text)
+void appendXml(QString &out, const QString &text)
 {
-	QString out;
-	out.reserve(text.size() + 16);
 	for (const QChar c : text) {
 		const ushort u = c.unicode();
 		if ((u < 0x20 && u != 0x09) || u == 0xFFFE || u == 0xFFFF)
@@ -42,18 +43,29 @@ QString xml(const QString &text)
 		else
 			out += c;
 	}
+}
+
+QString xml(const QString &text)
+{
+	QString out;
+	appendXml(out, text);
 	return out;
 }
 
-void appendMarker(QString &out, int index, const QString &text, const QString &start, const QString &end,
-		  const char *colour)
+void appendMarker(QString &out, int index, const QString &text, qint64 startFrame, qint64 endFrame, const char *colour,
+		  const ExportOptions &options)
 {
-	out += QStringLiteral("      <properties name=\"%1\">\n").arg(index);
-	out += QStringLiteral("        <property name=\"text\">%1</property>\n").arg(xml(text));
-	out += QStringLiteral("        <property name=\"start\">%1</property>\n").arg(start);
-	out += QStringLiteral("        <property name=\"end\">%1</property>\n").arg(end);
-	out += QStringLiteral("        <property name=\"color\">%1</property>\n").arg(QLatin1String(colour));
-	out += QLatin1String("      </properties>\n");
+	out += QLatin1String("      <properties name=\"");
+	out += QString::number(index);
+	out += QLatin1String("\">\n        <property name=\"text\">");
+	appendXml(out, text);
+	out += QLatin1String("</property>\n        <property name=\"start\">");
+	appendClock(out, startFrame, options);
+	out += QLatin1String("</property>\n        <property name=\"end\">");
+	appendClock(out, endFrame, options);
+	out += QLatin1String("</property>\n        <property name=\"color\">");
+	out += QLatin1String(colour);
+	out += QLatin1String("</property>\n      </properties>\n");
 }
 
 } // namespace
@@ -78,8 +90,11 @@ ExportResult exportMltProject(const Session &session, const ExportOptions &optio
 	out += QLatin1String("    <property name=\"shotcut:video\">1</property>\n");
 	out += QLatin1String("    <property name=\"shotcut:name\">V1</property>\n");
 	for (const TimelineClip &clip : timeline.clips) {
-		out += QStringLiteral("    <entry producer=\"recording\" in=\"%1\" out=\"%2\"/>\n")
-			       .arg(clock(clip.sourceIn, options), clock(clip.sourceOut - 1, options));
+		out += QLatin1String("    <entry producer=\"recording\" in=\"");
+		appendClock(out, clip.sourceIn, options);
+		out += QLatin1String("\" out=\"");
+		appendClock(out, clip.sourceOut - 1, options);
+		out += QLatin1String("\"/>\n");
 	}
 	out += QLatin1String("  </playlist>\n");
 	out += QStringLiteral("  <tractor id=\"main\" title=\"%1\">\n").arg(title);
@@ -88,13 +103,10 @@ ExportResult exportMltProject(const Session &session, const ExportOptions &optio
 	int index = 0;
 	for (const TimelineClip &clip : timeline.clips) {
 		const qint64 last = clip.recordIn + clip.sourceOut - clip.sourceIn - 1;
-		appendMarker(out, index++, clip.marker.title(), clock(clip.recordIn, options), clock(last, options),
-			     "#00a000");
+		appendMarker(out, index++, clip.marker.title(), clip.recordIn, last, "#00a000", options);
 	}
-	for (const TimelineMark &mark : timeline.marks) {
-		const QString at = clock(mark.recordFrame, options);
-		appendMarker(out, index++, mark.marker.title(), at, at, "#e08000");
-	}
+	for (const TimelineMark &mark : timeline.marks)
+		appendMarker(out, index++, mark.marker.title(), mark.recordFrame, mark.recordFrame, "#e08000", options);
 	out += QLatin1String("    </properties>\n");
 	out += QLatin1String("    <track producer=\"playlist0\"/>\n");
 	out += QLatin1String("  </tractor>\n");

@@ -284,6 +284,41 @@ private slots:
 						   "00:00:05.000"}));
 	}
 
+	// A mark belongs to the first clip, in time order, that holds it; clips
+	// may overlap.
+	void marksInOverlappingClips_data()
+	{
+		QTest::addColumn<qint64>("at");
+		QTest::addColumn<QString>("position");
+		// Clips 10-30 s, 12-14 s and 40-50 s laid out at 0, 20 and 22 s.
+		QTest::newRow("inside the first") << 11000LL << "00:00:01.000";
+		QTest::newRow("inside both") << 13000LL << "00:00:03.000";
+		QTest::newRow("after the short one") << 25000LL << "00:00:15.000";
+		QTest::newRow("in the last") << 45000LL << "00:00:27.000";
+		QTest::newRow("on the last frame") << 49960LL << "00:00:31.960";
+		QTest::newRow("between") << 35000LL << QString();
+		QTest::newRow("on the end frame") << 50000LL << QString();
+		QTest::newRow("before all") << 5000LL << QString();
+	}
+	void marksInOverlappingClips()
+	{
+		QFETCH(qint64, at);
+		QFETCH(QString, position);
+		Session session = recording();
+		add(session, Clip, point(Exact, 10000), point(Exact, 30000));
+		add(session, Clip, point(Exact, 12000), point(Exact, 14000));
+		add(session, Clip, point(Exact, 40000), point(Exact, 50000));
+		add(session, Mark, point(Exact, at, "m"));
+		ExportOptions options;
+		options.frameRateNum = 25;
+		const ExportResult result = exportMltProject(session, options);
+		QCOMPARE(result.leftOut.isEmpty(), !position.isEmpty());
+		if (!position.isEmpty())
+			QVERIFY2(result.text.contains("Mark 1: m</property>\n        <property name=\"start\">" +
+						      position),
+				 qPrintable(result.text));
+	}
+
 	void cutFormatsNeedARecordingAndAClip_data()
 	{
 		QTest::addColumn<ExportFormat>("format");
