@@ -1,13 +1,13 @@
 // The "Export" button: writes one of the exports for editors beside the
 // notes file, as "<notes file's base name> <format>.<extension>".
 
+#include "atomic-write.hpp"
 #include "export-formats.hpp"
 #include "marker-dock.hpp"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QMenu>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -23,18 +23,6 @@ ExportOptions hostFrameRate()
 		options.frameRateDen = info.fps_den;
 	}
 	return options;
-}
-
-bool writeExportFile(const QString &path, const QByteArray &bytes)
-{
-	QSaveFile file(path);
-	if (!file.open(QIODevice::WriteOnly))
-		return false;
-	if (file.write(bytes) != bytes.size()) {
-		file.cancelWriting();
-		return false;
-	}
-	return file.commit();
 }
 
 } // namespace
@@ -80,7 +68,7 @@ void MarkerDock::exportMarkers(ExportFormat format)
 	}
 
 	const QString path = exportFilePath(session.notesPath, format);
-	if (!writeExportFile(path, result.text.toUtf8())) {
+	if (!writeFileAtomically(path, result.text.toUtf8())) {
 		showMessage(QStringLiteral("Could not write the export %1. Check the save location.")
 				    .arg(QDir::toNativeSeparators(path)));
 		return;

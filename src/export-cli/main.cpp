@@ -2,11 +2,11 @@
 // that the panel makes, so that older sessions and files edited by hand can
 // be exported too.
 
+#include "atomic-write.hpp"
 #include "export-formats.hpp"
 #include "notes-reader.hpp"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -62,21 +62,6 @@ bool parseFrameRate(const QString &text, ExportOptions *options)
 	}
 	return ok && options->frameRateNum > 0 && options->frameRateDen > 0 &&
 	       options->frameRateNum <= 1000 * options->frameRateDen;
-}
-
-bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
-{
-	QSaveFile file(path);
-	if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-		*error = file.errorString();
-		file.cancelWriting();
-		return false;
-	}
-	if (!file.commit()) {
-		*error = file.errorString();
-		return false;
-	}
-	return true;
 }
 
 } // namespace
@@ -149,7 +134,7 @@ int main(int argc, char **argv)
 	if (outPath.isEmpty())
 		outPath = exportFilePath(notesPath, format->format);
 	QString writeError;
-	if (!writeAtomically(outPath, bytes, &writeError)) {
+	if (!writeFileAtomically(outPath, bytes, &writeError)) {
 		say(QStringLiteral("%1: could not write: %2").arg(outPath, writeError));
 		return NotWritten;
 	}

@@ -4,6 +4,7 @@
 // case is skipped without root).
 
 #include "dock-fixture.hpp"
+#include "mount-namespace.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -12,16 +13,11 @@
 #include <QToolButton>
 
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
-
-const char namespaceVariable[] = "TALLYHOOK_TEST_MOUNT_NAMESPACE";
 
 QAction *exportAction(MarkerDock &dock, const QString &title)
 {
@@ -99,7 +95,7 @@ private slots:
 
 	void failedWriteChangesNothing()
 	{
-		if (!qEnvironmentVariableIsSet(namespaceVariable))
+		if (!inPrivateMountNamespace())
 			QSKIP("needs root to bind-mount a read-only folder in a private mount namespace");
 		DockFixture f;
 		MarkerDock &d = *f.dock;
@@ -130,18 +126,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-	// Re-run inside a private mount namespace, so the read-only mount is
-	// seen by nothing else and goes away with the process.
-	if (!qEnvironmentVariableIsSet(namespaceVariable) && geteuid() == 0) {
-		std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("--mount"),
-					 const_cast<char *>("--propagation"), const_cast<char *>("private")};
-		for (int i = 0; i < argc; ++i)
-			args.push_back(argv[i]);
-		args.push_back(nullptr);
-		setenv(namespaceVariable, "1", 1);
-		execvp("unshare", args.data());
-		unsetenv(namespaceVariable); // unshare missing: run and skip
-	}
+	reexecInPrivateMountNamespace(argc, argv);
 	QApplication app(argc, argv);
 	ExportButtonTest test;
 	return QTest::qExec(&test, argc, argv);
