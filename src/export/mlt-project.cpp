@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,8 +27,18 @@ void appendClock(QString &out, qint64 frame, const ExportOptions &options)
 }
 
 // XML text and attribute content; characters XML 1.0 cannot hold are dropped.
+bool needsEscaping(QChar c)
+{
+	const ushort u = c.unicode();
+	return u < 0x20 || u == '&' || u == '<' || u == '>' || u == '"' || u == 0xFFFE || u == 0xFFFF;
+}
+
 void appendXml(QString &out, const QString &text)
 {
+	if (std::none_of(text.begin(), text.end(), needsEscaping)) {
+		out += text;
+		return;
+	}
 	for (const QChar c : text) {
 		const ushort u = c.unicode();
 		if ((u < 0x20 && u != 0x09) || u == 0xFFFE || u == 0xFFFF)
