@@ -9,7 +9,7 @@ packages=(
 	libobs-dev obs-studio
 	qtbase5-dev qt6-base-dev
 	libbenchmark-dev
-	xvfb x11-utils xdotool imagemagick ffmpeg
+	xvfb x11-utils xdotool imagemagick ffmpeg melt
 	nginx-light libnginx-mod-rtmp
 	python3 python3-websockets iproute2 util-linux
 )

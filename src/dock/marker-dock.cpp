@@ -172,6 +172,8 @@ void MarkerDock::buildWidgets()
 	saveLocationButton->setMenu(menu);
 	locationRow->addWidget(openFileButton);
 	locationRow->addWidget(openFolderButton);
+	buildExportButton();
+	locationRow->addWidget(exportButton);
 	locationRow->addStretch();
 	locationRow->addWidget(saveLocationButton);
 	layout->addLayout(locationRow);

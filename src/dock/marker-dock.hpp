@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export-formats.hpp"
 #include "list-rows.hpp"
 #include "session.hpp"
 
@@ -100,6 +101,11 @@ public:
 	void openNotesFile();
 	void openNotesFolder();
 
+	// Exports for editors.
+	void buildExportButton();
+	void refreshExportButton();
+	void exportMarkers(ExportFormat format);
+
 	// Settings file.
 	void loadSettings(obs_data_t *settings);
 	void saveSettings(obs_data_t *settings) const;
@@ -136,6 +142,7 @@ public:
 	QLabel *locationLabel = nullptr;
 	QPushButton *openFileButton = nullptr;
 	QPushButton *openFolderButton = nullptr;
+	QToolButton *exportButton = nullptr;
 	QToolButton *saveLocationButton = nullptr;
 	QAction *sameFolderAction = nullptr;
 	QAction *customFolderAction = nullptr;

@@ -2,21 +2,17 @@
 // private mount namespace (needs root; skipped otherwise).
 
 #include "dock-fixture.hpp"
+#include "mount-namespace.hpp"
 
 #include <QApplication>
 #include <QLabel>
 
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
-
-const char namespaceVariable[] = "TALLYHOOK_TEST_MOUNT_NAMESPACE";
 
 // Fills the file system with 4 KiB files until nothing more fits.
 int fillDisk(const QString &folder)
@@ -45,7 +41,7 @@ class NotesFullDiskTest : public QObject {
 private slots:
 	void initTestCase()
 	{
-		if (!qEnvironmentVariableIsSet(namespaceVariable))
+		if (!inPrivateMountNamespace())
 			QSKIP("needs root to mount a small tmpfs in a private mount namespace");
 	}
 
@@ -100,18 +96,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-	// Re-run inside a private mount namespace, so the tmpfs is seen by
-	// nothing else and goes away with the process.
-	if (!qEnvironmentVariableIsSet(namespaceVariable) && geteuid() == 0) {
-		std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("--mount"),
-					 const_cast<char *>("--propagation"), const_cast<char *>("private")};
-		for (int i = 0; i < argc; ++i)
-			args.push_back(argv[i]);
-		args.push_back(nullptr);
-		setenv(namespaceVariable, "1", 1);
-		execvp("unshare", args.data());
-		unsetenv(namespaceVariable); // unshare missing: run and skip
-	}
+	reexecInPrivateMountNamespace(argc, argv);
 	QApplication app(argc, argv);
 	NotesFullDiskTest test;
 	return QTest::qExec(&test, argc, argv);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "export-result.hpp"
+#include "session.hpp"
+
+#include <QString>
+
+#include <vector>
+
+// A marker with a place on the video's timeline: a mark with a known time,
+// or a closed clip whose start and end are both known.
+struct PlacedMarker {
+	const Marker *marker;
+	QString label; // "Clip 2"
+	qint64 startMs;
+	qint64 endMs; // equals startMs for a mark
+	bool estimated;
+
+	bool isClip() const { return marker->type == Clip; }
+	// "Clip 2: boss fight → ends well", with a leading "~" when a time is
+	// estimated.
+	QString title() const;
+};
+
+// The placed markers in display order. Every other marker is added to
+// result->leftOut, with the reason.
+std::vector<PlacedMarker> placedMarkers(const Session &session, ExportResult *result);
+
+// The user's notes of a marker on one line: "start note → end note".
+QString markerNote(const Marker &marker);
+
+// "62.500": seconds with milliseconds, as editors read them.
+QString secondsText(qint64 ms);

@@ -1,0 +1,26 @@
+// Segments for a lossless cutter, in LosslessCut's "CSV (start,end,label)"
+// form: no header, seconds with milliseconds. A clip is a segment from its
+// start to its end; a mark is a segment with an empty end, which LosslessCut
+// shows as a marker.
+
+#include "csv-field.hpp"
+#include "export-formats.hpp"
+#include "placed-markers.hpp"
+
+ExportResult exportSegments(const Session &session)
+{
+	ExportResult result;
+	const std::vector<PlacedMarker> placed = placedMarkers(session, &result);
+	QString &out = result.text;
+	out.reserve(int(placed.size()) * 64);
+	for (const PlacedMarker &marker : placed) {
+		out += secondsText(marker.startMs);
+		out += QLatin1Char(',');
+		if (marker.isClip())
+			out += secondsText(marker.endMs);
+		out += QLatin1Char(',');
+		appendCsvField(out, marker.title());
+		out += QLatin1String("\r\n");
+	}
+	return result;
+}
