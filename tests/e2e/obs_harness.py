@@ -296,10 +296,11 @@ class ObsRun:
     def __init__(self, module, data, probe=None, keep=None, name="run", split=False, split_type="Manual",
                  preview=False, rtmp=False, plugin_settings=None, width=1280, height=800):
         require_private_network()
-        self.module = Path(module).resolve()
-        self.data = Path(data).resolve()
+        # module None: no plug-in in the user's folder (a system-wide one is tested)
+        self.module = Path(module).resolve() if module else None
+        self.data = Path(data).resolve() if module else None
         self.probe = Path(probe).resolve() if probe else None
-        for p in [self.module, self.data] + ([self.probe] if self.probe else []):
+        for p in [q for q in (self.module, self.data, self.probe) if q]:
             if not p.exists():
                 raise HarnessError(f"missing {p}")
         if keep:
@@ -351,10 +352,11 @@ class ObsRun:
         shutil.copy(t / "streamEncoder.json", prof / "streamEncoder.json")
         shutil.copy(t / "scene-collection.json", scenes / "Test.json")
         # the module and its data, where OBS looks for user modules
-        plug = self.obs_config / "plugins" / MODULE_NAME
-        (plug / "bin" / "64bit").mkdir(parents=True)
-        shutil.copy(self.module, plug / "bin" / "64bit" / f"{MODULE_NAME}.so")
-        shutil.copytree(self.data, plug / "data")
+        if self.module:
+            plug = self.obs_config / "plugins" / MODULE_NAME
+            (plug / "bin" / "64bit").mkdir(parents=True)
+            shutil.copy(self.module, plug / "bin" / "64bit" / f"{MODULE_NAME}.so")
+            shutil.copytree(self.data, plug / "data")
         if self.probe:
             pp = self.obs_config / "plugins" / PROBE_NAME / "bin" / "64bit"
             pp.mkdir(parents=True)
@@ -704,6 +706,16 @@ class ObsRun:
         if files:
             return files[-1].read_text(errors="replace")
         return self.obs_stdout.read_text(errors="replace")
+
+    def mapped_files(self, file_name):
+        """The paths of the files named `file_name` that the OBS process has
+        mapped: the module files it has loaded and not unloaded."""
+        paths = set()
+        for line in Path(f"/proc/{self.obs.pid}/maps").read_text().splitlines():
+            fields = line.split(maxsplit=5)
+            if len(fields) == 6 and Path(fields[5]).name == file_name:
+                paths.add(fields[5])
+        return paths
 
     def main_window_id(self):
         r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^OBS "], env=self.env(),
