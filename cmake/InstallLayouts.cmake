@@ -41,6 +41,7 @@ endfunction()
 # the .deb. It has no place in an OBS plug-in folder, so the user layout and
 # the archive leave it out.
 function(tallyhook_install_program target)
+  set_property(GLOBAL APPEND PROPERTY TALLYHOOK_PROGRAMS $<TARGET_FILE_NAME:${target}>)
   install(TARGETS ${target} RUNTIME DESTINATION bin COMPONENT system EXCLUDE_FROM_ALL)
   _tallyhook_strip_notes(${target} bin COMPONENT system EXCLUDE_FROM_ALL)
 endfunction()

@@ -50,7 +50,13 @@ set(CPACK_TALLYHOOK_ARCHIVE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${_tallyhoo
 
 # The .deb. Add further files to it by installing them in the `system`
 # component (tallyhook_install_program for a program in /usr/bin).
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE TALLYHOOK_DEB_ARCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT TALLYHOOK_DEB_ARCH)
+  set(TALLYHOOK_DEB_ARCH amd64)
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${TALLYHOOK_DEB_ARCH}")
+set(CPACK_DEBIAN_FILE_NAME "${PROJECT_NAME}_${PROJECT_VERSION}_${TALLYHOOK_DEB_ARCH}.deb")
 set(TALLYHOOK_DEB_MAINTAINER "tallyhook maintainers <maintainers@users.noreply.c-seed-fb80c89c.example>"
     CACHE STRING "Maintainer field of the .deb")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALLYHOOK_DEB_MAINTAINER}")
@@ -71,3 +77,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${PROJECT_BINARY_
         DESTINATION ${TALLYHOOK_SYSTEM_DOC_DIR} COMPONENT system EXCLUDE_FROM_ALL)
 
 include(CPack)
+
+if(TALLYHOOK_BUILD_TESTS)
+  include(${PROJECT_SOURCE_DIR}/tests/package/PackageTests.cmake)
+endif()

@@ -141,9 +141,9 @@ class SystemInstall(sc.Scenario):
 
     # ---- OBS
 
-    def obs_run(self, label, user_module):
+    def obs_run(self, label, user_module, **kw):
         run = h.ObsRun(self.args.module if user_module else None, self.args.data, probe=self.args.probe,
-                       keep=self.args.keep, name=f"{self.name}-{label}")
+                       keep=self.args.keep, name=f"{self.name}-{label}", **kw)
         self.runs.append(run)
         return run
 
@@ -190,21 +190,44 @@ class SystemInstall(sc.Scenario):
                  "the OBS log has no line '[tallyhook] plugin unloaded'")
 
     def user_and_system(self):
-        """The same module in the user's folder and in the system folder."""
-        run = self.obs_run("user-and-system", user_module=True)
+        """The same module in the user's folder and in the system folder: OBS
+        29 loads both. Each registers its dock and hotkeys, a bound key runs
+        in both panels, and both write the same notes file, so at the stop
+        the second writer takes the first one's text for a hand edit and
+        copies it aside.
+        The README warns about this; the test tells when OBS does otherwise."""
+        run = self.obs_run("user-and-system", user_module=True,
+                           plugin_settings={"hotkey_mark": [{"key": "OBS_KEY_F10"}]})
         user_module = str(run.obs_config / "plugins" / h.MODULE_NAME / "bin" / "64bit" / "tallyhook.so")
         run.start()
         run.wait_finished_loading()
-        lines = run.log_text().splitlines()
         mapped = run.mapped_files("tallyhook.so")
+        sc.check(mapped == {user_module, self.module_path}, f"OBS has mapped {sorted(mapped)}, "
+                                                            f"not both {user_module} and {self.module_path}")
+        sc.check(len(self.loaded_lines(run)) == 2, f"{len(self.loaded_lines(run))} load lines, not 2")
         docks = [d for d in run.ws.vendor("docks")["docks"] if d["objectName"] == sc.DOCK_OBJECT]
-        hotkeys = [n for n in run.hotkey_names() if n in sc.HOTKEYS]
-        tally = [l.split(": ", 1)[-1] for l in lines if "tallyhook" in l]
-        self.report(f"user and system module: mapped {sorted(mapped)}; {len(docks)} docks; hotkeys {hotkeys}")
-        for l in tally:
-            self.report(f"  log: {l}")
+        entries = [a["text"] for a in run.ws.vendor("docks")["docksMenu"] if a["text"] == self.dock_title]
+        sc.check(len(docks) == 2 and len(entries) == 2, f"{len(docks)} docks {sc.DOCK_OBJECT} and "
+                                                        f"{len(entries)} Docks menu entries, not 2 of each")
+        names = run.hotkey_names()
+        sc.check(all(names.count(n) == 2 for n in sc.HOTKEYS), f"hotkeys: {[n for n in names if n in sc.HOTKEYS]}")
+        self.report(f"user and system module at once: OBS loads both ({sorted(mapped)}), "
+                    f"2 docks titled {self.dock_title!r}, every hotkey twice")
+
+        rec = Path(run.start_record())
+        notes = sc.notes_for(rec)
+        time.sleep(sc.LEAD_IN)
+        run.press_key("F10")
+        sc.wait_for("the F10 press in the notes file", lambda: nt.marker_count(sc.read_text(notes) or "") == 1)
+        run.stop_record()
+        copies = sc.wait_for("a hand-edit copy of the notes file",
+                             lambda: sorted(run.rec_dir.glob(f"{rec.stem} time notes (hand edit *).txt")))
+        for f in [notes] + copies:
+            text = sc.read_text(f) or ""
+            sc.check(nt.marker_count(text) == 1, f"{f.name} holds {nt.marker_count(text)} markers, not the one MARK")
+        self.report(f"one F10 press marked in both panels: {notes.name} and {', '.join(c.name for c in copies)}")
         rc = run.stop_obs(None)
-        self.report(f"  OBS exited with {rc}")
+        sc.check(rc == 0, f"OBS exited with {rc}")
 
 
 def main():
