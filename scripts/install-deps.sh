@@ -11,6 +11,7 @@ packages=(
 	xvfb x11-utils xdotool imagemagick ffmpeg
 	nginx-light libnginx-mod-rtmp
 	python3 python3-websockets iproute2 util-linux
+	dpkg-dev lintian  # the .deb: dpkg-shlibdeps computes its dependencies, lintian checks it
 )
 
 missing=()

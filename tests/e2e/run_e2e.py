@@ -49,6 +49,32 @@ def build_probe():
     return out / "tallyhook-e2e-probe.so"
 
 
+def arm_deadline(seconds):
+    """From now on a deadline or a SIGTERM (ctest's timeout) raises Deadline,
+    so that the run ends through its normal clean-up, which ends every
+    process it started."""
+    def give_up(signum, frame):
+        raise Deadline(f"stopped by {signal.Signals(signum).name}" if signum != signal.SIGALRM
+                       else f"deadline of {seconds:.0f} s reached")
+    signal.signal(signal.SIGTERM, give_up)
+    signal.signal(signal.SIGALRM, give_up)
+    signal.alarm(int(seconds))
+
+
+def print_obs_output(runs):
+    for run in runs:
+        tail = run.obs_stdout.read_text(errors="replace").splitlines()[-25:] if run.obs_stdout.exists() else []
+        print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join(tail))
+
+
+def print_report(name, lines, status, took):
+    if lines:
+        print("--- measured:")
+        for line in lines:
+            print("  " + line)
+    print(f"{name}: {'passed' if status == 0 else 'FAILED'} in {took:.1f} s", flush=True)
+
+
 def main():
     import scenarios
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -96,14 +122,7 @@ def main():
     machine_lock = open(REAL_OBS_LOCK, "a")
     fcntl.flock(machine_lock, fcntl.LOCK_SH)
 
-    # A deadline or a SIGTERM (ctest's timeout) ends the scenario through the
-    # normal clean-up, which ends every process it started.
-    def give_up(signum, frame):
-        raise Deadline(f"stopped by {signal.Signals(signum).name}" if signum != signal.SIGALRM
-                       else f"deadline of {args.deadline:.0f} s reached")
-    signal.signal(signal.SIGTERM, give_up)
-    signal.signal(signal.SIGALRM, give_up)
-    signal.alarm(int(args.deadline))
+    arm_deadline(args.deadline)
 
     scenario = scenarios.SCENARIOS[args.scenario](args)
     t0 = time.monotonic()
@@ -119,18 +138,11 @@ def main():
     except Exception:
         status = 2
         traceback.print_exc()
-        for run in scenario.runs:
-            tail = run.obs_stdout.read_text(errors="replace").splitlines()[-25:] if run.obs_stdout.exists() else []
-            print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join(tail))
+        print_obs_output(scenario.runs)
     finally:
         signal.alarm(0)
         scenario.close()
-    took = time.monotonic() - t0
-    if scenario.lines:
-        print("--- measured:")
-        for line in scenario.lines:
-            print("  " + line)
-    print(f"e2e-{args.scenario}: {'passed' if status == 0 else 'FAILED'} in {took:.1f} s", flush=True)
+    print_report(f"e2e-{args.scenario}", scenario.lines, status, time.monotonic() - t0)
     return status
 
 

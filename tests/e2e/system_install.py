@@ -40,7 +40,7 @@ sys.path.insert(0, str(HERE))
 import notes_text as nt  # noqa: E402
 import obs_harness as h  # noqa: E402
 import scenarios as sc  # noqa: E402
-from run_e2e import REAL_OBS_LOCK, Deadline, build_probe  # noqa: E402
+from run_e2e import REAL_OBS_LOCK, arm_deadline, build_probe, print_obs_output, print_report  # noqa: E402
 
 LOADED_LINE = "[tallyhook] plugin loaded successfully (version {})"
 
@@ -262,14 +262,7 @@ def main():
         argv += ["--expect-version", args.version]
     h.enter_private_network(argv)  # returns only inside the private namespace
 
-    # The deadline also covers the wait for the lock; SIGTERM ends the test
-    # through the same clean-up.
-    def give_up(signum, frame):
-        raise Deadline(f"stopped by {signal.Signals(signum).name}" if signum != signal.SIGALRM
-                       else f"deadline of {args.deadline:.0f} s reached")
-    signal.signal(signal.SIGTERM, give_up)
-    signal.signal(signal.SIGALRM, give_up)
-    signal.alarm(int(args.deadline))
+    arm_deadline(args.deadline)  # the wait for the lock counts too
 
     t0 = time.monotonic()
     status = 0
@@ -290,6 +283,8 @@ def main():
     except Exception:
         status = 2
         traceback.print_exc()
+        if test:
+            print_obs_output(test.runs)
     finally:
         # Nothing may stop the removal: no deadline, no SIGTERM from here on.
         signal.alarm(0)
@@ -309,11 +304,7 @@ def main():
                 traceback.print_exc()
         fcntl.flock(machine_lock, fcntl.LOCK_UN)
         machine_lock.close()
-    if test and test.lines:
-        print("--- measured:")
-        for line in test.lines:
-            print("  " + line)
-    print(f"system-install: {'passed' if status == 0 else 'FAILED'} in {time.monotonic() - t0:.1f} s", flush=True)
+    print_report("e2e-system-install", test.lines if test else [], status, time.monotonic() - t0)
     return status
 
 
