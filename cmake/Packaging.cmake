@@ -37,7 +37,7 @@ clip-worthy moments during long recordings and streams. Every marker gets a
 note and an exact, estimated or unknown time, and a plain-text time notes
 file beside the recording is kept up to date after every change.
 
-Built for OBS Studio ${TALLYHOOK_OBS_VERSION} and Qt ${TALLYHOOK_QT_VERSION_FULL}: OBS crashes when it loads
+Built against OBS Studio ${TALLYHOOK_OBS_VERSION} and Qt ${TALLYHOOK_QT_VERSION_FULL}; OBS crashes when it loads
 a module built with another Qt than its own.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\\\.git")
