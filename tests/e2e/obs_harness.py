@@ -13,6 +13,7 @@ is closed.
 
 import asyncio
 import configparser
+import fcntl
 import json
 import os
 import re
@@ -92,6 +93,20 @@ def enter_private_network(argv):
     sys.stdout.flush()
     sys.stderr.flush()
     os.execvpe(cmd[0], cmd, env)
+
+
+# Every run of the real OBS on this machine holds this lock shared; a test
+# that installs the plug-in system-wide (which every OBS started meanwhile
+# would load) holds it exclusively.
+REAL_OBS_LOCK = "/tmp/tallyhook-real-obs.lock"
+
+
+def lock_real_obs(exclusive=False):
+    """Takes the machine-wide real-OBS lock (blocking) and returns the open
+    file that holds it; the lock goes with the file or the process."""
+    f = open(REAL_OBS_LOCK, "a")
+    fcntl.flock(f, fcntl.LOCK_EX if exclusive else fcntl.LOCK_SH)
+    return f
 
 
 def require_private_network():

@@ -16,7 +16,6 @@ Exit status: 0 passed, 1 failed, 2 harness or usage error.
 """
 
 import argparse
-import fcntl
 import os
 import signal
 import subprocess
@@ -31,9 +30,6 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE))
 
 import obs_harness as h  # noqa: E402
-
-
-REAL_OBS_LOCK = "/tmp/tallyhook-real-obs.lock"
 
 
 class Deadline(Exception):
@@ -116,11 +112,7 @@ def main():
         return 2
     h.enter_private_network(argv)  # returns only inside the private namespace
 
-    # Every real-OBS run on this machine holds this lock shared; a test that
-    # installs the plug-in system-wide (which every OBS started meanwhile would
-    # load) holds it exclusively.
-    machine_lock = open(REAL_OBS_LOCK, "a")
-    fcntl.flock(machine_lock, fcntl.LOCK_SH)
+    machine_lock = h.lock_real_obs()  # noqa: F841 (held until the process ends)
 
     arm_deadline(args.deadline)
 

@@ -23,7 +23,6 @@ Exit status: 0 passed, 1 failed, 2 harness or usage error.
 """
 
 import argparse
-import fcntl
 import os
 import re
 import signal
@@ -40,7 +39,7 @@ sys.path.insert(0, str(HERE))
 import notes_text as nt  # noqa: E402
 import obs_harness as h  # noqa: E402
 import scenarios as sc  # noqa: E402
-from run_e2e import REAL_OBS_LOCK, arm_deadline, build_probe, print_obs_output, print_report  # noqa: E402
+from run_e2e import arm_deadline, build_probe, print_obs_output, print_report  # noqa: E402
 
 LOADED_LINE = "[tallyhook] plugin loaded successfully (version {})"
 
@@ -267,11 +266,11 @@ def main():
     t0 = time.monotonic()
     status = 0
     test = None
-    machine_lock = open(REAL_OBS_LOCK, "a")
+    machine_lock = None
     try:
-        h.log(f"waiting for {REAL_OBS_LOCK} (exclusive: no other OBS may run while the package is installed)")
-        fcntl.flock(machine_lock, fcntl.LOCK_EX)
-        h.log(f"holding {REAL_OBS_LOCK} after {time.monotonic() - t0:.1f} s")
+        h.log(f"waiting for {h.REAL_OBS_LOCK} (exclusive: no other OBS may run while the package is installed)")
+        machine_lock = h.lock_real_obs(exclusive=True)
+        h.log(f"holding {h.REAL_OBS_LOCK} after {time.monotonic() - t0:.1f} s")
         test = SystemInstall(args)
         test.purge_leftover()
         test.install()
@@ -302,8 +301,8 @@ def main():
             except Exception:
                 status = status or 2
                 traceback.print_exc()
-        fcntl.flock(machine_lock, fcntl.LOCK_UN)
-        machine_lock.close()
+        if machine_lock:
+            machine_lock.close()
     print_report("e2e-system-install", test.lines if test else [], status, time.monotonic() - t0)
     return status
 
