@@ -12,6 +12,7 @@ packages=(
 	xvfb x11-utils xdotool imagemagick ffmpeg melt
 	nginx-light libnginx-mod-rtmp
 	python3 python3-websockets iproute2 util-linux
+	dpkg-dev lintian  # the .deb: dpkg-shlibdeps computes its dependencies, lintian checks it
 )
 
 missing=()

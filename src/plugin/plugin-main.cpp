@@ -18,7 +18,6 @@ MarkerDock *dock_instance = nullptr;
 
 namespace {
 
-const char version_text[] = "0.1.4";
 const char dock_id[] = "tally_hook_dock";
 
 void on_frontend_event(enum obs_frontend_event event, void *)
@@ -89,7 +88,7 @@ bool obs_module_load(void)
 	load_plugin_settings();
 	obs_frontend_add_event_callback(on_frontend_event, nullptr);
 	obs_frontend_add_save_callback(on_frontend_save, nullptr);
-	plugin_log(LOG_INFO, "plugin loaded successfully (version %s)", version_text);
+	plugin_log(LOG_INFO, "plugin loaded successfully (version %s)", TALLYHOOK_VERSION);
 	return true;
 }
 

@@ -57,6 +57,7 @@ def main():
     argv = [str(Path(__file__).resolve()), "--module", str(Path(args.module).resolve()), "--data",
             str(Path(args.data).resolve()), "--probe", str(Path(args.probe).resolve()), "--out", str(out)]
     h.enter_private_network(argv)  # returns only inside the private namespace
+    machine_lock = h.lock_real_obs()  # noqa: F841 (shared with the other real-OBS runs)
 
     title = h.read_locale(args.data, "Tallyhook.Dock") or "Tallyhook.Dock"
     out.mkdir(parents=True, exist_ok=True)

@@ -13,6 +13,7 @@ is closed.
 
 import asyncio
 import configparser
+import fcntl
 import json
 import os
 import re
@@ -92,6 +93,20 @@ def enter_private_network(argv):
     sys.stdout.flush()
     sys.stderr.flush()
     os.execvpe(cmd[0], cmd, env)
+
+
+# Every run of the real OBS on this machine holds this lock shared; a test
+# that installs the plug-in system-wide (which every OBS started meanwhile
+# would load) holds it exclusively.
+REAL_OBS_LOCK = "/tmp/tallyhook-real-obs.lock"
+
+
+def lock_real_obs(exclusive=False):
+    """Takes the machine-wide real-OBS lock (blocking) and returns the open
+    file that holds it; the lock goes with the file or the process."""
+    f = open(REAL_OBS_LOCK, "a")
+    fcntl.flock(f, fcntl.LOCK_EX if exclusive else fcntl.LOCK_SH)
+    return f
 
 
 def require_private_network():
@@ -296,10 +311,11 @@ class ObsRun:
     def __init__(self, module, data, probe=None, keep=None, name="run", split=False, split_type="Manual",
                  preview=False, rtmp=False, plugin_settings=None, width=1280, height=800, file_modes_apply=False):
         require_private_network()
-        self.module = Path(module).resolve()
-        self.data = Path(data).resolve()
+        # module None: no plug-in in the user's folder (a system-wide one is tested)
+        self.module = Path(module).resolve() if module else None
+        self.data = Path(data).resolve() if module else None
         self.probe = Path(probe).resolve() if probe else None
-        for p in [self.module, self.data] + ([self.probe] if self.probe else []):
+        for p in [q for q in (self.module, self.data, self.probe) if q]:
             if not p.exists():
                 raise HarnessError(f"missing {p}")
         if keep:
@@ -354,10 +370,11 @@ class ObsRun:
         shutil.copy(t / "streamEncoder.json", prof / "streamEncoder.json")
         shutil.copy(t / "scene-collection.json", scenes / "Test.json")
         # the module and its data, where OBS looks for user modules
-        plug = self.obs_config / "plugins" / MODULE_NAME
-        (plug / "bin" / "64bit").mkdir(parents=True)
-        shutil.copy(self.module, plug / "bin" / "64bit" / f"{MODULE_NAME}.so")
-        shutil.copytree(self.data, plug / "data")
+        if self.module:
+            plug = self.obs_config / "plugins" / MODULE_NAME
+            (plug / "bin" / "64bit").mkdir(parents=True)
+            shutil.copy(self.module, plug / "bin" / "64bit" / f"{MODULE_NAME}.so")
+            shutil.copytree(self.data, plug / "data")
         if self.probe:
             pp = self.obs_config / "plugins" / PROBE_NAME / "bin" / "64bit"
             pp.mkdir(parents=True)
@@ -718,6 +735,16 @@ class ObsRun:
         if files:
             return files[-1].read_text(errors="replace")
         return self.obs_stdout.read_text(errors="replace")
+
+    def mapped_files(self, file_name):
+        """The paths of the files named `file_name` that the OBS process has
+        mapped: the module files it has loaded and not unloaded."""
+        paths = set()
+        for line in Path(f"/proc/{self.obs.pid}/maps").read_text().splitlines():
+            fields = line.split(maxsplit=5)
+            if len(fields) == 6 and Path(fields[5]).name == file_name:
+                paths.add(fields[5])
+        return paths
 
     def main_window_id(self):
         r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^OBS "], env=self.env(),

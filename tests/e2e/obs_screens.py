@@ -228,6 +228,7 @@ def main():
     for name in ("module", "data", "probe", "out"):
         setattr(args, name, str(Path(getattr(args, name)).resolve()))
     h.enter_private_network([str(Path(__file__).resolve())] + sys.argv[1:])
+    machine_lock = h.lock_real_obs()  # noqa: F841 (shared with the other real-OBS runs)
 
     themes = bundled_themes() if args.themes is None else [t for t in args.themes.split(",") if t]
     scaled = [t for t in args.scale_themes.split(",") if t] if args.scale_themes else []

@@ -19,7 +19,6 @@ Exit status: 0 passed, 1 failed, 2 harness or usage error.
 """
 
 import argparse
-import fcntl
 import os
 import signal
 import subprocess
@@ -36,9 +35,6 @@ sys.path.insert(0, str(HERE))
 import obs_harness as h  # noqa: E402
 
 
-REAL_OBS_LOCK = "/tmp/tallyhook-real-obs.lock"
-
-
 class Deadline(Exception):
     pass
 
@@ -50,6 +46,32 @@ def build_probe():
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(out)], check=True, stdout=subprocess.DEVNULL)
     return out / "tallyhook-e2e-probe.so"
+
+
+def arm_deadline(seconds):
+    """From now on a deadline or a SIGTERM (ctest's timeout) raises Deadline,
+    so that the run ends through its normal clean-up, which ends every
+    process it started."""
+    def give_up(signum, frame):
+        raise Deadline(f"stopped by {signal.Signals(signum).name}" if signum != signal.SIGALRM
+                       else f"deadline of {seconds:.0f} s reached")
+    signal.signal(signal.SIGTERM, give_up)
+    signal.signal(signal.SIGALRM, give_up)
+    signal.alarm(int(seconds))
+
+
+def print_obs_output(runs):
+    for run in runs:
+        tail = run.obs_stdout.read_text(errors="replace").splitlines()[-25:] if run.obs_stdout.exists() else []
+        print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join(tail))
+
+
+def print_report(name, lines, status, took):
+    if lines:
+        print("--- measured:")
+        for line in lines:
+            print("  " + line)
+    print(f"{name}: {'passed' if status == 0 else 'FAILED'} in {took:.1f} s", flush=True)
 
 
 def main():
@@ -93,20 +115,9 @@ def main():
         return 2
     h.enter_private_network(argv)  # returns only inside the private namespace
 
-    # Every real-OBS run on this machine holds this lock shared; a test that
-    # installs the plug-in system-wide (which every OBS started meanwhile would
-    # load) holds it exclusively.
-    machine_lock = open(REAL_OBS_LOCK, "a")
-    fcntl.flock(machine_lock, fcntl.LOCK_SH)
+    machine_lock = h.lock_real_obs()  # noqa: F841 (held until the process ends)
 
-    # A deadline or a SIGTERM (ctest's timeout) ends the scenario through the
-    # normal clean-up, which ends every process it started.
-    def give_up(signum, frame):
-        raise Deadline(f"stopped by {signal.Signals(signum).name}" if signum != signal.SIGALRM
-                       else f"deadline of {args.deadline:.0f} s reached")
-    signal.signal(signal.SIGTERM, give_up)
-    signal.signal(signal.SIGALRM, give_up)
-    signal.alarm(int(args.deadline))
+    arm_deadline(args.deadline)
 
     scenario = scenarios.SCENARIOS[args.scenario](args)
     t0 = time.monotonic()
@@ -122,18 +133,11 @@ def main():
     except Exception:
         status = 2
         traceback.print_exc()
-        for run in scenario.runs:
-            tail = run.obs_stdout.read_text(errors="replace").splitlines()[-25:] if run.obs_stdout.exists() else []
-            print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join(tail))
+        print_obs_output(scenario.runs)
     finally:
         signal.alarm(0)
         scenario.close()
-    took = time.monotonic() - t0
-    if scenario.lines:
-        print("--- measured:")
-        for line in scenario.lines:
-            print("  " + line)
-    print(f"e2e-{args.scenario}: {'passed' if status == 0 else 'FAILED'} in {took:.1f} s", flush=True)
+    print_report(f"e2e-{args.scenario}", scenario.lines, status, time.monotonic() - t0)
     return status
 
 

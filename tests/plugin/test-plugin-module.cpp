@@ -106,7 +106,7 @@ private slots:
 		QVERIFY(dock_instance);
 		QCOMPARE(fake::logLines().last().level, LOG_INFO);
 		QCOMPARE(fake::logLines().last().text,
-			 QString("[tallyhook] plugin loaded successfully (version 0.1.4)"));
+			 QString("[tallyhook] plugin loaded successfully (version " TALLYHOOK_VERSION ")"));
 
 		// Without a locale text the key itself is the title.
 		QCOMPARE(fake::addedDocks().size(), 1);

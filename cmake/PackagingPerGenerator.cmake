@@ -1,0 +1,11 @@
+# Read by CPack for each generator (CPACK_PROJECT_CONFIG_FILE): the .deb holds
+# the system layout below /usr, the archive the user layout at its top.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_TALLYHOOK_BUILD_DIR};tallyhook;system;/")
+  set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+elseif(CPACK_GENERATOR STREQUAL "TGZ")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_TALLYHOOK_BUILD_DIR};tallyhook;user;/")
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_TALLYHOOK_ARCHIVE_NAME}")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_PACKAGING_INSTALL_PREFIX "/")
+endif()
