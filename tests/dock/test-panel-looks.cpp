@@ -16,10 +16,13 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -63,7 +66,8 @@ private slots:
 		QTest::newRow("Yami.qss") << QColor(43, 46, 56) << QColor(43, 46, 56);
 		// The themes' own alternateBase (11,10,11), should a rule ever use it.
 		QTest::newRow("Dark.qss alternateBase") << QColor(31, 30, 31) << QColor(11, 10, 11);
-		const QPalette fusion = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+		const std::unique_ptr<QStyle> fusionStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+		const QPalette fusion = fusionStyle->standardPalette();
 		QTest::newRow("System (Qt's Fusion palette)")
 			<< fusion.color(QPalette::Base) << fusion.color(QPalette::AlternateBase);
 		QTest::newRow("white") << QColor(Qt::white) << QColor(Qt::white);
