@@ -1,9 +1,9 @@
 // The "Export" button: writes one of the exports for editors beside the
 // notes file, as "<notes file's base name> <format>.<extension>".
 
-#include "atomic-write.hpp"
 #include "export-formats.hpp"
 #include "marker-dock.hpp"
+#include "notes-file-ops.hpp"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -68,7 +68,7 @@ void MarkerDock::exportMarkers(ExportFormat format)
 	}
 
 	const QString path = exportFilePath(session.notesPath, format);
-	if (!writeFileAtomically(path, result.text.toUtf8())) {
+	if (!writeNotesAtomically(path, result.text.toUtf8())) {
 		showMessage(QStringLiteral("Could not write the export %1. Check the save location.")
 				    .arg(QDir::toNativeSeparators(path)));
 		return;

@@ -2,8 +2,8 @@
 // that the panel makes, so that older sessions and files edited by hand can
 // be exported too.
 
-#include "atomic-write.hpp"
 #include "export-formats.hpp"
+#include "notes-file-ops.hpp"
 #include "notes-reader.hpp"
 
 #include <QFile>
@@ -133,9 +133,9 @@ int main(int argc, char **argv)
 	}
 	if (outPath.isEmpty())
 		outPath = exportFilePath(notesPath, format->format);
-	QString writeError;
-	if (!writeFileAtomically(outPath, bytes, &writeError)) {
-		say(QStringLiteral("%1: could not write: %2").arg(outPath, writeError));
+	// Like the notes file: all of it or nothing, an earlier export untouched.
+	if (!writeNotesAtomically(outPath, bytes)) {
+		say(QStringLiteral("%1: could not write the file; check the folder and the free space").arg(outPath));
 		return NotWritten;
 	}
 	say(QStringLiteral("Wrote %1").arg(outPath));
