@@ -109,7 +109,7 @@ def check_deb(args, tmp):
         check(installed.exists() and installed.read_bytes() == (Path(args.data) / f).read_bytes(),
               f".deb: {installed} differs from the data folder's {f}")
 
-    lint = run("lintian", "--info", "--pedantic", "--display-experimental",
+    lint = run("lintian", "--display-info", "--pedantic", "--display-experimental",
                "--fail-on", "error,warning,info,pedantic,experimental", str(deb))
     tags = [l for l in lint.stdout.splitlines() if re.match(r"^[EWIPX]: ", l)]
     print(f"lintian (pedantic, experimental): {len(tags)} tags", flush=True)
