@@ -37,11 +37,27 @@ function(tallyhook_install_module target data_dir)
   install(DIRECTORY ${data_dir}/ DESTINATION ${TALLYHOOK_SYSTEM_DATA_DIR} COMPONENT system EXCLUDE_FROM_ALL)
 endfunction()
 
+# tallyhook_gzip(SOURCE OUTPUT): OUTPUT is SOURCE compressed as Debian wants
+# its documents (-9, and -n: no name or time stamp inside), made in the build.
+function(tallyhook_gzip source output)
+  get_filename_component(name ${output} NAME)
+  add_custom_command(OUTPUT ${output} COMMAND gzip -9nc ${source} > ${output} DEPENDS ${source} VERBATIM)
+  add_custom_target(tallyhook-gzip-${name} ALL DEPENDS ${output})
+endfunction()
+
 # tallyhook_install_program(TARGET): a command-line program, into /usr/bin of
-# the .deb. It has no place in an OBS plug-in folder, so the user layout and
-# the archive leave it out.
+# the .deb, with its manual page packaging/man/TARGET.1 (Debian wants one for
+# every program). It has no place in an OBS plug-in folder, so the user layout
+# and the archive leave it out.
 function(tallyhook_install_program target)
-  set_property(GLOBAL APPEND PROPERTY TALLYHOOK_PROGRAMS $<TARGET_FILE_NAME:${target}>)
+  set(page ${PROJECT_SOURCE_DIR}/packaging/man/${target}.1)
+  if(NOT EXISTS ${page})
+    message(FATAL_ERROR "${target} has no manual page ${page}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TALLYHOOK_PROGRAMS ${target})
   install(TARGETS ${target} RUNTIME DESTINATION bin COMPONENT system EXCLUDE_FROM_ALL)
   _tallyhook_strip_notes(${target} bin COMPONENT system EXCLUDE_FROM_ALL)
+  tallyhook_gzip(${page} ${PROJECT_BINARY_DIR}/packaging/${target}.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${target}.1.gz DESTINATION share/man/man1 COMPONENT system
+          EXCLUDE_FROM_ALL)
 endfunction()

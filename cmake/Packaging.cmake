@@ -69,10 +69,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_tallyhook_obs_depends}")
 # (compressed with -n, so that no time stamp goes into it).
 string(TIMESTAMP TALLYHOOK_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-                   COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/packaging/changelog -c > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-                   DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog VERBATIM)
-add_custom_target(tallyhook-deb-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+tallyhook_gzip(${PROJECT_BINARY_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${TALLYHOOK_SYSTEM_DOC_DIR} COMPONENT system EXCLUDE_FROM_ALL)
 

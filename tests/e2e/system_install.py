@@ -177,7 +177,7 @@ class SystemInstall(sc.Scenario):
         t_stopped = time.time()
         doc = nt.recording_header(rec) + [nt.SEPARATOR, "", "Mark 1", nt.time_line("AT", "{m1}")] + \
             nt.footer("Recording stopped at {stop} ({stopped:dt})")
-        v = nt.match_document(sc.read_text(notes) or "", doc)
+        v = nt.match_document(sc.final_text(notes, "Recording stopped at"), doc)
         self.check_datetime("Started", v["started"], t_start, t_started)
         self.check_datetime("stop date and time", v["stopped"], t_stop, t_stopped)
         self.check_in("m1", v["m1"], mark)
@@ -191,9 +191,7 @@ class SystemInstall(sc.Scenario):
     def user_and_system(self):
         """The same module in the user's folder and in the system folder: OBS
         29 loads both. Each registers its dock and hotkeys, a bound key runs
-        in both panels, and both write the same notes file, so at the stop
-        the second writer takes the first one's text for a hand edit and
-        copies it aside.
+        in both panels, and both keep a session with the same notes file.
         The README warns about this; the test tells when OBS does otherwise."""
         run = self.obs_run("user-and-system", user_module=True,
                            plugin_settings={"hotkey_mark": [{"key": "OBS_KEY_F10"}]})
@@ -219,12 +217,13 @@ class SystemInstall(sc.Scenario):
         run.press_key("F10")
         sc.wait_for("the F10 press in the notes file", lambda: nt.marker_count(sc.read_text(notes) or "") == 1)
         run.stop_record()
-        copies = sc.wait_for("a hand-edit copy of the notes file",
-                             lambda: sorted(run.rec_dir.glob(f"{rec.stem} time notes (hand edit *).txt")))
-        for f in [notes] + copies:
-            text = sc.read_text(f) or ""
-            sc.check(nt.marker_count(text) == 1, f"{f.name} holds {nt.marker_count(text)} markers, not the one MARK")
-        self.report(f"one F10 press marked in both panels: {notes.name} and {', '.join(c.name for c in copies)}")
+        text = sc.final_text(notes, "Recording stopped at")
+        sessions = [l for l in run.log_text().splitlines()
+                    if l.split(": ", 1)[-1] == f"[tallyhook] Session started, notes file: {notes}"]
+        sc.check(len(sessions) == 2, f"{len(sessions)} sessions started for {notes.name}, not one in each panel")
+        sc.check(nt.marker_count(text) == 1, f"{notes.name} holds {nt.marker_count(text)} markers, not the one MARK")
+        copies = sorted(p.name for p in run.rec_dir.glob(f"{rec.stem} time notes (hand edit *).txt"))
+        self.report(f"one F10 press; both panels keep a session on {notes.name}; hand-edit copies: {copies}")
         rc = run.stop_obs(None)
         sc.check(rc == 0, f"OBS exited with {rc}")
 

@@ -6,7 +6,7 @@
 
 The .deb: exactly the module in /usr/lib/<multiarch>/obs-plugins/, the data
 folder's files in /usr/share/obs/obs-plugins/tallyhook/, the programs in
-/usr/bin/ and the copyright and changelog in /usr/share/doc/tallyhook/; its
+/usr/bin/ with their manual pages, and the copyright and changelog in /usr/share/doc/tallyhook/; its
 version, its dependencies (obs-studio and the libraries of the binaries,
 among them the Qt it was built with) and a description that names the OBS and
 Qt it was built for; lintian, pedantic, reports nothing. The archive: exactly
@@ -96,7 +96,8 @@ def check_deb(args, tmp):
     expected = ({f"{module_dir}/tallyhook.so", "/usr/share/doc/tallyhook/copyright",
                  "/usr/share/doc/tallyhook/changelog.gz"}
                 | {f"/usr/share/obs/obs-plugins/tallyhook/{f}" for f in data_files(args.data)}
-                | {f"/usr/bin/{p}" for p in args.program})
+                | {f"/usr/bin/{p}" for p in args.program}
+                | {f"/usr/share/man/man1/{p}.1.gz" for p in args.program})
     check(files == expected, f"the .deb holds {sorted(files)}, expected {sorted(expected)}")
 
     root = Path(tmp) / "deb"
@@ -108,7 +109,7 @@ def check_deb(args, tmp):
         check(installed.exists() and installed.read_bytes() == (Path(args.data) / f).read_bytes(),
               f".deb: {installed} differs from the data folder's {f}")
 
-    lint = run("lintian", "--info", "--pedantic", "--display-experimental",
+    lint = run("lintian", "--display-info", "--pedantic", "--display-experimental",
                "--fail-on", "error,warning,info,pedantic,experimental", str(deb))
     tags = [l for l in lint.stdout.splitlines() if re.match(r"^[EWIPX]: ", l)]
     print(f"lintian (pedantic, experimental): {len(tags)} tags", flush=True)
