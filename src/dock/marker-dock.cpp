@@ -48,6 +48,9 @@ MarkerDock::MarkerDock(QWidget *parent) : QWidget(parent)
 
 MarkerDock::~MarkerDock()
 {
+	// The list's rows go with its widget, after this object is no longer a
+	// MarkerDock: nothing of ours may hear of it.
+	markerTree->model()->disconnect(this);
 	detachRecordingOutput();
 }
 

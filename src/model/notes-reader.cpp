@@ -153,7 +153,10 @@ private:
 			if (atEnd() || !lines.at(at).startsWith(QLatin1String("Folder:")))
 				return fail(atEnd() ? int(lines.size()) : at,
 					    QStringLiteral("expected the \"Folder:\" line of the recording"));
-			const QString folder = QDir::fromNativeSeparators(valueAfter(lines.at(at), 7));
+			// Cleaned the way the document writes it back, and with no blank at
+			// its end, which the line would lose on the next read.
+			const QString folder =
+				QDir::cleanPath(QDir::fromNativeSeparators(valueAfter(lines.at(at), 7))).trimmed();
 			session->recordingPath =
 				folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 			++at;
