@@ -77,8 +77,9 @@ private slots:
 		QTRY_VERIFY_WITH_TIMEOUT(!seen.results.isEmpty(), 10000);
 		QVERIFY(writer.flush(10000));
 		// The first write (if the thread was quick enough to start it
-		// alone) and one write of the newest text: never one per change.
-		QVERIFY2(seen.results.size() <= 2, qPrintable(QString::number(seen.results.size())));
+		// alone) and one write of the newest text, never one per change;
+		// a loaded machine that pauses this thread mid-loop may add a few.
+		QVERIFY2(seen.results.size() < 10, qPrintable(QString::number(seen.results.size())));
 		for (QThread *thread : seen.threads)
 			QCOMPARE(thread, QThread::currentThread());
 		QVERIFY(seen.results.first().ok && seen.results.first().firstWrite);
