@@ -84,6 +84,15 @@ LateTime lateTime(const MarkerDock &dock, Fate fate, qint64 pressMs)
 	return {false, 0};
 }
 
+// The time a popup's answer stands for: the time shown in the popup, or
+// the time of the Save when the panel takes it then.
+LateTime answerTime(const MarkerDock &dock, Fate fate, qint64 shownMs, qint64 pressMs)
+{
+	if (fate != Fate::Same)
+		return lateTime(dock, fate, pressMs);
+	return {true, dock.timeOnSave ? dock.sessionTimeMs() : shownMs};
+}
+
 QString otherSessionReason(qint64 pressMs)
 {
 	return QStringLiteral("pressed at %1 in the previous session").arg(formatTime(pressMs));
@@ -264,11 +273,7 @@ void MarkerDock::startPressed()
 	if (!start.saved)
 		return;
 	const Fate fate = fateOf(*this, before);
-	LateTime at{true, t};
-	if (fate == Fate::Same && timeOnSave)
-		at.ms = sessionTimeMs();
-	else if (fate != Fate::Same)
-		at = lateTime(*this, fate, pressMs);
+	const LateTime at = answerTime(*this, fate, t, pressMs);
 
 	TimePoint point;
 	if (!at.known)
@@ -323,11 +328,7 @@ void MarkerDock::endPressed()
 	if (!missing.saved)
 		return;
 	const Fate fate = fateOf(*this, before);
-	LateTime at{true, t};
-	if (fate == Fate::Same && timeOnSave)
-		at.ms = sessionTimeMs();
-	else if (fate != Fate::Same)
-		at = lateTime(*this, fate, pressMs);
+	const LateTime at = answerTime(*this, fate, t, pressMs);
 
 	Marker clip;
 	clip.id = session.nextId++;
