@@ -75,6 +75,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${PROJECT_BINARY_
 
 include(CPack)
 
-if(TALLYHOOK_BUILD_TESTS)
+# A sanitized or fuzzing build is instrumented and built without fortify: not a
+# package a user would get, so its packages are not checked.
+if(TALLYHOOK_BUILD_TESTS AND NOT TALLYHOOK_SANITIZE AND NOT TALLYHOOK_FUZZ)
   include(${PROJECT_SOURCE_DIR}/tests/package/PackageTests.cmake)
 endif()

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,7 +38,11 @@ QString stepName(int step)
 
 PointEditor::PointEditor(const QString &title, QWidget *parent) : QGroupBox(title, parent)
 {
-	auto *form = new QFormLayout(this);
+	// The wrapped lines sit below the form, not in rows of it: a form layout
+	// reserves too little height for a wrapped line spanning its row.
+	auto *layout = new QVBoxLayout(this);
+	auto *form = new QFormLayout();
+	layout->addLayout(form);
 
 	qualityCombo = new QComboBox(this);
 	qualityCombo->addItem(QStringLiteral("Exact"), int(Exact));
@@ -70,12 +75,12 @@ PointEditor::PointEditor(const QString &title, QWidget *parent) : QGroupBox(titl
 
 	infoLabel = new QLabel(this);
 	infoLabel->setWordWrap(true);
-	form->addRow(infoLabel);
+	layout->addWidget(infoLabel);
 
 	openLabel = new QLabel(this);
 	openLabel->setWordWrap(true);
 	openLabel->setVisible(false);
-	form->addRow(openLabel);
+	layout->addWidget(openLabel);
 
 	connect(qualityCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this]() { updateEnabled(); });
 }

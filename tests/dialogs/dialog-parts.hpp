@@ -25,13 +25,17 @@ struct EditorParts {
 	QFormLayout *form = nullptr;
 };
 
-// Rows: quality, time with four steps, note, info line, still-open hint.
+// Rows: quality, time with four steps, note; below them the info line and the
+// still-open hint.
 inline bool findEditorParts(PointEditor *editor, EditorParts &parts)
 {
 	if (!editor)
 		return false;
-	parts.form = qobject_cast<QFormLayout *>(editor->layout());
-	if (!parts.form || parts.form->rowCount() != 5)
+	QLayout *column = editor->layout();
+	if (!column || column->count() != 3)
+		return false;
+	parts.form = qobject_cast<QFormLayout *>(column->itemAt(0)->layout());
+	if (!parts.form || parts.form->rowCount() != 3)
 		return false;
 
 	auto widgetAt = [&parts](int row, QFormLayout::ItemRole role) -> QWidget * {
@@ -40,8 +44,8 @@ inline bool findEditorParts(PointEditor *editor, EditorParts &parts)
 	};
 	parts.quality = qobject_cast<QComboBox *>(widgetAt(0, QFormLayout::FieldRole));
 	parts.note = qobject_cast<QLineEdit *>(widgetAt(2, QFormLayout::FieldRole));
-	parts.info = qobject_cast<QLabel *>(widgetAt(3, QFormLayout::SpanningRole));
-	parts.open = qobject_cast<QLabel *>(widgetAt(4, QFormLayout::SpanningRole));
+	parts.info = qobject_cast<QLabel *>(column->itemAt(1)->widget());
+	parts.open = qobject_cast<QLabel *>(column->itemAt(2)->widget());
 
 	QLayoutItem *timeItem = parts.form->itemAt(1, QFormLayout::FieldRole);
 	QLayout *timeRow = timeItem ? timeItem->layout() : nullptr;

@@ -117,6 +117,8 @@ private slots:
 	void construction_data();
 	void construction();
 	void typeSwitch();
+	void wrappedLinesShowWhole_data();
+	void wrappedLinesShowWhole();
 	void saves_data();
 	void saves();
 	void refusals_data();
@@ -224,6 +226,49 @@ void EditDialogTest::typeSwitch()
 	QCOMPARE(dialog.height(), clipHeight);
 	// The end editor keeps what it showed while hidden.
 	QCOMPARE(parts.end.time->text(), QStringLiteral("00:15:00"));
+}
+
+void EditDialogTest::wrappedLinesShowWhole_data()
+{
+	QTest::addColumn<Marker>("edited");
+	QTest::addColumn<QString>("styleSheet");
+
+	const QString reason = QStringLiteral("estimated from the note popup, the moment itself was not timed");
+	const Marker open = marker(4, Clip, point(Exact, 3510000, QStringLiteral("final round")), TimePoint(), true);
+	const Marker reasons =
+		marker(5, Clip, point(Estimated, 600000, QString(), reason), point(Estimated, 900000, QString(), reason));
+	// OBS themes set a larger font in their style sheet.
+	const QString theme = QStringLiteral("QWidget { font-size: 13pt; }");
+	QTest::newRow("open clip") << open << QString();
+	QTest::newRow("open clip, theme font") << open << theme;
+	QTest::newRow("reasons on both ends, theme font") << reasons << theme;
+}
+
+// The wrapped lines under a time (why it is estimated, that the clip is still
+// open) are shown whole, not cut at the top or the bottom.
+void EditDialogTest::wrappedLinesShowWhole()
+{
+	QFETCH(Marker, edited);
+	QFETCH(QString, styleSheet);
+	qApp->setStyleSheet(styleSheet);
+	{
+		EditDialog dialog(nullptr, edited, QStringLiteral("Clip %1").arg(edited.id));
+		dialog.show();
+		QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+		int checked = 0;
+		for (QLabel *label : dialog.findChildren<QLabel *>()) {
+			if (!label->isVisible() || !label->wordWrap())
+				continue;
+			++checked;
+			QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+				     qPrintable(QStringLiteral("\"%1\": %2 < %3")
+							.arg(label->text())
+							.arg(label->height())
+							.arg(label->heightForWidth(label->width()))));
+		}
+		QVERIFY(checked > 0);
+	}
+	qApp->setStyleSheet(QString());
 }
 
 void EditDialogTest::addEditColumns()

@@ -15,8 +15,8 @@ from pathlib import Path
 
 import notes_text as nt
 import obs_harness as h
-from scenarios import (DOCK_OBJECT, GAP, LEAD_IN, Bracket, Scenario, ScenarioFailed, check, notes_for, read_text,
-                       wait_for)
+from scenarios import (DOCK_OBJECT, GAP, LEAD_IN, Bracket, Scenario, ScenarioFailed, check, final_text, notes_for,
+                       read_text, wait_for)
 
 WRITE_FAILED = "[tallyhook] Could not write notes file: "
 STOP_LINE = "Recording stopped at {stop} ({stopped:dt})"
@@ -165,7 +165,7 @@ class CustomFolderIsFile(Scenario):
         run.stop_record()
         t_stopped = time.time()
         doc = nt.recording_header(rec) + [nt.SEPARATOR] + mark_lines(1) + nt.footer(STOP_LINE)
-        v = nt.match_document(read_text(notes) or "", doc)
+        v = nt.match_document(final_text(notes, "Recording stopped at"), doc)
         self.check_datetime("stop date and time", v["stopped"], t_stop, t_stopped)
         self.check_in("m1", v["m1"], b_m1)
         check(blocker.read_text() == self.BLOCKER_TEXT, "the file in the custom folder's place was changed")
@@ -258,7 +258,8 @@ class BadSettings(Scenario):
             time.sleep(LEAD_IN)
             self.hotkey(run, "tally_hook.mark", notes, 1, run.record_ms)
             run.stop_record()
-            nt.match_document(read_text(notes) or "", nt.recording_header(rec) + [nt.SEPARATOR] + mark_lines(1)
+            nt.match_document(final_text(notes, "Recording stopped at"),
+                              nt.recording_header(rec) + [nt.SEPARATOR] + mark_lines(1)
                               + nt.footer(STOP_LINE), f"{label}: notes file")
             saved = self.exit_and_read(run, label)
             check(saved == self.DEFAULTS, f"{label}: the settings saved at the exit are not the defaults: {saved}")
@@ -338,11 +339,11 @@ class SplitUnchanged(Scenario):
         t_stop = time.time()
         run.stop_record()
         t_stopped = time.time()
-        va = nt.match_document(read_text(notes_a) or "", nt.recording_header(rec_a) + note + [nt.SEPARATOR]
+        va = nt.match_document(final_text(notes_a, "File split at"), nt.recording_header(rec_a) + note + [nt.SEPARATOR]
                                + mark_lines(1)
                                + nt.footer(f"File split at {{split}}. Notes continue in the notes file for "
                                            f"{rec_b.name}."), f"old notes file {notes_a.name}")
-        vb = nt.match_document(read_text(notes_b) or "", at_split + nt.footer(STOP_LINE),
+        vb = nt.match_document(final_text(notes_b, "Recording stopped at"), at_split + nt.footer(STOP_LINE),
                                f"new notes file {notes_b.name}")
         self.check_datetime("stop date and time", vb["stopped"], t_stop, t_stopped)
         self.report(f"old file split at {va['split']}, new file stopped at {vb['stop']}")

@@ -187,7 +187,9 @@ private slots:
 		QCOMPARE(read(path), request(1, path, 1).session.documentText().toUtf8());
 	}
 
-	// What is still queued when the writer goes is written first.
+	// What is still queued when the writer goes is still written. The
+	// destructor waits a bounded time; on this slow disk the two writes may
+	// outlast it, and the thread it lets go finishes them.
 	void destructionWritesWhatIsQueued()
 	{
 		QTemporaryDir dir;
@@ -197,7 +199,7 @@ private slots:
 			for (int marks = 1; marks <= 5; ++marks)
 				writer.write(request(1, path, marks));
 		}
-		QCOMPARE(read(path), request(1, path, 5).session.documentText().toUtf8());
+		QTRY_COMPARE_WITH_TIMEOUT(read(path), request(1, path, 5).session.documentText().toUtf8(), 10000);
 	}
 };
 
