@@ -16,8 +16,10 @@ namespace {
 std::unique_ptr<MarkerDock> sampleDock(int markerCount, const QTemporaryDir &dir)
 {
 	auto dock = std::make_unique<MarkerDock>();
-	dock->session = sampleSession(markerCount);
-	dock->session.notesPath = dir.filePath(QStringLiteral("bench time notes.txt"));
+	dock->controller().changeSession([&](Session &session) {
+		session = sampleSession(markerCount);
+		session.notesPath = dir.filePath(QStringLiteral("bench time notes.txt"));
+	});
 	dock->resize(420, 700);
 	dock->show();
 	return dock;
@@ -29,7 +31,7 @@ void commit(benchmark::State &state)
 	QTemporaryDir dir;
 	auto dock = sampleDock(int(state.range(0)), dir);
 	for (auto _ : state)
-		dock->commit();
+		dock->controller().commit();
 }
 BENCHMARK(commit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -69,15 +71,16 @@ void commitAndLayout(benchmark::State &state)
 {
 	QTemporaryDir dir;
 	auto dock = sampleDock(int(state.range(0)), dir);
-	dock->session.active = true;
+	dock->controller().changeSession([](Session &session) { session.active = true; });
 	if (state.range(1)) {
+		auto *tree = dock->findChild<QTreeWidget *>(QStringLiteral("markers"));
 		for (int column = 0; column < 3; ++column)
-			dock->markerTree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+			tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 	}
 	QCoreApplication::processEvents();
 	qint64 ms = 400LL * 3600 * 1000;
 	for (auto _ : state) {
-		dock->addMark(ms += 1000, QStringLiteral("late"));
+		dock->controller().addMark(ms += 1000, QStringLiteral("late"));
 		QCoreApplication::processEvents();
 	}
 }
@@ -93,7 +96,7 @@ void refreshStatus(benchmark::State &state)
 {
 	QTemporaryDir dir;
 	auto dock = sampleDock(int(state.range(0)), dir);
-	dock->session.active = true;
+	dock->controller().changeSession([](Session &session) { session.active = true; });
 	for (auto _ : state)
 		dock->refreshStatus();
 }

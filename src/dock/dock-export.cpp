@@ -30,6 +30,7 @@ ExportOptions hostFrameRate()
 void MarkerDock::buildExportButton()
 {
 	exportButton = new QToolButton(this);
+	exportButton->setObjectName(QStringLiteral("export"));
 	exportButton->setText(QStringLiteral("Export"));
 	exportButton->setToolTip(QStringLiteral("Write the markers for an editor, beside the notes file"));
 	exportButton->setPopupMode(QToolButton::InstantPopup);
@@ -52,11 +53,13 @@ void MarkerDock::buildExportButton()
 
 void MarkerDock::refreshExportButton()
 {
+	const Session &session = markers->session();
 	exportButton->setEnabled(!session.markers.isEmpty() && !session.notesPath.isEmpty());
 }
 
 void MarkerDock::exportMarkers(ExportFormat format)
 {
+	const Session &session = markers->session();
 	const ExportResult result = exportSession(session, format, hostFrameRate());
 	const QString title = QString::fromUtf8(exportFormatInfo(format).title);
 	if (!result.ok()) {

@@ -25,7 +25,7 @@ struct RowContent {
 
 	void showIn(QTreeWidgetItem *item, const QBrush &attention) const
 	{
-		item->setData(0, MarkerDock::markerIdRole, id);
+		item->setData(0, markerIdRole, id);
 		for (int column = 0; column < 4; ++column) {
 			item->setText(column, texts[column]);
 			item->setToolTip(column, toolTip);
@@ -129,6 +129,7 @@ int cellWidth(const QTreeWidget *tree, const QString &text)
 // marathon session has thousands of them.
 void MarkerDock::fitListColumns()
 {
+	const Session &session = markers->session();
 	int highest[2] = {0, 0};
 	qint64 latestMs = 0;
 	for (const Marker &marker : session.markers) {
@@ -185,6 +186,7 @@ void MarkerDock::refreshListLook()
 // list and filling it again.
 void MarkerDock::rebuildList()
 {
+	const Session &session = markers->session();
 	QTreeWidgetItem *current = markerTree->currentItem();
 	const int currentId = current ? current->data(0, markerIdRole).toInt() : -1;
 

@@ -1,5 +1,4 @@
 #include "marker-dock.hpp"
-#include "notes-writer.hpp"
 #include "path-text.hpp"
 
 #include <QAction>
@@ -14,6 +13,10 @@
 
 void MarkerDock::refreshLocation()
 {
+	const Session &session = markers->session();
+	const bool useCustomFolder = markers->useCustomFolder();
+	const QString customFolder = markers->customFolder();
+	const bool notesWritten = markers->notesWritten();
 	sameFolderAction->setChecked(!useCustomFolder);
 	customFolderAction->setChecked(useCustomFolder);
 	customFolderAction->setText(
@@ -40,70 +43,27 @@ void MarkerDock::refreshLocation()
 	openFileButton->setEnabled(notesWritten && QFileInfo::exists(session.notesPath));
 }
 
-void MarkerDock::useRecordingFolder()
-{
-	useCustomFolder = false;
-	relocateNotesFile();
-	refreshLocation();
-}
-
 void MarkerDock::chooseCustomFolder()
 {
-	const QString startFolder = useCustomFolder ? customFolder : notesFolder(session.recordingPath);
+	const QString startFolder = markers->useCustomFolder() ? markers->customFolder()
+							       : markers->notesFolder(markers->session().recordingPath);
 	const QString chosen = QFileDialog::getExistingDirectory(window(), QStringLiteral("Save time notes in"),
 								 startFolder, QFileDialog::ShowDirsOnly);
-	if (!chosen.isEmpty()) {
-		useCustomFolder = true;
-		customFolder = chosen;
-		relocateNotesFile();
-	}
-	refreshLocation();
-}
-
-void MarkerDock::relocateNotesFile()
-{
-	if (session.notesPath.isEmpty())
-		return;
-	// What was handed to the writer lands first, so the bookkeeping below is current.
-	notesWriter->flush(notesWaitMs);
-
-	const QString oldPath = session.notesPath;
-	QString target = notesFolder(session.recordingPath);
-	// A chosen folder that cannot exist keeps the notes where they would go without it.
-	bool leftCustomFolder = false;
-	if (useCustomFolder && !customFolder.isEmpty() && notesWritten) {
-		QDir().mkpath(target);
-		if (!QFileInfo(target).isDir()) {
-			target = defaultNotesFolder(session.recordingPath);
-			leftCustomFolder = true;
-		}
-	}
-	if (QFileInfo(target).absoluteFilePath() == QFileInfo(oldPath).absolutePath()) {
-		if (leftCustomFolder)
-			reportCustomFolderFallback(target);
-		return;
-	}
-
-	session.notesPath = notesFilePathIn(session, target);
-	const NotesWriteResult moved = notesWriter->move(notesWriteRequest(false), session.notesPath, notesWaitMs);
-	// Not written yet, still on its way, or failed (which the writer's
-	// report has told): no claim that the file moved.
-	if (!moved.move || !moved.attempted || !moved.ok)
-		return;
-	if (leftCustomFolder)
-		reportCustomFolderFallback(target);
+	if (chosen.isEmpty())
+		refreshLocation();
 	else
-		showMessage(QStringLiteral("Notes file moved to %1").arg(QDir::toNativeSeparators(session.notesPath)));
+		markers->useFolder(chosen);
 }
 
 void MarkerDock::openNotesFile()
 {
-	QDesktopServices::openUrl(QUrl::fromLocalFile(session.notesPath));
+	QDesktopServices::openUrl(QUrl::fromLocalFile(markers->session().notesPath));
 }
 
 void MarkerDock::openNotesFolder()
 {
+	const QString notesPath = markers->session().notesPath;
 	const QString folder =
-		session.notesPath.isEmpty() ? notesFolder(QString()) : QFileInfo(session.notesPath).absolutePath();
+		notesPath.isEmpty() ? markers->notesFolder(QString()) : QFileInfo(notesPath).absolutePath();
 	QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

@@ -6,12 +6,11 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include <obs-frontend-api.h>
-
 // The open clip and its label, from what the last list rebuild found when
 // that still matches the session, else looked up afresh.
 const Marker *MarkerDock::openClipForStatus(QString *label) const
 {
+	const Session &session = markers->session();
 	if (shownOpenClipIndex < 0)
 		return nullptr;
 	if (shownOpenClipIndex < session.markers.size()) {
@@ -29,6 +28,7 @@ const Marker *MarkerDock::openClipForStatus(QString *label) const
 
 void MarkerDock::refreshStatus()
 {
+	const Session &session = markers->session();
 	const bool active = session.active;
 	QString openLabel;
 	const Marker *open = active ? openClipForStatus(&openLabel) : nullptr;
@@ -51,11 +51,11 @@ void MarkerDock::refreshStatus()
 	}
 
 	if (active) {
-		const QString clock = formatTime(sessionTimeMs());
+		const QString clock = formatTime(markers->sessionTimeMs());
 		if (session.kind == Stream)
 			statusLabel->setText(
 				QStringLiteral("\u25CF LIVE  %1  (stream only, not recording)").arg(clock));
-		else if (obs_frontend_recording_paused())
+		else if (markers->recordingPaused())
 			statusLabel->setText(QStringLiteral("\u23F8 PAUSED  %1").arg(clock));
 		else
 			statusLabel->setText(QStringLiteral("\u25CF REC  %1").arg(clock));

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <iterator>
 
+// The list's rows carry their marker's id under this role.
+constexpr int markerIdRole = Qt::UserRole;
+
 // Everything of a marker that its row depends on. The texts are shared with
 // the marker, so building and comparing keys for every row stays cheap.
 struct RowKey {

@@ -1,6 +1,5 @@
 #include "marker-dock.hpp"
 #include "list-key-filter.hpp"
-#include "notes-writer.hpp"
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,25 +20,24 @@
 
 MarkerDock::MarkerDock(QWidget *parent) : QWidget(parent)
 {
+	markers = new MarkerSession(this);
 	buildWidgets();
 
-	notesWriter = new NotesWriter(this);
-	notesWriter->onResult = [this](const NotesWriteResult &result) {
-		notesWriteFinished(result);
-	};
-
 	tickTimer = new QTimer(this);
+	tickTimer->setObjectName(QStringLiteral("tick"));
 	tickTimer->setInterval(250);
 	connect(tickTimer, &QTimer::timeout, this, &MarkerDock::refreshStatus);
 	tickTimer->start();
 
 	messageTimer = new QTimer(this);
+	messageTimer->setObjectName(QStringLiteral("messageTimer"));
 	messageTimer->setSingleShot(true);
 	connect(messageTimer, &QTimer::timeout, this, [this] {
 		messageLabel->clear();
 		messageLabel->setVisible(false);
 	});
 
+	connectController();
 	rebuildList();
 	refreshStatus();
 	refreshLocation();
@@ -51,7 +49,20 @@ MarkerDock::~MarkerDock()
 	// The list's rows go with its widget, after this object is no longer a
 	// MarkerDock: nothing of ours may hear of it.
 	markerTree->model()->disconnect(this);
-	detachRecordingOutput();
+	markers->disconnect(this);
+}
+
+void MarkerDock::connectController()
+{
+	connect(markers, &MarkerSession::markersChanged, this, &MarkerDock::rebuildList);
+	connect(markers, &MarkerSession::locationChanged, this, &MarkerDock::refreshLocation);
+	connect(markers, &MarkerSession::pauseChanged, this, &MarkerDock::refreshStatus);
+	connect(markers, &MarkerSession::message, this, &MarkerDock::showMessage);
+	connect(markers, &MarkerSession::exiting, tickTimer, &QTimer::stop);
+	connect(markers, &MarkerSession::settingsChanged, this, [this] {
+		timeOnSaveCheck->setChecked(markers->timeOnSave());
+		refreshLocation();
+	});
 }
 
 void MarkerDock::buildWidgets()
@@ -60,18 +71,21 @@ void MarkerDock::buildWidgets()
 	layout->setContentsMargins(6, 6, 6, 6);
 
 	statusLabel = new QLabel(this);
+	statusLabel->setObjectName(QStringLiteral("status"));
 	QFont boldFont = statusLabel->font();
 	boldFont.setBold(true);
 	statusLabel->setFont(boldFont);
 	layout->addWidget(statusLabel);
 
 	detailLabel = new QLabel(this);
+	detailLabel->setObjectName(QStringLiteral("detail"));
 	detailLabel->setWordWrap(true);
 	layout->addWidget(detailLabel);
 
 	auto *markRow = new QHBoxLayout();
 	const auto markingButton = [this, markRow](const QString &text, const QString &tip) {
 		auto *button = new QPushButton(text, this);
+		button->setObjectName(text.toLower());
 		button->setToolTip(tip);
 		button->setMinimumHeight(32);
 		markRow->addWidget(button);
@@ -87,6 +101,7 @@ void MarkerDock::buildWidgets()
 
 	// END pulses from a dark red to a brighter one and back while a clip is open.
 	endPulse = new QVariantAnimation(this);
+	endPulse->setObjectName(QStringLiteral("endPulse"));
 	endPulse->setDuration(1800);
 	endPulse->setLoopCount(-1);
 	endPulse->setEasingCurve(QEasingCurve::InOutSine);
@@ -96,12 +111,14 @@ void MarkerDock::buildWidgets()
 	connect(endPulse, &QVariantAnimation::valueChanged, this, &MarkerDock::setEndPulseColor);
 
 	timeOnSaveCheck = new QCheckBox(QStringLiteral("Take the time when I click Save"), this);
+	timeOnSaveCheck->setObjectName(QStringLiteral("timeOnSave"));
 	timeOnSaveCheck->setToolTip(QStringLiteral("Off: the time is taken the moment you press START, END or MARK.\n"
 						   "On: the time is taken when you click Save in the note popup."));
 	layout->addWidget(timeOnSaveCheck);
-	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { timeOnSave = checked; });
+	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
 
 	markerTree = new QTreeWidget(this);
+	markerTree->setObjectName(QStringLiteral("markers"));
 	markerTree->setColumnCount(4);
 	markerTree->setHeaderLabels(
 		{QStringLiteral("Entry"), QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Note")});
@@ -126,10 +143,13 @@ void MarkerDock::buildWidgets()
 
 	auto *editRow = new QHBoxLayout();
 	editButton = new QPushButton(QStringLiteral("Edit"), this);
+	editButton->setObjectName(QStringLiteral("edit"));
 	editButton->setEnabled(false);
 	deleteButton = new QPushButton(QStringLiteral("Delete"), this);
+	deleteButton->setObjectName(QStringLiteral("delete"));
 	deleteButton->setEnabled(false);
 	sessionNotesButton = new QPushButton(QStringLiteral("Recording notes"), this);
+	sessionNotesButton->setObjectName(QStringLiteral("sessionNotes"));
 	sessionNotesButton->setToolTip(
 		QStringLiteral("An overall note at the top of the file and a closing note at the bottom"));
 	editRow->addWidget(editButton);
@@ -149,24 +169,31 @@ void MarkerDock::buildWidgets()
 
 	// Shown only while it has a message, so that no empty line is left.
 	messageLabel = new QLabel(this);
+	messageLabel->setObjectName(QStringLiteral("message"));
 	messageLabel->setWordWrap(true);
 	messageLabel->setVisible(false);
 	layout->addWidget(messageLabel);
 
 	locationLabel = new QLabel(this);
+	locationLabel->setObjectName(QStringLiteral("location"));
 	locationLabel->setWordWrap(true);
 	locationLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 	layout->addWidget(locationLabel);
 
 	auto *locationRow = new QHBoxLayout();
 	openFileButton = new QPushButton(QStringLiteral("Open file"), this);
+	openFileButton->setObjectName(QStringLiteral("openFile"));
 	openFolderButton = new QPushButton(QStringLiteral("Open folder"), this);
+	openFolderButton->setObjectName(QStringLiteral("openFolder"));
 	saveLocationButton = new QToolButton(this);
+	saveLocationButton->setObjectName(QStringLiteral("saveLocation"));
 	saveLocationButton->setText(QStringLiteral("Save location"));
 	saveLocationButton->setPopupMode(QToolButton::InstantPopup);
 	auto *menu = new QMenu(saveLocationButton);
 	sameFolderAction = menu->addAction(QStringLiteral("Same folder as the recording (default)"));
+	sameFolderAction->setObjectName(QStringLiteral("sameFolder"));
 	customFolderAction = menu->addAction(QStringLiteral("Choose a folder..."));
+	customFolderAction->setObjectName(QStringLiteral("customFolder"));
 	sameFolderAction->setCheckable(true);
 	customFolderAction->setCheckable(true);
 	auto *group = new QActionGroup(menu);
@@ -180,7 +207,7 @@ void MarkerDock::buildWidgets()
 	locationRow->addStretch();
 	locationRow->addWidget(saveLocationButton);
 	layout->addLayout(locationRow);
-	connect(sameFolderAction, &QAction::triggered, this, &MarkerDock::useRecordingFolder);
+	connect(sameFolderAction, &QAction::triggered, markers, &MarkerSession::useRecordingFolder);
 	connect(customFolderAction, &QAction::triggered, this, &MarkerDock::chooseCustomFolder);
 	connect(openFileButton, &QPushButton::clicked, this, &MarkerDock::openNotesFile);
 	connect(openFolderButton, &QPushButton::clicked, this, &MarkerDock::openNotesFolder);

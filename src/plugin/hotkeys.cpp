@@ -38,19 +38,20 @@ void on_hotkey(void *data, obs_hotkey_id, obs_hotkey_t *, bool pressed)
 		return;
 	const intptr_t which = reinterpret_cast<intptr_t>(data);
 	// Timed now, at the press: the UI thread may be busy for a while.
-	const MarkerDock::PressTime at = dock->pressTime();
+	const MarkerSession::PressTime at = dock->controller().pressTime();
 	QMetaObject::invokeMethod(
 		dock,
 		[which, at] {
 			MarkerDock *current = dock_instance;
 			if (!current)
 				return;
+			MarkerSession &session = current->controller();
 			if (which == 0)
-				current->hotkeyStart(at);
+				session.hotkeyStart(at);
 			else if (which == 1)
-				current->hotkeyEnd(at);
+				session.hotkeyEnd(at);
 			else
-				current->hotkeyMark(at);
+				session.hotkeyMark(at);
 		},
 		Qt::QueuedConnection);
 }

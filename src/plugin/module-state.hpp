@@ -2,6 +2,8 @@
 
 #include "obs-host.hpp"
 
+#include <util/util.hpp>
+
 class MarkerDock;
 
 // Module-wide state; touched on the UI thread only, except that the hotkey
@@ -15,7 +17,7 @@ void register_hotkeys();
 void unregister_hotkeys();
 void on_hotkey(void *data, obs_hotkey_id id, obs_hotkey_t *hotkey, bool pressed);
 
-char *settings_file_path();
+BPtr<char> settings_file_path();
 void load_plugin_settings();
 void save_plugin_settings();
 // The same for a settings file given by its path (the module's own file is

@@ -27,11 +27,11 @@ void on_frontend_event(enum obs_frontend_event event, void *)
 	if (event == OBS_FRONTEND_EVENT_EXIT) {
 		// Saved first, while the hotkeys are still registered.
 		save_plugin_settings();
-		dock_instance->handleFrontendEvent(event);
+		dock_instance->controller().handleFrontendEvent(event);
 		unregister_hotkeys();
 		return;
 	}
-	dock_instance->handleFrontendEvent(event);
+	dock_instance->controller().handleFrontendEvent(event);
 }
 
 void on_frontend_save(obs_data_t *, bool saving, void *)
@@ -72,13 +72,13 @@ bool obs_module_load(void)
 {
 	auto *mainWindow = static_cast<QWidget *>(obs_frontend_get_main_window());
 	if (!mainWindow) {
-		plugin_log(LOG_ERROR, "No main window, Zara Dudor needs the OBS user interface");
+		tallyhook_log(LOG_ERROR, "No main window, Zara Dudor needs the OBS user interface");
 		return false;
 	}
 
 	dock_instance = new MarkerDock(mainWindow);
 	if (!add_dock(dock_instance, mainWindow)) {
-		plugin_log(LOG_ERROR, "Could not add the Zara Dudor dock");
+		tallyhook_log(LOG_ERROR, "Could not add the Zara Dudor dock");
 		delete dock_instance;
 		dock_instance = nullptr;
 		return false;
@@ -88,7 +88,7 @@ bool obs_module_load(void)
 	load_plugin_settings();
 	obs_frontend_add_event_callback(on_frontend_event, nullptr);
 	obs_frontend_add_save_callback(on_frontend_save, nullptr);
-	plugin_log(LOG_INFO, "plugin loaded successfully (version %s)", TALLYHOOK_VERSION);
+	tallyhook_log(LOG_INFO, "plugin loaded successfully (version %s)", TALLYHOOK_VERSION);
 	return true;
 }
 
@@ -98,5 +98,5 @@ void obs_module_unload(void)
 	obs_frontend_remove_save_callback(on_frontend_save, nullptr);
 	unregister_hotkeys();
 	dock_instance = nullptr;
-	plugin_log(LOG_INFO, "plugin unloaded");
+	tallyhook_log(LOG_INFO, "plugin unloaded");
 }

@@ -3,6 +3,7 @@
 #include "plugin-log.hpp"
 
 #include <obs-module.h>
+#include <obs.hpp>
 #include <util/platform.h>
 
 namespace {
@@ -20,34 +21,29 @@ const HotkeyKey hotkey_keys[] = {
 
 } // namespace
 
-char *settings_file_path()
+BPtr<char> settings_file_path()
 {
 	return obs_module_get_config_path(obs_current_module(), "settings.json");
 }
 
 void load_plugin_settings()
 {
-	if (char *path = settings_file_path()) {
+	if (BPtr<char> path = settings_file_path())
 		load_plugin_settings_file(path);
-		bfree(path);
-	}
 }
 
 void load_plugin_settings_file(const char *path)
 {
-	obs_data_t *settings = obs_data_create_from_json_file_safe(path, "bak");
+	OBSDataAutoRelease settings = obs_data_create_from_json_file_safe(path, "bak");
 	if (!settings)
 		return;
 
 	if (dock_instance)
-		dock_instance->loadSettings(settings);
+		dock_instance->controller().loadSettings(settings);
 	for (const HotkeyKey &entry : hotkey_keys) {
-		if (obs_data_array_t *bindings = obs_data_get_array(settings, entry.key)) {
+		if (OBSDataArrayAutoRelease bindings = obs_data_get_array(settings, entry.key))
 			obs_hotkey_load(*entry.id, bindings);
-			obs_data_array_release(bindings);
-		}
 	}
-	obs_data_release(settings);
 }
 
 void save_plugin_settings()
@@ -56,14 +52,10 @@ void save_plugin_settings()
 		return;
 
 	// OBS does not create the module's configuration folder.
-	if (char *folder = obs_module_get_config_path(obs_current_module(), "")) {
+	if (BPtr<char> folder = obs_module_get_config_path(obs_current_module(), ""))
 		os_mkdirs(folder);
-		bfree(folder);
-	}
-	if (char *path = settings_file_path()) {
+	if (BPtr<char> path = settings_file_path())
 		save_plugin_settings_file(path);
-		bfree(path);
-	}
 }
 
 bool save_plugin_settings_file(const char *path)
@@ -71,19 +63,17 @@ bool save_plugin_settings_file(const char *path)
 	if (!dock_instance)
 		return false;
 
-	obs_data_t *settings = obs_data_create();
-	dock_instance->saveSettings(settings);
+	OBSDataAutoRelease settings = obs_data_create();
+	dock_instance->controller().saveSettings(settings);
 	for (const HotkeyKey &entry : hotkey_keys) {
 		if (*entry.id == OBS_INVALID_HOTKEY_ID)
 			continue;
-		obs_data_array_t *bindings = obs_hotkey_save(*entry.id);
+		OBSDataArrayAutoRelease bindings = obs_hotkey_save(*entry.id);
 		obs_data_set_array(settings, entry.key, bindings);
-		obs_data_array_release(bindings);
 	}
 
 	const bool saved = obs_data_save_json_safe(settings, path, "tmp", "bak");
 	if (!saved)
-		plugin_log(LOG_WARNING, "Could not save settings to %s", path);
-	obs_data_release(settings);
+		tallyhook_log(LOG_WARNING, "Could not save settings to %s", path);
 	return saved;
 }

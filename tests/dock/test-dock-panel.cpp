@@ -42,33 +42,45 @@ private slots:
 	void firstState()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
-		QCOMPARE(d.statusLabel->text(), QString("Not recording or streaming"));
-		QVERIFY(d.statusLabel->font().bold());
-		QCOMPARE(d.detailLabel->text(), QString("Start a recording or stream to add markers."));
-		for (QPushButton *b : {d.startButton, d.endButton, d.markButton, d.sessionNotesButton, d.editButton,
-				       d.deleteButton, d.openFileButton})
+		MarkerSession &s = f.session();
+		QCOMPARE(f.find<QLabel>("status")->text(), QString("Not recording or streaming"));
+		QVERIFY(f.find<QLabel>("status")->font().bold());
+		QCOMPARE(f.find<QLabel>("detail")->text(), QString("Start a recording or stream to add markers."));
+		for (QPushButton *b :
+		     {f.find<QPushButton>("start"), f.find<QPushButton>("end"), f.find<QPushButton>("mark"),
+		      f.find<QPushButton>("sessionNotes"), f.find<QPushButton>("edit"), f.find<QPushButton>("delete"),
+		      f.find<QPushButton>("openFile")})
 			QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
-		QVERIFY(d.openFolderButton->isEnabled());
-		QCOMPARE(d.sessionNotesButton->text(), QString("Recording notes"));
-		QCOMPARE(d.markerTree->topLevelItemCount(), 0);
-		QCOMPARE(d.markerTree->columnCount(), 4);
-		QCOMPARE(d.markerTree->headerItem()->text(0), QString("Entry"));
-		QCOMPARE(d.markerTree->headerItem()->text(3), QString("Note"));
-		QCOMPARE(d.markerTree->header()->sectionResizeMode(1), QHeaderView::Fixed);
-		QCOMPARE(d.markerTree->header()->sectionResizeMode(3), QHeaderView::Stretch);
-		QCOMPARE(d.locationLabel->text(), QString("Notes are saved next to the recording."));
-		QVERIFY(d.sameFolderAction->isChecked());
-		QVERIFY(!d.customFolderAction->isChecked());
-		QCOMPARE(d.customFolderAction->text(), QString("Choose a folder..."));
-		QVERIFY(!d.timeOnSaveCheck->isChecked());
-		QCOMPARE(d.endButton->styleSheet(), QString());
-		QVERIFY(d.tickTimer->isActive());
-		QCOMPARE(d.tickTimer->interval(), 250);
-		QVERIFY(d.messageTimer->isSingleShot());
+		QVERIFY(f.find<QPushButton>("openFolder")->isEnabled());
+		QCOMPARE(f.find<QPushButton>("sessionNotes")->text(), QString("Recording notes"));
+		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItemCount(), 0);
+		QCOMPARE(f.find<QTreeWidget>("markers")->columnCount(), 4);
+		QCOMPARE(f.find<QTreeWidget>("markers")->headerItem()->text(0), QString("Entry"));
+		QCOMPARE(f.find<QTreeWidget>("markers")->headerItem()->text(3), QString("Note"));
+		QCOMPARE(f.find<QTreeWidget>("markers")->header()->sectionResizeMode(1), QHeaderView::Fixed);
+		QCOMPARE(f.find<QTreeWidget>("markers")->header()->sectionResizeMode(3), QHeaderView::Stretch);
+		QCOMPARE(f.find<QLabel>("location")->text(), QString("Notes are saved next to the recording."));
+		QVERIFY(f.find<QAction>("sameFolder")->isChecked());
+		QVERIFY(!f.find<QAction>("customFolder")->isChecked());
+		QCOMPARE(f.find<QAction>("customFolder")->text(), QString("Choose a folder..."));
+		QVERIFY(!f.find<QCheckBox>("timeOnSave")->isChecked());
+		QCOMPARE(f.find<QPushButton>("end")->styleSheet(), QString());
+		QVERIFY(f.find<QTimer>("tick")->isActive());
+		QCOMPARE(f.find<QTimer>("tick")->interval(), 250);
+		QVERIFY(f.find<QTimer>("messageTimer")->isSingleShot());
 
-		d.timeOnSaveCheck->setChecked(true);
-		QVERIFY(d.timeOnSave);
+		f.find<QCheckBox>("timeOnSave")->setChecked(true);
+		QVERIFY(s.timeOnSave());
+	}
+
+	// OBS closing ends the session; the clock line stops ticking.
+	void exitStopsTheTick()
+	{
+		DockFixture f;
+		f.startRecording();
+		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
+		QVERIFY(!f.find<QTimer>("tick")->isActive());
+		QCOMPARE(f.find<QLabel>("status")->text(), QString("Not recording or streaming"));
 	}
 
 	void statusLines_data()
@@ -111,25 +123,28 @@ private slots:
 
 		DockFixture f;
 		MarkerDock &d = *f.dock;
-		d.session.kind = SessionKind(kind);
-		d.session.active = active;
-		d.session.notesPath = f.path("notes.txt");
-		if (withMarkers)
-			d.session.markers << marker(1, Mark, point(Exact, 1000, "x"));
+		MarkerSession &s = f.session();
+		s.changeSession([&](Session &session) {
+			session.kind = SessionKind(kind);
+			session.active = active;
+			session.notesPath = f.path("notes.txt");
+			if (withMarkers)
+				session.markers << marker(1, Mark, point(Exact, 1000, "x"));
+		});
 		if (kind == Recording) {
-			d.attachRecordingOutput(f.output);
+			s.attachRecordingOutput(f.output);
 			f.setSeconds(3723.4);
 		}
 		fake::setRecordingPaused(paused);
 		d.refreshStatus();
 
-		QCOMPARE(d.statusLabel->text(), status);
-		QCOMPARE(d.detailLabel->text(), detail);
-		QCOMPARE(d.startButton->isEnabled(), active);
-		QCOMPARE(d.endButton->isEnabled(), active);
-		QCOMPARE(d.markButton->isEnabled(), active);
-		QVERIFY(d.sessionNotesButton->isEnabled());
-		QCOMPARE(d.sessionNotesButton->text(), notesButton);
+		QCOMPARE(f.find<QLabel>("status")->text(), status);
+		QCOMPARE(f.find<QLabel>("detail")->text(), detail);
+		QCOMPARE(f.find<QPushButton>("start")->isEnabled(), active);
+		QCOMPARE(f.find<QPushButton>("end")->isEnabled(), active);
+		QCOMPARE(f.find<QPushButton>("mark")->isEnabled(), active);
+		QVERIFY(f.find<QPushButton>("sessionNotes")->isEnabled());
+		QCOMPARE(f.find<QPushButton>("sessionNotes")->text(), notesButton);
 	}
 
 	void manyHoursShowThreeDigits()
@@ -138,44 +153,51 @@ private slots:
 		f.startRecording();
 		f.setSeconds(100 * 3600 + 5);
 		f.dock->refreshStatus();
-		QCOMPARE(f.dock->statusLabel->text(), QString::fromUtf8("\u25CF REC  100:00:05"));
+		QCOMPARE(f.find<QLabel>("status")->text(), QString::fromUtf8("\u25CF REC  100:00:05"));
 	}
 
 	void openClipPulsesEnd()
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.session.markers << marker(1, Clip, point(Exact, 0), point(Exact, 1000));
-		d.session.nextId = 3;
-		d.startClip(600000, Estimated, QString(), QString());
+		s.changeSession([](Session &session) {
+			session.markers << marker(1, Clip, point(Exact, 0), point(Exact, 1000));
+			session.nextId = 3;
+		});
+		s.startClip(600000, Estimated, QString(), QString());
 
-		QCOMPARE(d.startButton->text(), QString("STARTED"));
-		QVERIFY(!d.startButton->isEnabled());
-		QCOMPARE(d.detailLabel->text(), QString("Clip 2 open since ~00:10:00"));
-		QCOMPARE(d.endPulse->state(), QAbstractAnimation::Running);
-		QCOMPARE(d.endPulse->duration(), 1800);
-		QCOMPARE(d.endPulse->loopCount(), -1);
-		QCOMPARE(d.endPulse->keyValueAt(0.5).value<QColor>(), QColor(200, 62, 52));
-		QTRY_VERIFY(d.endButton->styleSheet().contains("background-color: #"));
+		QCOMPARE(f.find<QPushButton>("start")->text(), QString("STARTED"));
+		QVERIFY(!f.find<QPushButton>("start")->isEnabled());
+		QCOMPARE(f.find<QLabel>("detail")->text(), QString("Clip 2 open since ~00:10:00"));
+		QCOMPARE(f.find<QVariantAnimation>("endPulse")->state(), QAbstractAnimation::Running);
+		QCOMPARE(f.find<QVariantAnimation>("endPulse")->duration(), 1800);
+		QCOMPARE(f.find<QVariantAnimation>("endPulse")->loopCount(), -1);
+		QCOMPARE(f.find<QVariantAnimation>("endPulse")->keyValueAt(0.5).value<QColor>(), QColor(200, 62, 52));
+		QTRY_VERIFY(f.find<QPushButton>("end")->styleSheet().contains("background-color: #"));
 
-		d.setEndPulseColor(QColor(140, 40, 40));
-		QCOMPARE(d.endButton->styleSheet(),
+		QVariantAnimation *pulse = f.find<QVariantAnimation>("endPulse");
+		pulse->pause();
+		pulse->setCurrentTime(0);
+		QCOMPARE(pulse->currentValue().value<QColor>(), QColor(140, 40, 40));
+		QCOMPARE(f.find<QPushButton>("end")->styleSheet(),
 			 QString("QPushButton { background-color: #8c2828; color: white; font-weight: bold; "
 				 "border: 1px solid %1; border-radius: 4px; }")
 				 .arg(QColor(140, 40, 40).lighter(140).name()));
 
 		// A running pulse is not restarted by the next refresh.
-		const int before = d.endPulse->currentTime();
+		pulse->resume();
+		const int before = f.find<QVariantAnimation>("endPulse")->currentTime();
 		QTest::qWait(30);
 		d.refreshStatus();
-		QVERIFY(d.endPulse->currentTime() >= before);
+		QVERIFY(f.find<QVariantAnimation>("endPulse")->currentTime() >= before);
 
-		d.closeClip(d.session.openClip(), 700000, Exact, QString(), QString());
-		QCOMPARE(d.endPulse->state(), QAbstractAnimation::Stopped);
-		QCOMPARE(d.endButton->styleSheet(), QString());
-		QCOMPARE(d.startButton->text(), QString("START"));
-		QVERIFY(d.startButton->isEnabled());
+		s.closeClip(s.session().openClip()->id, 700000, Exact, QString(), QString());
+		QCOMPARE(f.find<QVariantAnimation>("endPulse")->state(), QAbstractAnimation::Stopped);
+		QCOMPARE(f.find<QPushButton>("end")->styleSheet(), QString());
+		QCOMPARE(f.find<QPushButton>("start")->text(), QString("START"));
+		QVERIFY(f.find<QPushButton>("start")->isEnabled());
 	}
 
 	void messagesStayEightSecondsAfterTheLast()
@@ -183,15 +205,15 @@ private slots:
 		DockFixture f;
 		MarkerDock &d = *f.dock;
 		d.showMessage("first");
-		QCOMPARE(d.messageLabel->text(), QString("first"));
-		QCOMPARE(d.messageTimer->interval(), 8000);
-		QVERIFY(d.messageTimer->isActive());
+		QCOMPARE(f.find<QLabel>("message")->text(), QString("first"));
+		QCOMPARE(f.find<QTimer>("messageTimer")->interval(), 8000);
+		QVERIFY(f.find<QTimer>("messageTimer")->isActive());
 		d.showMessage("second");
-		QCOMPARE(d.messageLabel->text(), QString("second"));
-		QVERIFY(d.messageTimer->remainingTime() > 7000);
-		d.messageTimer->setInterval(1);
-		d.messageTimer->start();
-		QTRY_COMPARE(d.messageLabel->text(), QString());
+		QCOMPARE(f.find<QLabel>("message")->text(), QString("second"));
+		QVERIFY(f.find<QTimer>("messageTimer")->remainingTime() > 7000);
+		f.find<QTimer>("messageTimer")->setInterval(1);
+		f.find<QTimer>("messageTimer")->start();
+		QTRY_COMPARE(f.find<QLabel>("message")->text(), QString());
 	}
 
 	void listRows_data()
@@ -251,13 +273,12 @@ private slots:
 		QFETCH(QList<bool>, coloured);
 
 		DockFixture f;
-		f.dock->session.markers << m;
-		f.dock->rebuildList();
-		QCOMPARE(f.dock->markerTree->topLevelItemCount(), 1);
-		const QTreeWidgetItem *row = f.dock->markerTree->topLevelItem(0);
+		f.session().changeSession([&](Session &session) { session.markers << m; });
+		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItemCount(), 1);
+		const QTreeWidgetItem *row = f.find<QTreeWidget>("markers")->topLevelItem(0);
 		QCOMPARE(rowTexts(row), texts);
-		QCOMPARE(row->data(0, MarkerDock::markerIdRole).toInt(), m.id);
-		const QColor attention = attentionColour(f.dock->markerTree->palette());
+		QCOMPARE(row->data(0, markerIdRole).toInt(), m.id);
+		const QColor attention = attentionColour(f.find<QTreeWidget>("markers")->palette());
 		for (int c = 0; c < 4; ++c) {
 			QCOMPARE(plainTip(row->toolTip(c)), tip);
 			QCOMPARE(row->foreground(c).color() == attention, coloured.at(c));
@@ -268,31 +289,31 @@ private slots:
 	void latestOnTopAndCurrentRowKept()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(60000, "a");
-		d.addMark(300000, "b");
-		d.addMark(120000, "c");
-		QCOMPARE(d.markerTree->topLevelItem(0)->text(3), QString("b"));
-		QCOMPARE(d.markerTree->topLevelItem(2)->text(3), QString("a"));
-		QVERIFY(!d.editButton->isEnabled());
+		s.addMark(60000, "a");
+		s.addMark(300000, "b");
+		s.addMark(120000, "c");
+		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItem(0)->text(3), QString("b"));
+		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItem(2)->text(3), QString("a"));
+		QVERIFY(!f.find<QPushButton>("edit")->isEnabled());
 
-		d.markerTree->setCurrentItem(d.markerTree->topLevelItem(1)); // "c", id 3
-		QVERIFY(d.editButton->isEnabled());
-		QVERIFY(d.deleteButton->isEnabled());
-		d.addMark(30000, "d");
-		QCOMPARE(d.markerTree->currentItem()->data(0, MarkerDock::markerIdRole).toInt(), 3);
-		QVERIFY(d.editButton->isEnabled());
+		f.find<QTreeWidget>("markers")->setCurrentItem(
+			f.find<QTreeWidget>("markers")->topLevelItem(1)); // "c", id 3
+		QVERIFY(f.find<QPushButton>("edit")->isEnabled());
+		QVERIFY(f.find<QPushButton>("delete")->isEnabled());
+		s.addMark(30000, "d");
+		QCOMPARE(f.find<QTreeWidget>("markers")->currentItem()->data(0, markerIdRole).toInt(), 3);
+		QVERIFY(f.find<QPushButton>("edit")->isEnabled());
 
-		d.session.markers.removeAt(2);
-		d.commit();
-		QVERIFY(!d.markerTree->currentItem());
-		QVERIFY(!d.editButton->isEnabled());
-		QVERIFY(!d.deleteButton->isEnabled());
+		s.changeSession([](Session &session) { session.markers.removeAt(2); });
+		QVERIFY(!f.find<QTreeWidget>("markers")->currentItem());
+		QVERIFY(!f.find<QPushButton>("edit")->isEnabled());
+		QVERIFY(!f.find<QPushButton>("delete")->isEnabled());
 
-		d.markerTree->setCurrentItem(d.markerTree->topLevelItem(0));
-		d.markerTree->clearSelection();
-		QVERIFY(!d.editButton->isEnabled());
+		f.find<QTreeWidget>("markers")->setCurrentItem(f.find<QTreeWidget>("markers")->topLevelItem(0));
+		f.find<QTreeWidget>("markers")->clearSelection();
+		QVERIFY(!f.find<QPushButton>("edit")->isEnabled());
 	}
 };
 

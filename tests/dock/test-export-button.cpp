@@ -21,7 +21,7 @@ namespace {
 
 QAction *exportAction(MarkerDock &dock, const QString &title)
 {
-	for (QAction *action : dock.exportButton->menu()->actions()) {
+	for (QAction *action : dock.findChild<QToolButton *>(QStringLiteral("export"))->menu()->actions()) {
 		if (action->text() == title)
 			return action;
 	}
@@ -38,24 +38,25 @@ private slots:
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
-		QVERIFY(!d.exportButton->isEnabled());
+		MarkerSession &s = f.session();
+		QVERIFY(!f.find<QToolButton>("export")->isEnabled());
 		QStringList titles;
-		for (QAction *action : d.exportButton->menu()->actions())
+		for (QAction *action : f.find<QToolButton>("export")->menu()->actions())
 			titles << action->text();
 		QCOMPARE(titles,
 			 (QStringList{"FFmpeg chapters", "YouTube chapters", "CSV table", "Segment list (LosslessCut)",
 				      "Shotcut / MLT project", "EDL (DaVinci Resolve, Premiere)"}));
 
 		f.startRecording("game.mkv");
-		QVERIFY(!d.exportButton->isEnabled());
-		d.addMark(5000, "first");
-		QVERIFY(d.exportButton->isEnabled());
+		QVERIFY(!f.find<QToolButton>("export")->isEnabled());
+		s.addMark(5000, "first");
+		QVERIFY(f.find<QToolButton>("export")->isEnabled());
 		d.deleteSelected(); // nothing selected: nothing changes
-		QVERIFY(d.exportButton->isEnabled());
+		QVERIFY(f.find<QToolButton>("export")->isEnabled());
 
 		// A new session starts empty again.
 		f.startRecording("next.mkv");
-		QVERIFY(!d.exportButton->isEnabled());
+		QVERIFY(!f.find<QToolButton>("export")->isEnabled());
 	}
 
 	void writesBesideTheNotesFile()
@@ -63,34 +64,37 @@ private slots:
 		DockFixture f;
 		fake::setGlobalVideo(true, 60, 1);
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording("game.mkv");
 		f.setSeconds(10);
-		d.startClip(10000, Exact, "a, \"quoted\" note", QString());
+		s.startClip(10000, Exact, "a, \"quoted\" note", QString());
 		f.setSeconds(20.5);
-		d.closeClip(d.session.openClip(), 20500, Exact, QString(), QString());
-		d.addMark(15250, "inside");
-		d.addMark(0, QString());
-		d.session.markers.last().start.quality = Unknown;
+		s.closeClip(s.session().openClip()->id, 20500, Exact, QString(), QString());
+		s.addMark(15250, "inside");
+		s.addMark(0, QString());
+		s.changeSession([](Session &session) { session.markers.last().start.quality = Unknown; });
 
 		exportAction(d, "CSV table")->trigger();
 		const QString csv = f.path("game time notes table.csv");
-		QCOMPARE(f.read(csv), exportCsv(d.session).text.toUtf8());
-		QCOMPARE(d.messageLabel->text(), "Exported to " + QDir::toNativeSeparators(csv));
+		QCOMPARE(f.read(csv), exportCsv(s.session()).text.toUtf8());
+		QCOMPARE(f.find<QLabel>("message")->text(), "Exported to " + QDir::toNativeSeparators(csv));
 
 		exportAction(d, "EDL (DaVinci Resolve, Premiere)")->trigger();
 		const QString edl = f.path("game time notes edl.edl");
 		const QByteArray edlText = f.read(edl);
 		// Timecodes at OBS's 60 fps: the clip ends at 20.5 s, frame 30 of second 20.
 		QVERIFY2(edlText.contains("00:00:10:00 00:00:20:30 01:00:00:00 01:00:10:30"), edlText.constData());
-		QCOMPARE(d.messageLabel->text(), "Exported to " + QDir::toNativeSeparators(edl) +
-							 ". Left out 1 marker: its time is unknown (Mark 2).");
+		QCOMPARE(f.find<QLabel>("message")->text(),
+			 "Exported to " + QDir::toNativeSeparators(edl) +
+				 ". Left out 1 marker: its time is unknown (Mark 2).");
 
 		// YouTube needs three chapters: refused, nothing written.
 		exportAction(d, "YouTube chapters")->trigger();
 		QVERIFY(!QFile::exists(f.path("game time notes youtube chapters.txt")));
-		QVERIFY2(d.messageLabel->text().startsWith("Could not export YouTube chapters: YouTube needs at least "
-							   "three chapters"),
-			 qPrintable(d.messageLabel->text()));
+		QVERIFY2(f.find<QLabel>("message")->text().startsWith(
+				 "Could not export YouTube chapters: YouTube needs at least "
+				 "three chapters"),
+			 qPrintable(f.find<QLabel>("message")->text()));
 	}
 
 	void failedWriteChangesNothing()
@@ -99,11 +103,12 @@ private slots:
 			QSKIP("needs root to bind-mount a read-only folder in a private mount namespace");
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		const QString folder = f.path("locked");
 		QVERIFY(QDir().mkpath(folder));
 		f.startRecording("locked/game.mkv");
-		d.addMark(5000, "first");
-		QVERIFY(d.notesWritten);
+		s.addMark(5000, "first");
+		QVERIFY(s.notesWritten());
 		exportAction(d, "FFmpeg chapters")->trigger();
 		const QString chapters = QDir(folder).filePath("game time notes ffmpeg chapters.txt");
 		const QByteArray before = f.read(chapters);
@@ -113,10 +118,11 @@ private slots:
 		QVERIFY2(mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0, strerror(errno));
 		QVERIFY2(mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0,
 			 strerror(errno));
-		d.session.markers.first().start.note = "changed";
+		s.changeSession([](Session &session) { session.markers.first().start.note = "changed"; });
 		exportAction(d, "FFmpeg chapters")->trigger();
-		QCOMPARE(d.messageLabel->text(), "Could not write the export " + QDir::toNativeSeparators(chapters) +
-							 ". Check the save location.");
+		QCOMPARE(f.find<QLabel>("message")->text(), "Could not write the export " +
+								    QDir::toNativeSeparators(chapters) +
+								    ". Check the save location.");
 		QCOMPARE(f.read(chapters), before);
 		QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
 			 (QStringList{"game time notes ffmpeg chapters.txt", "game time notes.txt"}));

@@ -29,10 +29,11 @@ QLineEdit *noteFieldOf(EditDialog *dialog, const QString &title)
 
 void selectRowOf(MarkerDock &dock, int id)
 {
-	for (int i = 0; i < dock.markerTree->topLevelItemCount(); ++i) {
-		QTreeWidgetItem *item = dock.markerTree->topLevelItem(i);
-		if (item->data(0, MarkerDock::markerIdRole).toInt() == id)
-			dock.markerTree->setCurrentItem(item);
+	auto *tree = dock.findChild<QTreeWidget *>(QStringLiteral("markers"));
+	for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+		QTreeWidgetItem *item = tree->topLevelItem(i);
+		if (item->data(0, markerIdRole).toInt() == id)
+			tree->setCurrentItem(item);
 	}
 }
 
@@ -46,32 +47,34 @@ private slots:
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.startClip(1000, Exact, "a", QString());
-		d.closeClip(d.session.openClip(), 5000, Exact, QString(), QString());
-		d.addMark(9000, "m");
+		s.startClip(1000, Exact, "a", QString());
+		s.closeClip(s.session().openClip()->id, 5000, Exact, QString(), QString());
+		s.addMark(9000, "m");
 		selectRowOf(d, 1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::with<EditDialog>([](EditDialog *dialog) {
 				     noteFieldOf(dialog, "End")->setText("the end");
 				     ModalAnswer::click(QDialogButtonBox::Save)(dialog);
 			     }));
-		d.editButton->click();
+		f.find<QPushButton>("edit")->click();
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(answers.seen().first().title, QString("Edit Clip 1"));
-		QCOMPARE(d.session.findMarker(1)->end.note, QString("the end"));
-		QCOMPARE(d.markerTree->currentItem()->data(0, MarkerDock::markerIdRole).toInt(), 1);
-		QCOMPARE(d.markerTree->currentItem()->text(3), QString::fromUtf8("a \u2192 the end"));
-		QVERIFY(f.read(d.session.notesPath).contains("  END     00:00:05   the end\r\n"));
+		QCOMPARE(s.session().findMarker(1)->end.note, QString("the end"));
+		QCOMPARE(f.find<QTreeWidget>("markers")->currentItem()->data(0, markerIdRole).toInt(), 1);
+		QCOMPARE(f.find<QTreeWidget>("markers")->currentItem()->text(3), QString::fromUtf8("a \u2192 the end"));
+		QVERIFY(f.read(s.session().notesPath).contains("  END     00:00:05   the end\r\n"));
 	}
 
 	void openClipTurnedIntoMark()
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.startClip(1000, Exact, "a", QString());
-		QCOMPARE(d.endPulse->state(), QAbstractAnimation::Running);
+		s.startClip(1000, Exact, "a", QString());
+		QCOMPARE(f.find<QVariantAnimation>("endPulse")->state(), QAbstractAnimation::Running);
 		selectRowOf(d, 1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::with<EditDialog>([](EditDialog *dialog) {
@@ -81,12 +84,12 @@ private slots:
 			     }));
 		d.editSelected();
 		QVERIFY(answers.allAnswered());
-		const Marker &m = *d.session.findMarker(1);
+		const Marker &m = *s.session().findMarker(1);
 		QCOMPARE(m.type, Mark);
 		QVERIFY(!m.open);
 		QCOMPARE(m.end, TimePoint());
-		QCOMPARE(d.endPulse->state(), QAbstractAnimation::Stopped);
-		QVERIFY(d.startButton->isEnabled());
+		QCOMPARE(f.find<QVariantAnimation>("endPulse")->state(), QAbstractAnimation::Stopped);
+		QVERIFY(f.find<QPushButton>("start")->isEnabled());
 	}
 
 	// The END hotkey closes the clip while its edit dialog is open.
@@ -94,19 +97,20 @@ private slots:
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.startClip(1000, Exact, "a", QString());
+		s.startClip(1000, Exact, "a", QString());
 		f.setSeconds(8);
 		selectRowOf(d, 1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::with<EditDialog>([&](EditDialog *dialog) {
-				     d.hotkeyEnd();
+				     s.hotkeyEnd();
 				     noteFieldOf(dialog, "Start")->setText("edited");
 				     ModalAnswer::click(QDialogButtonBox::Save)(dialog);
 			     }));
 		d.editSelected();
 		QVERIFY(answers.allAnswered());
-		const Marker &m = *d.session.findMarker(1);
+		const Marker &m = *s.session().findMarker(1);
 		QVERIFY(!m.open);
 		QCOMPARE(m.start.note, QString("edited"));
 		QCOMPARE(m.end.quality, Exact); // the hotkey's end is not lost
@@ -117,18 +121,19 @@ private slots:
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, "one");
-		d.addMark(2000, "two");
+		s.addMark(1000, "one");
+		s.addMark(2000, "two");
 		selectRowOf(d, 1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::click("Delete"))
 			.then("QMessageBox", ModalAnswer::click(QDialogButtonBox::Yes));
 		d.editSelected();
 		QVERIFY(answers.allAnswered());
-		QVERIFY(!d.session.findMarker(1));
-		QCOMPARE(d.session.markerLabel(*d.session.findMarker(2)), QString("Mark 1"));
-		QVERIFY(!f.read(d.session.notesPath).contains("one"));
+		QVERIFY(!s.session().findMarker(1));
+		QCOMPARE(s.session().markerLabel(*s.session().findMarker(2)), QString("Mark 1"));
+		QVERIFY(!f.read(s.session().notesPath).contains("one"));
 	}
 
 	void deleteButton_data()
@@ -142,18 +147,19 @@ private slots:
 		QFETCH(bool, yes);
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, "one");
+		s.addMark(1000, "one");
 		selectRowOf(d, 1);
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click(yes ? QDialogButtonBox::Yes : QDialogButtonBox::No));
-		d.deleteButton->click();
+		f.find<QPushButton>("delete")->click();
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(answers.seen().first().text, QString("Delete Mark 1? This cannot be undone."));
-		QCOMPARE(d.session.markers.isEmpty(), yes);
-		QCOMPARE(d.markerTree->currentItem() == nullptr, yes);
-		QCOMPARE(d.editButton->isEnabled(), !yes);
-		QCOMPARE(d.deleteButton->isEnabled(), !yes);
+		QCOMPARE(s.session().markers.isEmpty(), yes);
+		QCOMPARE(f.find<QTreeWidget>("markers")->currentItem() == nullptr, yes);
+		QCOMPARE(f.find<QPushButton>("edit")->isEnabled(), !yes);
+		QCOMPARE(f.find<QPushButton>("delete")->isEnabled(), !yes);
 	}
 
 	// A split during the dialog starts a new session whose ids begin at 1 again:
@@ -170,12 +176,13 @@ private slots:
 		QFETCH(QString, what);
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording("a.mkv");
-		d.addMark(1000, "old");
+		s.addMark(1000, "old");
 		selectRowOf(d, 1);
 		const auto split = [&] {
-			d.splitRecordingFile(f.path("b.mkv"), 300);
-			d.addMark(2000, "new");
+			s.splitRecordingFile(f.path("b.mkv"), 300);
+			s.addMark(2000, "new");
 		};
 
 		ModalAnswer answers;
@@ -202,22 +209,22 @@ private slots:
 			d.editSessionNotes();
 		}
 		QVERIFY(answers.allAnswered());
-		QCOMPARE(d.session.markers.size(), 1);
-		QCOMPARE(d.session.markers.first().start.note, QString("new"));
-		QCOMPARE(d.session.sessionNote, QString());
+		QCOMPARE(s.session().markers.size(), 1);
+		QCOMPARE(s.session().markers.first().start.note, QString("new"));
+		QCOMPARE(s.session().sessionNote, QString());
 	}
 
 	void sessionNotesAfterTheEnd()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		fake::setStreamingActive(true);
-		d.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
-		d.addMark(0, "x");
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+		s.addMark(0, "x");
 		fake::setStreamingActive(false);
-		d.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STOPPED);
-		QVERIFY(d.sessionNotesButton->isEnabled());
-		QCOMPARE(d.sessionNotesButton->text(), QString("Stream notes"));
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STOPPED);
+		QVERIFY(f.find<QPushButton>("sessionNotes")->isEnabled());
+		QCOMPARE(f.find<QPushButton>("sessionNotes")->text(), QString("Stream notes"));
 		ModalAnswer answers;
 		answers.then("SessionNotesDialog",
 			     ModalAnswer::with<SessionNotesDialog>([](SessionNotesDialog *dialog) {
@@ -226,11 +233,11 @@ private slots:
 				     boxes.at(1)->setPlainText("good run\n\nmore later  ");
 				     ModalAnswer::click(QDialogButtonBox::Save)(dialog);
 			     }));
-		d.sessionNotesButton->click();
+		f.find<QPushButton>("sessionNotes")->click();
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(answers.seen().first().title, QString("Stream notes"));
-		QCOMPARE(d.session.sessionNote, QString("overall"));
-		const QByteArray text = f.read(d.session.notesPath);
+		QCOMPARE(s.session().sessionNote, QString("overall"));
+		const QByteArray text = f.read(s.session().notesPath);
 		QVERIFY(text.contains("Stream note:\r\n  overall\r\n"));
 		QVERIFY2(text.endsWith("\r\n\r\nClosing note:\r\n  good run\r\n  \r\n  more later\r\n"),
 			 text.constData());

@@ -55,7 +55,7 @@ private slots:
 		f.dock->endPressed();
 		f.dock->markPressed();
 		QVERIFY(answers.seen().isEmpty());
-		QVERIFY(f.dock->session.markers.isEmpty());
+		QVERIFY(f.session().session().markers.isEmpty());
 	}
 
 	void startNowAndEarlier_data()
@@ -96,8 +96,9 @@ private slots:
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(answers.seen().first().title, QString("Clip start"));
 		QCOMPARE(question, "Clip start at " + formatTimeText(pressedAt));
-		QVERIFY2(f.read(f.dock->session.notesPath).contains(startLine.toUtf8() + "\r\n  END     --:--:--"),
-			 f.read(f.dock->session.notesPath).constData());
+		QVERIFY2(
+			f.read(f.session().session().notesPath).contains(startLine.toUtf8() + "\r\n  END     --:--:--"),
+			f.read(f.session().session().notesPath).constData());
 	}
 
 	void startWhileOpen_data()
@@ -122,8 +123,9 @@ private slots:
 		QFETCH(QString, oldEndLine);
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.startClip(qint64(oldStart * 1000), Exact, "old", QString());
+		s.startClip(qint64(oldStart * 1000), Exact, "old", QString());
 		f.setSeconds(600);
 
 		ModalAnswer answers;
@@ -141,7 +143,7 @@ private slots:
 			 "Clip 1 is still open (started at " + formatTimeText(oldStart) + ").\nWhat happened?");
 		QCOMPARE(answers.seen().at(1).title, QString("End of Clip 1"));
 		QCOMPARE(secondQuestion, QString("Clip start at 00:10:00"));
-		const QByteArray text = f.read(d.session.notesPath);
+		const QByteArray text = f.read(s.session().notesPath);
 		QVERIFY2(text.contains(oldEndLine.toUtf8() + "\r\n"), text.constData());
 		QVERIFY(text.contains("Clip 2\r\n  START   00:10:00   new\r\n  END     --:--:--"));
 	}
@@ -150,17 +152,18 @@ private slots:
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, "m");
-		d.startClip(5000, Exact, "a", QString());
-		d.addMark(2000, "m");
+		s.addMark(1000, "m");
+		s.startClip(5000, Exact, "a", QString());
+		s.addMark(2000, "m");
 
 		{
 			ModalAnswer answers;
 			answers.then("QMessageBox", ModalAnswer::click("Same moment, keep it open"));
 			d.startPressed();
 			QVERIFY(answers.allAnswered());
-			QCOMPARE(d.messageLabel->text(), QString("Clip 1 stays open."));
+			QCOMPARE(f.find<QLabel>("message")->text(), QString("Clip 1 stays open."));
 		}
 		{
 			ModalAnswer answers;
@@ -178,9 +181,9 @@ private slots:
 			d.startPressed();
 			QVERIFY(answers.allAnswered());
 		}
-		QCOMPARE(d.session.markers.size(), 3);
-		QVERIFY(!d.session.openClip());
-		QCOMPARE(d.session.findMarker(2)->end.quality, Exact);
+		QCOMPARE(s.session().markers.size(), 3);
+		QVERIFY(!s.session().openClip());
+		QCOMPARE(s.session().findMarker(2)->end.quality, Exact);
 	}
 
 	// The END hotkey closes the clip while the "End of" popup is open.
@@ -188,21 +191,22 @@ private slots:
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.startClip(0, Exact, "a", QString());
+		s.startClip(0, Exact, "a", QString());
 		f.setSeconds(30);
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click("It already ended"))
-			.then("NoteDialog", notePopup("typed", "Don't know", -1, -1, [&] { d.hotkeyEnd(); }))
+			.then("NoteDialog", notePopup("typed", "Don't know", -1, -1, [&] { s.hotkeyEnd(); }))
 			.then("NoteDialog", notePopup("next"));
 		d.startPressed();
 		QVERIFY(answers.allAnswered());
-		const Marker &old = *d.session.findMarker(1);
+		const Marker &old = *s.session().findMarker(1);
 		QCOMPARE(old.end.quality, Exact);
 		QCOMPARE(old.end.ms, qint64(30000));
 		QCOMPARE(old.end.note, QString("typed"));
-		QCOMPARE(d.session.markers.size(), 2);
-		QVERIFY(d.session.openClip());
+		QCOMPARE(s.session().markers.size(), 2);
+		QVERIFY(s.session().openClip());
 	}
 
 	void endWithOpenClip_data()
@@ -226,8 +230,9 @@ private slots:
 		QFETCH(QString, endLine);
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.startClip(60000, Exact, "a", QString());
+		s.startClip(60000, Exact, "a", QString());
 		f.setSeconds(300);
 		ModalAnswer answers;
 		QString question;
@@ -238,8 +243,8 @@ private slots:
 		d.endPressed();
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(question, QString("Clip 1 end at 00:05:00"));
-		QVERIFY2(f.read(d.session.notesPath).contains(endLine.toUtf8() + "\r\n"),
-			 f.read(d.session.notesPath).constData());
+		QVERIFY2(f.read(s.session().notesPath).contains(endLine.toUtf8() + "\r\n"),
+			 f.read(s.session().notesPath).constData());
 	}
 
 	void endWhileSomethingHappens_data()
@@ -261,24 +266,26 @@ private slots:
 		QFETCH(qint64, expectedEndMs);
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.startClip(1000, Exact, "a", QString());
+		s.startClip(1000, Exact, "a", QString());
 		f.setSeconds(20);
 		ModalAnswer answers;
 		answers.then("NoteDialog", notePopup("typed", QString(), -1, -1, [&] {
 				     if (what == "stop") {
-					     d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+					     s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 					     return;
 				     }
-				     d.hotkeyEnd();
+				     s.hotkeyEnd();
 				     if (what == "hotkey with note") {
-					     d.session.findMarker(1)->end.note = "hotkey note";
-					     d.commit();
+					     s.changeSession([](Session &session) {
+						     session.findMarker(1)->end.note = "hotkey note";
+					     });
 				     }
 			     }));
 		d.endPressed();
 		QVERIFY(answers.allAnswered());
-		const Marker &clip = *d.session.findMarker(1);
+		const Marker &clip = *s.session().findMarker(1);
 		QVERIFY(!clip.open);
 		QCOMPARE(clip.end.note, expectedEndNote);
 		QCOMPARE(clip.end.ms, expectedEndMs);
@@ -305,6 +312,7 @@ private slots:
 		QFETCH(QString, startLine);
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
 		f.setSeconds(300);
 		ModalAnswer answers;
@@ -312,9 +320,9 @@ private slots:
 		d.endPressed();
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(answers.seen().first().title, QString("Clip end"));
-		const QByteArray text = f.read(d.session.notesPath);
+		const QByteArray text = f.read(s.session().notesPath);
 		QVERIFY2(text.contains(startLine.toUtf8() + "\r\n  END     00:05:00   goal\r\n"), text.constData());
-		QVERIFY(!d.session.openClip());
+		QVERIFY(!s.session().openClip());
 	}
 
 	void markAndTimeOnSave_data()
@@ -334,7 +342,8 @@ private slots:
 		QFETCH(QString, line);
 		DockFixture f;
 		MarkerDock &d = *f.dock;
-		d.timeOnSaveCheck->setChecked(timeOnSave);
+		MarkerSession &s = f.session();
+		f.find<QCheckBox>("timeOnSave")->setChecked(timeOnSave);
 		f.startRecording();
 		f.setSeconds(180);
 		ModalAnswer answers;
@@ -346,7 +355,7 @@ private slots:
 		d.markPressed();
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(asked, question);
-		QVERIFY(f.read(d.session.notesPath).contains(line.toUtf8() + "\r\n"));
+		QVERIFY(f.read(s.session().notesPath).contains(line.toUtf8() + "\r\n"));
 	}
 
 	// With time-on-save, each Save takes its own time.
@@ -354,9 +363,10 @@ private slots:
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
-		d.timeOnSave = true;
+		MarkerSession &s = f.session();
+		s.setTimeOnSave(true);
 		f.startRecording();
-		d.startClip(0, Exact, "a", QString());
+		s.startClip(0, Exact, "a", QString());
 		f.setSeconds(100);
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click("It already ended"))
@@ -364,8 +374,8 @@ private slots:
 			.then("NoteDialog", notePopup("b", QString(), -1, -1, [&] { f.setSeconds(120); }));
 		d.startPressed();
 		QVERIFY(answers.allAnswered());
-		QCOMPARE(d.session.findMarker(1)->end.ms, qint64(110000));
-		QCOMPARE(d.session.findMarker(2)->start.ms, qint64(120000));
+		QCOMPARE(s.session().findMarker(1)->end.ms, qint64(110000));
+		QCOMPARE(s.session().findMarker(2)->start.ms, qint64(120000));
 	}
 
 	// The session changes while a popup is open: what was typed is kept. An
@@ -427,10 +437,11 @@ private slots:
 		QFETCH(QString, expectedMessage);
 		DockFixture f;
 		MarkerDock &d = *f.dock;
-		d.timeOnSave = timeOnSave;
+		MarkerSession &s = f.session();
+		s.setTimeOnSave(timeOnSave);
 		f.startRecording("a.mkv");
 		if (flow == "end" && change == "split")
-			d.startClip(10000, Exact, QString(), QString());
+			s.startClip(10000, Exact, QString(), QString());
 		f.setSeconds(60);
 
 		auto changeTheSession = [&] {
@@ -440,7 +451,7 @@ private slots:
 				fake::emitFileChanged(f.output, &next);
 				QCoreApplication::processEvents();
 			} else {
-				d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+				s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 				if (change == "new recording")
 					f.startRecording("c.mkv");
 			}
@@ -456,9 +467,9 @@ private slots:
 			d.endPressed();
 		QVERIFY(answers.allAnswered());
 
-		const QByteArray text = f.read(d.session.notesPath);
+		const QByteArray text = f.read(s.session().notesPath);
 		QVERIFY2(text.contains("\r\n" + expectedLines.toUtf8() + "\r\n"), text.constData());
-		QCOMPARE(d.messageLabel->text(), expectedMessage);
+		QCOMPARE(f.find<QLabel>("message")->text(), expectedMessage);
 	}
 
 private:

@@ -95,26 +95,25 @@ private slots:
 	void rowsTakeTheThemesShade()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
-		d.session.markers << marker(1, Mark, point(Estimated, 1000));
-		d.rebuildList();
+		MarkerSession &s = f.session();
+		s.changeSession([](Session &session) { session.markers << marker(1, Mark, point(Estimated, 1000)); });
 
-		QPalette light = d.markerTree->palette();
+		QPalette light = f.find<QTreeWidget>("markers")->palette();
 		light.setColor(QPalette::Base, QColor(229, 229, 229));
 		light.setColor(QPalette::AlternateBase, QColor(229, 229, 229));
-		d.markerTree->setPalette(light);
-		const QColor onLight = d.markerTree->topLevelItem(0)->foreground(0).color();
+		f.find<QTreeWidget>("markers")->setPalette(light);
+		const QColor onLight = f.find<QTreeWidget>("markers")->topLevelItem(0)->foreground(0).color();
 		QVERIFY(contrastRatio(onLight, QColor(229, 229, 229)) >= 4.5);
 
 		QPalette dark = light;
 		dark.setColor(QPalette::Base, QColor(31, 30, 31));
 		dark.setColor(QPalette::AlternateBase, QColor(31, 30, 31));
-		d.markerTree->setPalette(dark);
-		const QColor onDark = d.markerTree->topLevelItem(0)->foreground(0).color();
+		f.find<QTreeWidget>("markers")->setPalette(dark);
+		const QColor onDark = f.find<QTreeWidget>("markers")->topLevelItem(0)->foreground(0).color();
 		QVERIFY(onDark != onLight);
 		QVERIFY(contrastRatio(onDark, QColor(31, 30, 31)) >= 4.5);
 		// Only the attention columns are coloured: the end of a mark is not.
-		QCOMPARE(d.markerTree->topLevelItem(0)->foreground(2).style(), Qt::NoBrush);
+		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItem(0)->foreground(2).style(), Qt::NoBrush);
 	}
 
 	// Every row fits its Entry, Start and End cells, also the rows that are
@@ -123,15 +122,18 @@ private slots:
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		// The oldest marker is the widest label (with the attention mark) and the bottom row.
-		d.session.markers << marker(1, Mark, point(Estimated, 1000));
-		for (int i = 2; i <= 12; ++i)
-			d.session.markers << marker(i, Mark, point(Exact, i * 60000, "fine"));
-		d.session.markers << marker(13, Clip, point(Exact, 3600000 * 101, "long"), TimePoint(), true);
+		s.changeSession([](Session &session) {
+			session.markers << marker(1, Mark, point(Estimated, 1000));
+			for (int i = 2; i <= 12; ++i)
+				session.markers << marker(i, Mark, point(Exact, i * 60000, "fine"));
+			session.markers << marker(13, Clip, point(Exact, 3600000 * 101, "long"), TimePoint(), true);
+		});
 		showSized(d, 420, 260);
 		d.rebuildList();
 		QApplication::processEvents();
-		QTreeWidget *tree = d.markerTree;
+		QTreeWidget *tree = f.find<QTreeWidget>("markers");
 		const QTreeWidgetItem *bottom = tree->topLevelItem(tree->topLevelItemCount() - 1);
 		QVERIFY2(tree->visualItemRect(bottom).top() > tree->viewport()->height(),
 			 "the test needs the widest row out of view");
@@ -156,13 +158,16 @@ private slots:
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		const QString note =
 			QStringLiteral("A long note that cannot fit into a narrow dock beside the preview");
-		d.session.markers << marker(1, Clip, point(Exact, 60000, note), point(Exact, 90000));
+		s.changeSession([&](Session &session) {
+			session.markers << marker(1, Clip, point(Exact, 60000, note), point(Exact, 90000));
+		});
 		showSized(d, 300, 500);
 		d.rebuildList();
 		QApplication::processEvents();
-		QTreeWidget *tree = d.markerTree;
+		QTreeWidget *tree = f.find<QTreeWidget>("markers");
 		QTRY_VERIFY(tree->header()->length() <= tree->viewport()->width());
 		QVERIFY(!tree->horizontalScrollBar()->isVisible());
 		QCOMPARE(tree->textElideMode(), Qt::ElideRight);
@@ -177,18 +182,18 @@ private slots:
 		DockFixture f;
 		MarkerDock &d = *f.dock;
 		showSized(d, 320, 500);
-		QVERIFY(!d.messageLabel->isVisible());
-		const int listHeight = d.markerTree->height();
+		QVERIFY(!f.find<QLabel>("message")->isVisible());
+		const int listHeight = f.find<QTreeWidget>("markers")->height();
 
 		d.showMessage(QStringLiteral("Notes file moved to /x"));
-		QTRY_VERIFY(d.messageLabel->isVisible());
-		QTRY_VERIFY(d.markerTree->height() < listHeight);
+		QTRY_VERIFY(f.find<QLabel>("message")->isVisible());
+		QTRY_VERIFY(f.find<QTreeWidget>("markers")->height() < listHeight);
 
-		d.messageTimer->setInterval(1);
-		d.messageTimer->start();
-		QTRY_VERIFY(!d.messageLabel->isVisible());
-		QCOMPARE(d.messageLabel->text(), QString());
-		QTRY_COMPARE(d.markerTree->height(), listHeight);
+		f.find<QTimer>("messageTimer")->setInterval(1);
+		f.find<QTimer>("messageTimer")->start();
+		QTRY_VERIFY(!f.find<QLabel>("message")->isVisible());
+		QCOMPARE(f.find<QLabel>("message")->text(), QString());
+		QTRY_COMPARE(f.find<QTreeWidget>("markers")->height(), listHeight);
 	}
 
 	void locationBreaksOnlyAtSeparators_data()
@@ -217,17 +222,15 @@ private slots:
 	void locationLineShowsPathAndTooltip()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
-		d.useCustomFolder = true;
-		d.customFolder = f.path(QStringLiteral("My Notes"));
-		d.refreshLocation();
-		const QString native = QDir::toNativeSeparators(d.customFolder);
-		QCOMPARE(unbrokenPath(d.locationLabel->text()), QStringLiteral("Notes are saved in: %1").arg(native));
-		QCOMPARE(d.locationLabel->toolTip(), native);
+		MarkerSession &s = f.session();
+		s.useFolder(f.path(QStringLiteral("My Notes")));
+		const QString native = QDir::toNativeSeparators(s.customFolder());
+		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),
+			 QStringLiteral("Notes are saved in: %1").arg(native));
+		QCOMPARE(f.find<QLabel>("location")->toolTip(), native);
 
-		d.useCustomFolder = false;
-		d.refreshLocation();
-		QCOMPARE(d.locationLabel->toolTip(), QString());
+		s.useRecordingFolder();
+		QCOMPARE(f.find<QLabel>("location")->toolTip(), QString());
 	}
 
 	// Enter and a double click edit the current row; Delete asks as the
@@ -252,46 +255,50 @@ private slots:
 
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, QStringLiteral("a"));
-		d.addMark(2000, QStringLiteral("b"));
+		s.addMark(1000, QStringLiteral("a"));
+		s.addMark(2000, QStringLiteral("b"));
 		showSized(d, 400, 500);
-		d.markerTree->setFocus();
-		d.markerTree->setCurrentItem(d.markerTree->topLevelItem(0)); // Mark 2
+		f.find<QTreeWidget>("markers")->setFocus();
+		f.find<QTreeWidget>("markers")->setCurrentItem(
+			f.find<QTreeWidget>("markers")->topLevelItem(0)); // Mark 2
 
 		ModalAnswer answers;
 		answers.then(modal.toLatin1(), [](QWidget *w) {
 			QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
 			return true;
 		});
-		QTest::keyClick(d.markerTree, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+		QTest::keyClick(f.find<QTreeWidget>("markers"), Qt::Key(key),
+				key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
 		QVERIFY(answers.allAnswered());
 		QVERIFY(answers.unexpected().isEmpty());
 		QCOMPARE(answers.seen().first().title, title);
 		if (modal == QLatin1String("QMessageBox"))
 			QCOMPARE(answers.seen().first().text, QStringLiteral("Delete Mark 2? This cannot be undone."));
-		QCOMPARE(d.session.markers.size(), 2);
+		QCOMPARE(s.session().markers.size(), 2);
 	}
 
 	void deleteKeyDeletesOnYes()
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, QStringLiteral("a"));
+		s.addMark(1000, QStringLiteral("a"));
 		showSized(d, 400, 500);
-		d.markerTree->setCurrentItem(d.markerTree->topLevelItem(0));
+		f.find<QTreeWidget>("markers")->setCurrentItem(f.find<QTreeWidget>("markers")->topLevelItem(0));
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click(QDialogButtonBox::Yes));
-		QTest::keyClick(d.markerTree, Qt::Key_Delete);
+		QTest::keyClick(f.find<QTreeWidget>("markers"), Qt::Key_Delete);
 		QVERIFY(answers.allAnswered());
-		QVERIFY(d.session.markers.isEmpty());
-		QCOMPARE(d.markerTree->topLevelItemCount(), 0);
+		QVERIFY(s.session().markers.isEmpty());
+		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItemCount(), 0);
 
 		// With no row, the keys do nothing and ask nothing.
 		ModalAnswer none(300);
-		QTest::keyClick(d.markerTree, Qt::Key_Delete);
-		QTest::keyClick(d.markerTree, Qt::Key_Return);
+		QTest::keyClick(f.find<QTreeWidget>("markers"), Qt::Key_Delete);
+		QTest::keyClick(f.find<QTreeWidget>("markers"), Qt::Key_Return);
 		QVERIFY(none.unexpected().isEmpty());
 	}
 
@@ -299,18 +306,20 @@ private slots:
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, QStringLiteral("a"));
+		s.addMark(1000, QStringLiteral("a"));
 		showSized(d, 400, 500);
 		QApplication::processEvents();
-		const QRect cell = d.markerTree->visualItemRect(d.markerTree->topLevelItem(0));
+		const QRect cell =
+			f.find<QTreeWidget>("markers")->visualItemRect(f.find<QTreeWidget>("markers")->topLevelItem(0));
 		ModalAnswer answers;
 		answers.then("EditDialog", [](QWidget *w) {
 			QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
 			return true;
 		});
-		QTest::mouseClick(d.markerTree->viewport(), Qt::LeftButton, {}, cell.center());
-		QTest::mouseDClick(d.markerTree->viewport(), Qt::LeftButton, {}, cell.center());
+		QTest::mouseClick(f.find<QTreeWidget>("markers")->viewport(), Qt::LeftButton, {}, cell.center());
+		QTest::mouseDClick(f.find<QTreeWidget>("markers")->viewport(), Qt::LeftButton, {}, cell.center());
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(answers.seen().size(), 1);
 		QCOMPARE(answers.seen().first().title, QStringLiteral("Edit Mark 1"));
@@ -320,14 +329,15 @@ private slots:
 	void tabOrderFollowsTheLayout()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
-		const QList<QWidget *> expected{d.startButton,      d.endButton,          d.markButton,
-						d.timeOnSaveCheck,  d.markerTree,         d.editButton,
-						d.deleteButton,     d.sessionNotesButton, d.openFileButton,
-						d.openFolderButton, d.saveLocationButton};
-		QList<QWidget *> chain{d.startButton};
-		for (QWidget *w = d.startButton->nextInFocusChain(); w != d.startButton && chain.size() < 60;
-		     w = w->nextInFocusChain()) {
+		const QList<QWidget *> expected{f.find<QPushButton>("start"),       f.find<QPushButton>("end"),
+						f.find<QPushButton>("mark"),        f.find<QCheckBox>("timeOnSave"),
+						f.find<QTreeWidget>("markers"),     f.find<QPushButton>("edit"),
+						f.find<QPushButton>("delete"),      f.find<QPushButton>("sessionNotes"),
+						f.find<QPushButton>("openFile"),    f.find<QPushButton>("openFolder"),
+						f.find<QToolButton>("saveLocation")};
+		QList<QWidget *> chain{f.find<QPushButton>("start")};
+		for (QWidget *w = f.find<QPushButton>("start")->nextInFocusChain();
+		     w != f.find<QPushButton>("start") && chain.size() < 60; w = w->nextInFocusChain()) {
 			if (expected.contains(w))
 				chain << w;
 		}

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -27,45 +28,46 @@ private slots:
 	void chooseBeforeAnySessionAndCancel()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		const QString folder = f.path("my notes");
 		QDir().mkpath(folder);
 		{
 			ModalAnswer answers;
 			answers.then("QFileDialog", chooseFolder(folder));
-			d.customFolderAction->trigger();
+			f.find<QAction>("customFolder")->trigger();
 			QVERIFY(answers.allAnswered());
 			QCOMPARE(answers.seen().first().title, QString("Save time notes in"));
 		}
-		QVERIFY(d.useCustomFolder);
-		QCOMPARE(d.customFolder, folder);
-		QCOMPARE(unbrokenPath(d.locationLabel->text()),
+		QVERIFY(s.useCustomFolder());
+		QCOMPARE(s.customFolder(), folder);
+		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),
 			 "Notes are saved in: " + QDir::toNativeSeparators(folder));
-		QVERIFY(d.customFolderAction->isChecked());
-		QVERIFY(!d.sameFolderAction->isChecked());
-		QCOMPARE(d.customFolderAction->text(),
+		QVERIFY(f.find<QAction>("customFolder")->isChecked());
+		QVERIFY(!f.find<QAction>("sameFolder")->isChecked());
+		QCOMPARE(f.find<QAction>("customFolder")->text(),
 			 "Custom folder: " + QDir::toNativeSeparators(folder) + " (change...)");
-		QCOMPARE(d.messageLabel->text(), QString());
+		QCOMPARE(f.find<QLabel>("message")->text(), QString());
 
 		// Cancel: the click on the entry checked it; the setting puts it back.
-		d.useRecordingFolder();
+		f.find<QAction>("sameFolder")->trigger();
 		{
 			ModalAnswer answers;
 			answers.then("QFileDialog",
 				     ModalAnswer::with<QFileDialog>([](QFileDialog *dialog) { dialog->reject(); }));
-			d.customFolderAction->trigger();
+			f.find<QAction>("customFolder")->trigger();
 			QVERIFY(answers.allAnswered());
 		}
-		QVERIFY(!d.useCustomFolder);
-		QVERIFY(d.sameFolderAction->isChecked());
-		QVERIFY(!d.customFolderAction->isChecked());
-		QCOMPARE(d.customFolderAction->text(), QString("Choose a folder..."));
+		QVERIFY(!s.useCustomFolder());
+		QVERIFY(f.find<QAction>("sameFolder")->isChecked());
+		QVERIFY(!f.find<QAction>("customFolder")->isChecked());
+		QCOMPARE(f.find<QAction>("customFolder")->text(), QString("Choose a folder..."));
 	}
 
 	void writtenFileMovesAndBack()
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		const QString custom = f.path("custom");
 		QDir().mkpath(custom);
 		QFile taken(QDir(custom).filePath("rec time notes.txt"));
@@ -73,8 +75,8 @@ private slots:
 		taken.close();
 
 		f.startRecording();
-		d.addMark(1000, "a");
-		const QString beside = d.session.notesPath;
+		s.addMark(1000, "a");
+		const QString beside = s.session().notesPath;
 		{
 			ModalAnswer answers;
 			answers.then("QFileDialog", chooseFolder(custom));
@@ -82,34 +84,36 @@ private slots:
 			QVERIFY(answers.allAnswered());
 		}
 		const QString moved = QDir(custom).filePath("rec time notes (2).txt");
-		QCOMPARE(d.session.notesPath, moved);
+		QCOMPARE(s.session().notesPath, moved);
 		QVERIFY(!QFile::exists(beside));
-		QCOMPARE(d.messageLabel->text(), "Notes file moved to " + QDir::toNativeSeparators(moved));
-		QCOMPARE(unbrokenPath(d.locationLabel->text()), "Notes file: " + QDir::toNativeSeparators(moved));
-		d.addMark(2000, "b");
-		QCOMPARE(f.read(moved), d.session.documentText().toUtf8());
+		QCOMPARE(f.find<QLabel>("message")->text(), "Notes file moved to " + QDir::toNativeSeparators(moved));
+		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),
+			 "Notes file: " + QDir::toNativeSeparators(moved));
+		s.addMark(2000, "b");
+		QCOMPARE(f.read(moved), s.session().documentText().toUtf8());
 		QCOMPARE(QDir(custom).entryList({"*hand edit*"}).size(), 0);
 
 		d.showMessage(QString());
-		d.useRecordingFolder();
-		QCOMPARE(d.session.notesPath, beside);
-		QCOMPARE(f.read(beside), d.session.documentText().toUtf8());
-		QVERIFY(d.sameFolderAction->isChecked());
+		f.find<QAction>("sameFolder")->trigger();
+		QCOMPARE(s.session().notesPath, beside);
+		QCOMPARE(f.read(beside), s.session().documentText().toUtf8());
+		QVERIFY(f.find<QAction>("sameFolder")->isChecked());
 	}
 
 	void noMoveWhenAlreadyThereOrNotWritten()
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		const QString planned = d.session.notesPath;
+		const QString planned = s.session().notesPath;
 		{
 			ModalAnswer answers;
 			answers.then("QFileDialog", chooseFolder(f.folder()));
 			d.chooseCustomFolder();
 			QVERIFY(answers.allAnswered());
 		}
-		QCOMPARE(d.session.notesPath, planned);
+		QCOMPARE(s.session().notesPath, planned);
 
 		const QString other = f.path("other");
 		QDir().mkpath(other);
@@ -119,26 +123,25 @@ private slots:
 			d.chooseCustomFolder();
 			QVERIFY(answers.allAnswered());
 		}
-		QCOMPARE(d.session.notesPath, QDir(other).filePath("rec time notes.txt"));
-		QCOMPARE(d.messageLabel->text(), QString());
-		QCOMPARE(unbrokenPath(d.locationLabel->text()),
-			 "Notes will be saved to: " + QDir::toNativeSeparators(d.session.notesPath));
-		QVERIFY(!d.openFileButton->isEnabled());
+		QCOMPARE(s.session().notesPath, QDir(other).filePath("rec time notes.txt"));
+		QCOMPARE(f.find<QLabel>("message")->text(), QString());
+		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),
+			 "Notes will be saved to: " + QDir::toNativeSeparators(s.session().notesPath));
+		QVERIFY(!f.find<QPushButton>("openFile")->isEnabled());
 	}
 
 	void streamFileGoesToTheProfileFolder()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
-		d.useCustomFolder = true;
-		d.customFolder = f.path("custom");
+		MarkerSession &s = f.session();
+		s.useFolder(f.path("custom"));
 		fake::setStreamingActive(true);
-		d.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
-		d.addMark(0, "x");
-		QCOMPARE(QFileInfo(d.session.notesPath).absolutePath(), f.path("custom"));
-		d.useRecordingFolder();
-		QCOMPARE(QFileInfo(d.session.notesPath).absolutePath(), f.folder());
-		QVERIFY(QFile::exists(d.session.notesPath));
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+		s.addMark(0, "x");
+		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), f.path("custom"));
+		f.find<QAction>("sameFolder")->trigger();
+		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), f.folder());
+		QVERIFY(QFile::exists(s.session().notesPath));
 	}
 
 	// The old file is gone (deleted by the user), so the rename fails: the
@@ -146,17 +149,15 @@ private slots:
 	void failedRenameWritesAfresh()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, "a");
-		QVERIFY(QFile::remove(d.session.notesPath));
-		d.useCustomFolder = true;
-		d.customFolder = f.path("new");
-		d.relocateNotesFile();
-		QCOMPARE(f.read(d.session.notesPath), d.session.documentText().toUtf8());
-		QVERIFY(d.notesWritten);
-		QCOMPARE(d.messageLabel->text(),
-			 "Notes file moved to " + QDir::toNativeSeparators(d.session.notesPath));
+		s.addMark(1000, "a");
+		QVERIFY(QFile::remove(s.session().notesPath));
+		s.useFolder(f.path("new"));
+		QCOMPARE(f.read(s.session().notesPath), s.session().documentText().toUtf8());
+		QVERIFY(s.notesWritten());
+		QCOMPARE(f.find<QLabel>("message")->text(),
+			 "Notes file moved to " + QDir::toNativeSeparators(s.session().notesPath));
 	}
 
 	// Neither the rename nor the write works: the user is left with the
@@ -165,22 +166,20 @@ private slots:
 	void failedRenameAndWriteKeepTheFailure()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
-		QFile blocker(f.path("blocker"));
-		QVERIFY(blocker.open(QIODevice::WriteOnly));
-		blocker.close();
-		d.useCustomFolder = true;
-		d.customFolder = f.path("custom");
+		MarkerSession &s = f.session();
+		QVERIFY(f.makeFile("blocker"));
+		s.useFolder(f.path("custom"));
 		f.startRecording("blocker/rec.mkv");
-		d.addMark(1000, "a");
-		QVERIFY(d.notesWritten);
-		QVERIFY(QFile::remove(d.session.notesPath));
-		d.useRecordingFolder();
-		QVERIFY(!d.notesWritten);
-		QCOMPARE(d.messageLabel->text(), QString("Could not save the notes file! Check the save location."));
-		QCOMPARE(unbrokenPath(d.locationLabel->text()),
-			 "Notes will be saved to: " + QDir::toNativeSeparators(d.session.notesPath));
-		QVERIFY(!d.openFileButton->isEnabled());
+		s.addMark(1000, "a");
+		QVERIFY(s.notesWritten());
+		QVERIFY(QFile::remove(s.session().notesPath));
+		f.find<QAction>("sameFolder")->trigger();
+		QVERIFY(!s.notesWritten());
+		QCOMPARE(f.find<QLabel>("message")->text(),
+			 QString("Could not save the notes file! Check the save location."));
+		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),
+			 "Notes will be saved to: " + QDir::toNativeSeparators(s.session().notesPath));
+		QVERIFY(!f.find<QPushButton>("openFile")->isEnabled());
 	}
 
 	// An edit made by hand before the file moves is still kept aside at the
@@ -188,53 +187,85 @@ private slots:
 	void handEditSurvivesTheMove()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, "a");
-		QFile file(d.session.notesPath);
+		s.addMark(1000, "a");
+		QFile file(s.session().notesPath);
 		QVERIFY(file.open(QIODevice::Append));
 		file.write("my own words\r\n");
 		file.close();
-		const QByteArray edited = f.read(d.session.notesPath);
+		const QByteArray edited = f.read(s.session().notesPath);
 
-		d.useCustomFolder = true;
-		d.customFolder = f.path("moved");
-		d.relocateNotesFile();
-		QCOMPARE(QFileInfo(d.session.notesPath).absolutePath(), f.path("moved"));
-		QCOMPARE(f.read(d.session.notesPath), edited);
+		s.useFolder(f.path("moved"));
+		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), f.path("moved"));
+		QCOMPARE(f.read(s.session().notesPath), edited);
 
-		d.addMark(2000, "b");
+		s.addMark(2000, "b");
 		const QStringList copies = QDir(f.path("moved")).entryList({"*hand edit*"}, QDir::Files);
 		QCOMPARE(copies.size(), 1);
 		QCOMPARE(f.read(QDir(f.path("moved")).filePath(copies.first())), edited);
-		QCOMPARE(f.read(d.session.notesPath), d.session.documentText().toUtf8());
+		QCOMPARE(f.read(s.session().notesPath), s.session().documentText().toUtf8());
 	}
 
 	// Choosing a folder that cannot exist leaves a written file where it is.
 	void unusableCustomFolderKeepsTheFile()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, "a");
-		const QString notes = d.session.notesPath;
-		QFile blocker(f.path("blocker"));
-		QVERIFY(blocker.open(QIODevice::WriteOnly));
-		blocker.close();
+		s.addMark(1000, "a");
+		const QString notes = s.session().notesPath;
+		QVERIFY(f.makeFile("blocker"));
 		fake::logLines().clear();
 
-		d.useCustomFolder = true;
-		d.customFolder = f.path("blocker/notes");
-		d.relocateNotesFile();
-		QCOMPARE(d.session.notesPath, notes);
-		QVERIFY(d.notesWritten);
-		QCOMPARE(f.read(notes), d.session.documentText().toUtf8());
+		s.useFolder(f.path("blocker/notes"));
+		QCOMPARE(s.session().notesPath, notes);
+		QVERIFY(s.notesWritten());
+		QCOMPARE(f.read(notes), s.session().documentText().toUtf8());
 		QCOMPARE(QDir(f.folder()).entryList({"*.txt"}, QDir::Files), QStringList{"rec time notes.txt"});
 		const QString native = QDir::toNativeSeparators(f.folder());
-		QCOMPARE(d.messageLabel->text(),
+		QCOMPARE(f.find<QLabel>("message")->text(),
 			 "The chosen notes folder cannot be used. Notes are saved in " + native + " instead.");
 		QCOMPARE(fake::logTexts(),
 			 QStringList{"[tallyhook] Custom notes folder cannot be used, notes saved in: " + native});
+	}
+	// The location line and "Open file" follow what the first write did:
+	// the planned path before it, the file's path after it, also when the
+	// chosen folder could not be used; no file, nothing to open.
+	void locationLineFollowsTheFirstWrite_data()
+	{
+		QTest::addColumn<QString>("recording");
+		QTest::addColumn<QString>("chosenFolder"); // empty: beside the recording
+		QTest::addColumn<bool>("written");
+		QTest::addColumn<QString>("notesFolder");
+		QTest::newRow("written") << QString::fromUtf8("Ночной стрим.mkv") << QString() << true << QString();
+		QTest::newRow("cannot be written") << "blocker/rec.mkv" << QString() << false << "blocker";
+		QTest::newRow("chosen folder cannot be used") << "rec.mkv"
+							      << "blocker/notes" << true << QString();
+	}
+	void locationLineFollowsTheFirstWrite()
+	{
+		QFETCH(QString, recording);
+		QFETCH(QString, chosenFolder);
+		QFETCH(bool, written);
+		QFETCH(QString, notesFolder);
+		DockFixture f;
+		MarkerSession &s = f.session();
+		QVERIFY(f.makeFile("blocker"));
+		if (!chosenFolder.isEmpty())
+			s.useFolder(f.path(chosenFolder));
+		f.startRecording(recording);
+		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),
+			 "Notes will be saved to: " + QDir::toNativeSeparators(s.session().notesPath));
+		QVERIFY(!f.find<QPushButton>("openFile")->isEnabled());
+
+		s.addMark(1000, "a");
+		const QString notes = s.session().notesPath;
+		QCOMPARE(QFileInfo(notes).absolutePath(), f.path(notesFolder));
+		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),
+			 (written ? "Notes file: " : "Notes will be saved to: ") + QDir::toNativeSeparators(notes));
+		QCOMPARE(f.find<QLabel>("location")->toolTip(), QDir::toNativeSeparators(notes));
+		QCOMPARE(f.find<QPushButton>("openFile")->isEnabled(), written);
 	}
 };
 

@@ -457,15 +457,17 @@ signal_handler_t *obs_output_get_signal_handler(const obs_output_t *output)
 	return const_cast<signal_handler_t *>(&output->handler);
 }
 
-void signal_handler_connect(signal_handler_t *handler, const char *signal, signal_callback_t callback, void *data)
+// OBSSignal connects with a reference on the handler, and disconnects
+// whether or not it was connected (then with a null handler).
+void signal_handler_connect_ref(signal_handler_t *handler, const char *signal, signal_callback_t callback, void *data)
 {
-	if (strcmp(signal, "file_changed") == 0)
+	if (handler && signal && strcmp(signal, "file_changed") == 0)
 		handler->owner->fileChanged.append({callback, data});
 }
 
 void signal_handler_disconnect(signal_handler_t *handler, const char *signal, signal_callback_t callback, void *data)
 {
-	if (strcmp(signal, "file_changed") == 0)
+	if (handler && signal && strcmp(signal, "file_changed") == 0)
 		handler->owner->fileChanged.removeAll({callback, data});
 }
 

@@ -179,10 +179,10 @@ private slots:
 		if (!file.isEmpty())
 			writeJson(settingsPath(), file);
 		QVERIFY(load());
-		QCOMPARE(dock_instance->useCustomFolder, custom);
-		QCOMPARE(dock_instance->customFolder, folder);
-		QCOMPARE(dock_instance->timeOnSave, timeOnSave);
-		QCOMPARE(dock_instance->timeOnSaveCheck->isChecked(), timeOnSave);
+		QCOMPARE(dock_instance->controller().useCustomFolder(), custom);
+		QCOMPARE(dock_instance->controller().customFolder(), folder);
+		QCOMPARE(dock_instance->controller().timeOnSave(), timeOnSave);
+		QCOMPARE(dock_instance->findChild<QCheckBox *>(QStringLiteral("timeOnSave"))->isChecked(), timeOnSave);
 		QCOMPARE(fake::hotkeys().at(0).bindings, file.contains("hotkey_start") ? f9Binding : QJsonArray());
 		QCOMPARE(fake::liveDataObjects(), 0);
 	}
@@ -194,7 +194,7 @@ private slots:
 		QVERIFY(load());
 		fake::emitFrontendSave(false);
 		QVERIFY(!QFile::exists(settingsPath()));
-		dock_instance->timeOnSaveCheck->setChecked(true);
+		dock_instance->findChild<QCheckBox *>(QStringLiteral("timeOnSave"))->setChecked(true);
 		fake::hotkeys()[1].bindings = f9Binding;
 		fake::emitFrontendSave(true);
 		const QJsonObject saved = readJson(settingsPath());
@@ -225,11 +225,11 @@ private slots:
 		obs_output_t *output = fake::createOutput(temp->filePath("rec.mkv"));
 		fake::setRecordingOutput(output);
 		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
-		dock_instance->addMark(0, "x");
+		dock_instance->controller().addMark(0, "x");
 		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
 
 		QCOMPARE(readJson(settingsPath()).value("hotkey_start"), QJsonValue(f9Binding));
-		QVERIFY(dock_instance->session.endLine.startsWith("OBS closed at"));
+		QVERIFY(dock_instance->controller().session().endLine.startsWith("OBS closed at"));
 		QCOMPARE(start_hotkey_id, obs_hotkey_id(OBS_INVALID_HOTKEY_ID));
 		QCOMPARE(fake::outputRefs(output), 1);
 		obs_module_unload();
@@ -242,33 +242,33 @@ private slots:
 		obs_output_t *output = fake::createOutput(temp->filePath("rec.mkv"));
 		fake::setRecordingOutput(output);
 		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
-		MarkerDock *dock = dock_instance;
+		MarkerSession *session = &dock_instance->controller();
 
 		fake::pressHotkey(start_hotkey_id, false); // release: nothing
 		QCoreApplication::processEvents();
-		QVERIFY(dock->session.markers.isEmpty());
+		QVERIFY(session->session().markers.isEmpty());
 
 		// A press from another thread, as the websocket does it.
 		std::thread worker([] { fake::pressHotkey(start_hotkey_id, true); });
 		worker.join();
-		QVERIFY(dock->session.markers.isEmpty()); // queued, not run yet
+		QVERIFY(session->session().markers.isEmpty()); // queued, not run yet
 		QCoreApplication::processEvents();
-		QCOMPARE(dock->session.markers.size(), 1);
-		QVERIFY(dock->session.openClip());
+		QCOMPARE(session->session().markers.size(), 1);
+		QVERIFY(session->session().openClip());
 
 		fake::pressHotkey(mark_hotkey_id, true);
 		fake::pressHotkey(end_hotkey_id, true);
 		QCoreApplication::processEvents();
-		QCOMPARE(dock->session.markers.size(), 2);
-		QVERIFY(!dock->session.openClip());
-		QCOMPARE(dock->session.markers.last().type, Mark);
+		QCOMPARE(session->session().markers.size(), 2);
+		QVERIFY(!session->session().openClip());
+		QCOMPARE(session->session().markers.last().type, Mark);
 
 		// A press queued just before unload does nothing.
 		fake::pressHotkey(mark_hotkey_id, true);
 		obs_module_unload();
 		QCoreApplication::processEvents();
-		QCOMPARE(dock->session.markers.size(), 2);
-		dock->detachRecordingOutput();
+		QCOMPARE(session->session().markers.size(), 2);
+		session->detachRecordingOutput();
 		fake::destroyOutput(output);
 	}
 
@@ -281,27 +281,27 @@ private slots:
 		fake::setOutputFrameRate(output, 30.0);
 		fake::setRecordingOutput(output);
 		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
-		MarkerDock *dock = dock_instance;
+		MarkerSession *session = &dock_instance->controller();
 
 		fake::setTotalFrames(output, 10 * 30);
 		std::thread worker([] { fake::pressHotkey(mark_hotkey_id, true); });
 		worker.join();
 		fake::setTotalFrames(output, 25 * 30); // the UI thread was busy meanwhile
 		QCoreApplication::processEvents();
-		QCOMPARE(dock->session.markers.size(), 1);
-		QCOMPARE(dock->session.markers.last().start.ms, qint64(10000));
-		QCOMPARE(dock->session.markers.last().start.quality, Exact);
+		QCOMPARE(session->session().markers.size(), 1);
+		QCOMPARE(session->session().markers.last().start.ms, qint64(10000));
+		QCOMPARE(session->session().markers.last().start.quality, Exact);
 
 		fake::pressHotkey(mark_hotkey_id, true);
-		dock->splitRecordingFile(temp->filePath("rec2.mkv"), 25 * 30);
+		session->splitRecordingFile(temp->filePath("rec2.mkv"), 25 * 30);
 		fake::setTotalFrames(output, 27 * 30);
 		QCoreApplication::processEvents();
-		QCOMPARE(dock->session.recordingPath, temp->filePath("rec2.mkv"));
-		QCOMPARE(dock->session.markers.size(), 1);
-		QCOMPARE(dock->session.markers.last().start.ms, qint64(2000));
+		QCOMPARE(session->session().recordingPath, temp->filePath("rec2.mkv"));
+		QCOMPARE(session->session().markers.size(), 1);
+		QCOMPARE(session->session().markers.last().start.ms, qint64(2000));
 
 		obs_module_unload();
-		dock->detachRecordingOutput();
+		session->detachRecordingOutput();
 		fake::destroyOutput(output);
 	}
 };

@@ -11,6 +11,7 @@
 #include "marker-dock.hpp"
 #include "note-dialog.hpp"
 #include "session-notes-dialog.hpp"
+#include "time-text.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -110,50 +111,46 @@ template<typename T, typename Test> T *childWith(QWidget *parent, Test wanted)
 
 // The list of a recording session as a user might have left it after an
 // hour: every kind of row that asks for attention, and an open clip.
-void fillSession(MarkerDock &dock, obs_output_t *output)
+void fillSession(MarkerSession &session, obs_output_t *output)
 {
 	// A clip with both notes, from START and END.
 	setClock(output, clockMs(0, 3, 10));
-	dock.startClip(dock.sessionTimeMs(), Exact, QStringLiteral("free kick"), QString());
+	session.startClip(session.sessionTimeMs(), Exact, QStringLiteral("free kick"), QString());
 	setClock(output, clockMs(0, 3, 42));
-	dock.closeClip(dock.session.openClip(), dock.sessionTimeMs(), Exact, QStringLiteral("great save"), QString());
+	session.closeClip(session.session().openClip()->id, session.sessionTimeMs(), Exact,
+			  QStringLiteral("great save"), QString());
 
 	// A plain mark with a note.
 	setClock(output, clockMs(0, 12, 40));
-	dock.addMark(dock.sessionTimeMs(), QStringLiteral("funny chat moment"));
+	session.addMark(session.sessionTimeMs(), QStringLiteral("funny chat moment"));
 
 	// END without START, answered "Don't know" in the popup: no start.
 	setClock(output, clockMs(0, 24, 5));
-	Marker noStart;
-	noStart.id = dock.session.nextId++;
-	noStart.type = Clip;
-	noStart.start = {Unknown, 0, QString(), QStringLiteral("START was not pressed")};
-	noStart.end = {Exact, dock.sessionTimeMs(), QStringLiteral("referee stops the game"), QString()};
-	dock.session.markers.append(noStart);
-	dock.commit();
+	session.answerMissingStart(session.watch(), session.sessionTimeMs(), QStringLiteral("referee stops the game"),
+				   -1);
 
 	// A mark whose time was corrected to an estimate in the edit dialog, no note.
-	Marker estimated;
-	estimated.id = dock.session.nextId++;
-	estimated.type = Mark;
-	estimated.start = {Estimated, clockMs(0, 31, 40), QString(), QString()};
-	dock.session.markers.append(estimated);
-	dock.commit();
+	session.changeSession([](Session &current) {
+		Marker estimated;
+		estimated.id = current.nextId++;
+		estimated.type = Mark;
+		estimated.start = {Estimated, clockMs(0, 31, 40), QString(), QString()};
+		current.markers.append(estimated);
+	});
 
 	// A second START closes the first clip without an end: no end.
 	setClock(output, clockMs(0, 45, 0));
-	dock.startClip(dock.sessionTimeMs(), Exact, QStringLiteral("boss fight"), QString());
+	session.startClip(session.sessionTimeMs(), Exact, QStringLiteral("boss fight"), QString());
 	setClock(output, clockMs(0, 58, 30));
-	dock.startClip(dock.sessionTimeMs(), Exact, QStringLiteral("final round"), QString());
+	session.startClip(session.sessionTimeMs(), Exact, QStringLiteral("final round"), QString());
 
 	// A mark from the hotkey, which leaves its message below the list.
 	setClock(output, clockMs(1, 1, 48));
-	dock.hotkeyMark();
+	session.hotkeyMark();
 
-	dock.session.sessionNote =
-		QStringLiteral("Cup final, evening stream. Cut the highlights for the weekly video.");
-	dock.session.closingNote = QStringLiteral("Game audio drifts after 00:50:00: check the sync before cutting.");
-	dock.commit();
+	session.setSessionNotes(session.watch(),
+				QStringLiteral("Cup final, evening stream. Cut the highlights for the weekly video."),
+				QStringLiteral("Game audio drifts after 00:50:00: check the sync before cutting."));
 
 	setClock(output, clockMs(1, 2, 3));
 }
@@ -162,14 +159,15 @@ void fillSession(MarkerDock &dock, obs_output_t *output)
 // answer chosen and a note typed.
 void renderNotePopup(Renderer &renderer, MarkerDock &dock)
 {
-	const Marker *open = dock.session.openClip();
+	const MarkerSession &session = dock.controller();
+	const Marker *open = session.session().openClip();
 	if (!open) {
 		renderer.missing(QStringLiteral("note-popup.png"), "no open clip");
 		return;
 	}
-	const QString label = dock.session.markerLabel(*open);
+	const QString label = session.session().markerLabel(*open);
 	NoteDialog dialog(&dock, QStringLiteral("Clip end"),
-			  dock.popupQuestion(label + QStringLiteral(" end"), dock.sessionTimeMs()),
+			  QStringLiteral("%1 end at %2").arg(label, formatTime(session.sessionTimeMs())),
 			  QStringLiteral("When does the moment end?"),
 			  {{QStringLiteral("It ends now"), 0, false}, {QStringLiteral("It ended earlier"), 0, true}}, 0,
 			  true);
@@ -198,7 +196,7 @@ void renderEditDialog(Renderer &renderer, MarkerDock &dock, const Marker *marker
 		renderer.missing(fileName, "no such marker");
 		return;
 	}
-	EditDialog dialog(&dock, *marker, dock.session.markerLabel(*marker));
+	EditDialog dialog(&dock, *marker, dock.controller().session().markerLabel(*marker));
 	renderer.save(&dialog, fileName);
 	dialog.close();
 }
@@ -260,28 +258,29 @@ int main(int argc, char **argv)
 		fake::setRecordingActive(true);
 		fake::setOutputPath(output, QDir(videos).filePath(QStringLiteral("2024-05-18 20-14-07.mkv")));
 		setClock(output, 0);
-		dock.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
-		fillSession(dock, output);
+		MarkerSession &session = dock.controller();
+		session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
+		fillSession(session, output);
 
 		// Half of the END pulse: the button at its brightest red.
 		dock.resize(420, 640);
 		renderer.save(&dock, QStringLiteral("panel-recording.png"), 900);
 
 		renderNotePopup(renderer, dock);
-		renderEditDialog(renderer, dock, dock.session.openClip(), QStringLiteral("edit-clip-open.png"));
-		renderEditDialog(renderer, dock, estimatedMark(dock.session), QStringLiteral("edit-mark.png"));
+		renderEditDialog(renderer, dock, session.session().openClip(), QStringLiteral("edit-clip-open.png"));
+		renderEditDialog(renderer, dock, estimatedMark(session.session()), QStringLiteral("edit-mark.png"));
 
-		SessionNotesDialog notes(&dock, QStringLiteral("Recording"), dock.session.sessionNote,
-					 dock.session.closingNote);
+		SessionNotesDialog notes(&dock, QStringLiteral("Recording"), session.session().sessionNote,
+					 session.session().closingNote);
 		renderer.save(&notes, QStringLiteral("session-notes.png"));
 		notes.close();
 
 		setClock(output, clockMs(1, 5, 30));
 		fake::setRecordingActive(false);
-		dock.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		// As after the message's eight seconds.
-		dock.messageTimer->stop();
-		dock.messageLabel->clear();
+		dock.findChild<QTimer *>(QStringLiteral("messageTimer"))->stop();
+		dock.findChild<QLabel *>(QStringLiteral("message"))->clear();
 		renderer.save(&dock, QStringLiteral("panel-ended.png"));
 	}
 

@@ -1,7 +1,6 @@
-#include "dock-fixture.hpp"
+#include "session-fixture.hpp"
 
-#include <QLabel>
-#include <QTimer>
+#include <QSignalSpy>
 
 namespace {
 
@@ -50,26 +49,33 @@ private slots:
 		QFETCH(bool, outputVideo);
 		QFETCH(bool, globalVideo);
 		QFETCH(qint64, ms);
-		DockFixture f;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		fake::setGlobalVideo(globalVideo, 30000, 1001);
-		f.dock->attachRecordingOutput(f.output);
+		f.startRecording("a.mkv");
+		// A split is what moves the start of the file.
+		s.splitRecordingFile(f.path("b.mkv"), offset);
 		fake::setOutputFrameRate(f.output, outputFps, outputVideo);
-		f.dock->frameOffset = offset;
 		fake::setTotalFrames(f.output, frames);
-		QCOMPARE(f.dock->sessionTimeMs(), ms);
-		QCOMPARE(f.dock->recordingTimeMs(frames), ms);
+		QCOMPARE(s.sessionTimeMs(), ms);
+		QCOMPARE(s.recordingTimeMs(frames), ms);
 	}
 
 	void clockWithoutOutputAndStream()
 	{
-		DockFixture f;
-		QCOMPARE(f.dock->sessionTimeMs(), qint64(0));
-		QCOMPARE(f.dock->recordingTimeMs(1000), qint64(0));
-		f.dock->session.kind = Stream;
-		QCOMPARE(f.dock->sessionTimeMs(), qint64(0));
-		f.dock->streamClock.start();
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		QCOMPARE(s.sessionTimeMs(), qint64(0));
+		QCOMPARE(s.recordingTimeMs(1000), qint64(0));
+		fake::setStreamingActive(true);
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
 		QTest::qWait(20);
-		QVERIFY(f.dock->sessionTimeMs() >= 20);
+		QVERIFY(s.sessionTimeMs() >= 20);
+		// An ended stream's clock is gone.
+		fake::setStreamingActive(false);
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STOPPED);
+		QCOMPARE(s.session().kind, Stream);
+		QCOMPARE(s.sessionTimeMs(), qint64(0));
 	}
 
 	// Each row: the state before, one frontend event, the state after.
@@ -119,55 +125,55 @@ private slots:
 		QFETCH(QString, endLineStart);
 		QFETCH(int, starts);
 
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		fake::setRecordingOutput(f.output);
 		if (before == "recording" || before == "ended") {
 			f.startRecording();
-			d.addMark(0, "x");
+			s.addMark(0, "x");
 			if (before == "ended")
-				d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+				s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		} else if (before == "stream") {
 			fake::setStreamingActive(true);
-			d.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
-			d.addMark(0, "x");
+			s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+			s.addMark(0, "x");
 		}
-		const qint64 startCount = d.sessionStartCount;
-		const QString oldNotes = d.session.notesPath;
+		const MarkerSession::Watch watched = s.watch();
+		const QString oldNotes = s.session().notesPath;
 		fake::setStreamingActive(streaming);
 
-		d.handleFrontendEvent(event);
+		s.handleFrontendEvent(event);
 		QTest::qWait(1); // distinct session start times
 
-		QCOMPARE(d.sessionStartCount - startCount, qint64(starts));
+		QCOMPARE(s.watch().startCount - watched.startCount, qint64(starts));
 		if (after == "none") {
-			QVERIFY(!d.session.active);
-			QVERIFY(d.session.notesPath.isEmpty());
+			QVERIFY(!s.session().active);
+			QVERIFY(s.session().notesPath.isEmpty());
 		} else if (after == "ended") {
-			QVERIFY(!d.session.active);
-			QVERIFY2(d.session.endLine.startsWith(endLineStart), qPrintable(d.session.endLine));
+			QVERIFY(!s.session().active);
+			QVERIFY2(s.session().endLine.startsWith(endLineStart), qPrintable(s.session().endLine));
 		} else {
-			QVERIFY(d.session.active);
-			QCOMPARE(d.session.kind, after == "stream" ? Stream : Recording);
+			QVERIFY(s.session().active);
+			QCOMPARE(s.session().kind, after == "stream" ? Stream : Recording);
 		}
 		if (!endLineStart.isEmpty())
-			QVERIFY2(DockFixture::read(oldNotes).contains("\r\n" + endLineStart.toUtf8()),
+			QVERIFY2(SessionFixture::read(oldNotes).contains("\r\n" + endLineStart.toUtf8()),
 				 eventName(event));
 	}
 
 	void stopLinesAndOpenClipReasons()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		f.startRecording();
 		f.setSeconds(60);
-		d.startClip(30000, Exact, "go", QString());
+		s.startClip(30000, Exact, "go", QString());
 		f.setSeconds(125);
 		const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:");
-		d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
-		QVERIFY2(d.session.endLine.startsWith("Recording stopped at 00:02:05 (" + now),
-			 qPrintable(d.session.endLine));
-		const Marker &clip = d.session.markers.first();
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QVERIFY2(s.session().endLine.startsWith("Recording stopped at 00:02:05 (" + now),
+			 qPrintable(s.session().endLine));
+		const Marker &clip = s.session().markers.first();
 		QVERIFY(!clip.open);
 		QCOMPARE(clip.end.quality, Unknown);
 		QCOMPARE(clip.end.reason, QString("recording stopped at 00:02:05 before END was pressed"));
@@ -175,27 +181,27 @@ private slots:
 		QCOMPARE(fake::fileChangedConnections(f.output), 0);
 
 		// Ending again changes nothing.
-		const qint64 changes = d.sessionChangeCount;
-		d.endSession("again", "again");
-		QCOMPARE(d.sessionChangeCount, changes);
-		QVERIFY(d.session.endLine.startsWith("Recording stopped"));
+		const qint64 changes = s.watch().changeCount;
+		s.endSession("again", "again");
+		QCOMPARE(s.watch().changeCount, changes);
+		QVERIFY(s.session().endLine.startsWith("Recording stopped"));
 	}
 
 	void streamSessionAfterRecordingCountsFromStreamStart()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		fake::setStreamingActive(true);
-		d.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
 		f.startRecording();
-		QCOMPARE(d.session.kind, Recording);
+		QCOMPARE(s.session().kind, Recording);
 		QTest::qWait(50);
-		d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
-		QCOMPARE(d.session.kind, Stream);
-		QVERIFY(d.session.active);
-		QVERIFY(d.sessionTimeMs() >= 50);
-		QVERIFY(d.session.notesPath.endsWith(" stream time notes.txt"));
-		QCOMPARE(QFileInfo(d.session.notesPath).absolutePath(), f.folder());
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QCOMPARE(s.session().kind, Stream);
+		QVERIFY(s.session().active);
+		QVERIFY(s.sessionTimeMs() >= 50);
+		QVERIFY(s.session().notesPath.endsWith(" stream time notes.txt"));
+		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), f.folder());
 	}
 
 	void finishedLoading_data()
@@ -212,15 +218,15 @@ private slots:
 		QFETCH(bool, recording);
 		QFETCH(bool, streaming);
 		QFETCH(QString, kind);
-		DockFixture f;
+		SessionFixture f;
 		fake::setRecordingOutput(f.output);
 		fake::setRecordingActive(recording);
 		fake::setStreamingActive(streaming);
-		f.dock->handleFrontendEvent(OBS_FRONTEND_EVENT_FINISHED_LOADING);
-		QCOMPARE(f.dock->streamClock.isValid(), streaming);
-		QCOMPARE(f.dock->session.active, kind != "none");
+		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_FINISHED_LOADING);
+		QCOMPARE(f.session().streamClockRunning(), streaming);
+		QCOMPARE(f.session().session().active, kind != "none");
 		if (kind != "none")
-			QCOMPARE(f.dock->session.kind, kind == "stream" ? Stream : Recording);
+			QCOMPARE(f.session().session().kind, kind == "stream" ? Stream : Recording);
 	}
 
 	void recordingPathRules_data()
@@ -244,159 +250,158 @@ private slots:
 		QFETCH(QString, url);
 		QFETCH(bool, settings);
 		QFETCH(bool, named);
-		DockFixture f;
+		SessionFixture f;
 		obs_output_t *output = fake::createOutput(path, url, settings);
 		fake::setRecordingOutput(output);
-		f.dock->handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
-		QVERIFY(f.dock->session.active);
-		QCOMPARE(f.dock->session.recordingPath, named ? QString("/x/rec.mkv") : QString());
-		QCOMPARE(QFileInfo(f.dock->session.notesPath).fileName().startsWith("rec time notes"), named);
+		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
+		QVERIFY(f.session().session().active);
+		QCOMPARE(f.session().session().recordingPath, named ? QString("/x/rec.mkv") : QString());
+		QCOMPARE(QFileInfo(f.session().session().notesPath).fileName().startsWith("rec time notes"), named);
 		QCOMPARE(fake::outputRefs(output), 2);
 		QCOMPARE(fake::liveDataObjects(), 0);
-		f.dock->detachRecordingOutput();
+		f.session().detachRecordingOutput();
 		fake::destroyOutput(output);
 	}
 
 	void noOutputNoSession()
 	{
-		DockFixture f;
+		SessionFixture f;
 		fake::setStreamingActive(true);
-		f.dock->handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
 		fake::setRecordingOutput(nullptr);
-		f.dock->handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
-		QVERIFY(!f.dock->session.active);
-		QCOMPARE(f.dock->session.kind, Stream);
-		QVERIFY(f.dock->session.endLine.startsWith("Recording started."));
+		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
+		QVERIFY(!f.session().session().active);
+		QCOMPARE(f.session().session().kind, Stream);
+		QVERIFY(f.session().session().endLine.startsWith("Recording started."));
 		QVERIFY(fake::logTexts().contains("[tallyhook] Recording started but no recording output was found"));
 	}
 
 	void splitWithOpenClip()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		f.startRecording("part1.mkv");
-		d.session.sessionNote = "overall";
-		d.session.closingNote = "closing";
+		s.setSessionNotes(s.watch(), "overall", "closing");
 		f.setSeconds(10);
-		d.startClip(d.sessionTimeMs(), Exact, "boss", QString());
-		const QString oldNotes = d.session.notesPath;
+		s.startClip(s.sessionTimeMs(), Exact, "boss", QString());
+		const QString oldNotes = s.session().notesPath;
 		f.setSeconds(90);
 		const QByteArray next = f.path("part2.mkv").toUtf8();
 		fake::emitFileChanged(f.output, &next);
-		f.setSeconds(100);                       // the UI thread gets to it later
-		QCOMPARE(d.session.notesPath, oldNotes); // queued, not yet run
+		f.setSeconds(100);                         // the UI thread gets to it later
+		QCOMPARE(s.session().notesPath, oldNotes); // queued, not yet run
 		QCoreApplication::processEvents();
 
-		const QByteArray old = DockFixture::read(oldNotes);
+		const QByteArray old = SessionFixture::read(oldNotes);
 		QVERIFY2(old.contains("  START   00:00:10   boss\r\n  END     00:01:30   (file split here - "
 				      "continues in part2.mkv)\r\n"),
 			 old.constData());
 		QVERIFY(old.contains(
 			"\r\nFile split at 00:01:30. Notes continue in the notes file for part2.mkv.\r\n"));
 
-		QCOMPARE(d.session.recordingPath, f.path("part2.mkv"));
-		QCOMPARE(d.session.notesPath, f.path("part2 time notes.txt"));
-		QCOMPARE(d.session.sessionNote, QString("overall"));
-		QCOMPARE(d.session.closingNote, QString());
-		QCOMPARE(d.frameOffset, 90 * 30);
-		const QByteArray fresh = DockFixture::read(d.session.notesPath);
+		QCOMPARE(s.session().recordingPath, f.path("part2.mkv"));
+		QCOMPARE(s.session().notesPath, f.path("part2 time notes.txt"));
+		QCOMPARE(s.session().sessionNote, QString("overall"));
+		QCOMPARE(s.session().closingNote, QString());
+		QCOMPARE(s.recordingTimeMs(90 * 30), qint64(0)); // the new file starts at the split
+		const QByteArray fresh = SessionFixture::read(s.session().notesPath);
 		QVERIFY(fresh.contains("Recording note:\r\n  overall\r\n"));
 		QVERIFY(fresh.contains("  START   00:00:00   boss  (continued from the previous file)\r\n"
 				       "  END     --:--:--   (clip still open)\r\n"));
-		QCOMPARE(d.messageLabel->text(), QString("Recording split into a new file: part2.mkv"));
+		QCOMPARE(f.lastMessage(), QString("Recording split into a new file: part2.mkv"));
 
 		// The clock restarts at the split.
 		f.setSeconds(100);
-		QCOMPARE(d.sessionTimeMs(), qint64(10000));
+		QCOMPARE(s.sessionTimeMs(), qint64(10000));
 		QCOMPARE(fake::fileChangedConnections(f.output), 1);
 	}
 
 	void splitWithoutOpenClipAndIgnoredSplits()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		f.startRecording("a.mkv");
 		f.setSeconds(5);
 		fake::emitFileChanged(f.output, nullptr); // no next_file
 		QCoreApplication::processEvents();
-		QVERIFY(d.session.active);
-		QVERIFY(d.session.markers.isEmpty());
-		QVERIFY(!QFileInfo::exists(d.session.notesPath));
+		QVERIFY(s.session().active);
+		QVERIFY(s.session().markers.isEmpty());
+		QVERIFY(!QFileInfo::exists(s.session().notesPath));
 
-		d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
-		const qint64 starts = d.sessionStartCount;
-		d.splitRecordingFile(f.path("b.mkv"), 10);
-		QCOMPARE(d.sessionStartCount, starts);
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		const qint64 starts = s.watch().startCount;
+		s.splitRecordingFile(f.path("b.mkv"), 10);
+		QCOMPARE(s.watch().startCount, starts);
 	}
 
 	// The old file's end line points to the new notes file, so after a
 	// written file the new one is written at the split, with the overall note.
 	void splitAfterWrittenFileWritesTheNextFile()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		f.startRecording("a.mkv");
-		d.addMark(1000, "x");
-		d.session.sessionNote = "marathon";
-		d.commit();
+		s.addMark(1000, "x");
+		s.setSessionNotes(s.watch(), "marathon", QString());
 		f.setSeconds(20);
-		d.splitRecordingFile(f.path("b.mkv"), 20 * 30);
-		QCOMPARE(QFileInfo(d.session.notesPath).fileName(), QString("b time notes.txt"));
-		QVERIFY(d.notesWritten);
-		const QByteArray text = DockFixture::read(d.session.notesPath);
+		s.splitRecordingFile(f.path("b.mkv"), 20 * 30);
+		QCOMPARE(QFileInfo(s.session().notesPath).fileName(), QString("b time notes.txt"));
+		QVERIFY(s.notesWritten());
+		const QByteArray text = SessionFixture::read(s.session().notesPath);
 		QVERIFY2(text.contains("\r\nRecording note:\r\n  marathon\r\n"), text.constData());
 		QVERIFY2(text.contains("\r\n(no markers yet)\r\n"), text.constData());
 
 		f.setSeconds(30);
-		d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
-		QVERIFY(DockFixture::read(d.session.notesPath).contains("\r\nRecording stopped at 00:00:10 ("));
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QVERIFY(SessionFixture::read(s.session().notesPath).contains("\r\nRecording stopped at 00:00:10 ("));
 	}
 
 	void exitEndsAndReleases()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.startClip(0, Exact, "a", QString());
+		s.startClip(0, Exact, "a", QString());
 		f.setSeconds(42);
-		d.handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
-		QCOMPARE(d.session.endLine, QString("OBS closed at 00:00:42"));
-		QCOMPARE(d.session.markers.first().end.reason,
+		QSignalSpy exiting(&s, &MarkerSession::exiting);
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
+		QCOMPARE(exiting.count(), 1);
+		QCOMPARE(s.session().endLine, QString("OBS closed at 00:00:42"));
+		QCOMPARE(s.session().markers.first().end.reason,
 			 QString("OBS closed at 00:00:42 before END was pressed"));
-		QVERIFY(DockFixture::read(d.session.notesPath).endsWith("\r\nOBS closed at 00:00:42\r\n"));
-		QVERIFY(!d.recordingOutput);
+		QVERIFY(SessionFixture::read(s.session().notesPath).endsWith("\r\nOBS closed at 00:00:42\r\n"));
+		QVERIFY(!s.recordingOutput());
 		QCOMPARE(fake::outputRefs(f.output), 1);
-		QVERIFY(!d.tickTimer->isActive());
 	}
 
 	void hotkeys()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
-		d.hotkeyStart();
-		d.hotkeyEnd();
-		d.hotkeyMark();
-		QVERIFY(d.session.markers.isEmpty());
-		QCOMPARE(d.messageLabel->text(), QString());
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		s.hotkeyStart();
+		s.hotkeyEnd();
+		s.hotkeyMark();
+		QVERIFY(s.session().markers.isEmpty());
+		QVERIFY(f.messages.isEmpty());
 
 		f.startRecording();
 		f.setSeconds(60);
-		d.hotkeyStart();
-		QCOMPARE(d.messageLabel->text(), QString("Hotkey: clip started at 00:01:00"));
+		s.hotkeyStart();
+		QCOMPARE(f.lastMessage(), QString("Hotkey: clip started at 00:01:00"));
 		f.setSeconds(90);
-		d.hotkeyMark();
-		QCOMPARE(d.messageLabel->text(), QString("Hotkey: mark saved at 00:01:30"));
-		QVERIFY(d.session.openClip());
+		s.hotkeyMark();
+		QCOMPARE(f.lastMessage(), QString("Hotkey: mark saved at 00:01:30"));
+		QVERIFY(s.session().openClip());
 		f.setSeconds(120);
-		d.hotkeyStart();
-		QCOMPARE(d.messageLabel->text(), QString("Hotkey: clip started at 00:02:00"));
+		s.hotkeyStart();
+		QCOMPARE(f.lastMessage(), QString("Hotkey: clip started at 00:02:00"));
 		f.setSeconds(150);
-		d.hotkeyEnd();
-		QCOMPARE(d.messageLabel->text(), QString("Hotkey: clip ended at 00:02:30"));
+		s.hotkeyEnd();
+		QCOMPARE(f.lastMessage(), QString("Hotkey: clip ended at 00:02:30"));
 		f.setSeconds(300);
-		d.hotkeyEnd();
+		s.hotkeyEnd();
 
-		const QByteArray text = DockFixture::read(d.session.notesPath);
+		const QByteArray text = SessionFixture::read(s.session().notesPath);
 		const QByteArray expected = "--------------------------------------------------\r\n"
 					    "\r\nClip 1\r\n"
 					    "  START   00:01:00   (no note)\r\n"
@@ -410,10 +415,10 @@ private slots:
 					    "  START   ??:??:??   (START was not pressed)\r\n"
 					    "  END     00:05:00   (no note)\r\n";
 		QVERIFY2(text.endsWith(expected), text.constData());
-		QCOMPARE(d.session.markers.last().issues(), (QStringList{"no start", "no note"}));
-		QCOMPARE(d.session.nextId, 5);
+		QCOMPARE(s.session().markers.last().issues(), (QStringList{"no start", "no note"}));
+		QCOMPARE(s.session().nextId, 5);
 	}
 };
 
-QTEST_MAIN(SessionLifecycleTest)
+QTEST_GUILESS_MAIN(SessionLifecycleTest)
 #include "test-session-lifecycle.moc"

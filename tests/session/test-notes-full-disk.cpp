@@ -1,11 +1,8 @@
 // Writing the notes file on a really full disk: a small tmpfs mounted in a
 // private mount namespace (needs root; skipped otherwise).
 
-#include "dock-fixture.hpp"
+#include "session-fixture.hpp"
 #include "mount-namespace.hpp"
-
-#include <QApplication>
-#include <QLabel>
 
 #include <sys/mount.h>
 
@@ -47,48 +44,48 @@ private slots:
 
 	void fullDiskKeepsThePreviousNotes()
 	{
-		DockFixture f;
+		SessionFixture f;
 		const QString disk = f.path("disk");
 		QVERIFY(QDir().mkpath(disk));
 		QVERIFY2(mount("tmpfs", disk.toUtf8().constData(), "tmpfs", 0, "size=512k") == 0, strerror(errno));
 
-		MarkerDock &d = *f.dock;
+		MarkerSession &s = f.session();
 		f.startRecording("disk/game.mkv");
-		const QString notes = d.session.notesPath;
+		const QString notes = s.session().notesPath;
 		QCOMPARE(QFileInfo(notes).absolutePath(), disk);
 		for (int i = 0; i < 40; ++i)
-			d.addMark(i * 1000, QString(1000, QChar('a' + i % 26)));
-		QVERIFY(d.notesWritten);
-		QCOMPARE(f.read(notes), d.session.documentText().toUtf8());
+			s.addMark(i * 1000, QString(1000, QChar('a' + i % 26)));
+		QVERIFY(s.notesWritten());
+		QCOMPARE(f.read(notes), s.session().documentText().toUtf8());
 
 		const int fillers = fillDisk(disk);
 		QVERIFY(fillers > 10);
 		// One free page: too little for a second copy of the file, enough
 		// for the direct write, which reuses the file's own space.
 		QVERIFY(QFile::remove(QDir(disk).filePath(QString("filler-%1").arg(fillers - 1))));
-		d.addMark(50000, "fits directly");
-		QCOMPARE(f.read(notes), d.session.documentText().toUtf8());
-		QCOMPARE(d.messageLabel->text(), QString());
+		s.addMark(50000, "fits directly");
+		QCOMPARE(f.read(notes), s.session().documentText().toUtf8());
+		QCOMPARE(f.lastMessage(), QString());
 
 		// Now nothing fits: the direct write must not leave a truncated file.
 		fillDisk(disk);
 		const QByteArray before = f.read(notes);
-		const qint64 sizeBefore = d.lastWrittenSize;
+		const qint64 sizeBefore = s.lastWrittenSize();
 		fake::logLines().clear();
-		d.addMark(60000, QString(200000, 'z'));
+		s.addMark(60000, QString(200000, 'z'));
 		QCOMPARE(f.read(notes), before);
-		QCOMPARE(d.lastWrittenSize, sizeBefore);
-		QVERIFY(d.notesWritten);
+		QCOMPARE(s.lastWrittenSize(), sizeBefore);
+		QVERIFY(s.notesWritten());
 		QCOMPARE(fake::logTexts(), QStringList{"[tallyhook] Could not write notes file: " + notes});
-		QCOMPARE(d.messageLabel->text(), QString("Could not save the notes file! Check the save location."));
+		QCOMPARE(f.lastMessage(), QString("Could not save the notes file! Check the save location."));
 
 		// Once there is room again, the next change writes everything, and
 		// the restored file does not count as a hand edit.
 		for (const QString &name : QDir(disk).entryList({"filler-*"}, QDir::Files))
 			QFile::remove(QDir(disk).filePath(name));
-		d.showMessage(QString());
-		d.addMark(70000, "room again");
-		QCOMPARE(f.read(notes), d.session.documentText().toUtf8());
+		f.messages.clear();
+		s.addMark(70000, "room again");
+		QCOMPARE(f.read(notes), s.session().documentText().toUtf8());
 		QCOMPARE(QDir(disk).entryList({"*hand edit*"}, QDir::Files), QStringList());
 		QVERIFY(umount2(disk.toUtf8().constData(), MNT_DETACH) == 0);
 	}
@@ -97,7 +94,7 @@ private slots:
 int main(int argc, char **argv)
 {
 	reexecInPrivateMountNamespace(argc, argv);
-	QApplication app(argc, argv);
+	QCoreApplication app(argc, argv);
 	NotesFullDiskTest test;
 	return QTest::qExec(&test, argc, argv);
 }

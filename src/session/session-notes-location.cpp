@@ -1,4 +1,4 @@
-#include "marker-dock.hpp"
+#include "marker-session.hpp"
 #include "notes-naming.hpp"
 
 #include <QDir>
@@ -18,7 +18,7 @@ QString configText(config_t *config, const char *section, const char *key)
 
 } // namespace
 
-QString MarkerDock::profileRecordingFolder() const
+QString MarkerSession::profileRecordingFolder() const
 {
 	QString folder;
 	if (config_t *config = obs_frontend_get_profile_config()) {
@@ -38,27 +38,27 @@ QString MarkerDock::profileRecordingFolder() const
 	return folder;
 }
 
-QString MarkerDock::notesFolder(const QString &recordingPath) const
+QString MarkerSession::notesFolder(const QString &recordingPath) const
 {
-	if (useCustomFolder && !customFolder.isEmpty())
-		return customFolder;
+	if (customFolderOn && !chosenFolder.isEmpty())
+		return chosenFolder;
 	return defaultNotesFolder(recordingPath);
 }
 
 // Where the notes go without a custom folder.
-QString MarkerDock::defaultNotesFolder(const QString &recordingPath) const
+QString MarkerSession::defaultNotesFolder(const QString &recordingPath) const
 {
 	if (!recordingPath.isEmpty())
 		return QFileInfo(recordingPath).absolutePath();
 	return profileRecordingFolder();
 }
 
-QString MarkerDock::notesFilePath(const Session &forSession) const
+QString MarkerSession::notesFilePath(const Session &forSession) const
 {
 	return notesFilePathIn(forSession, notesFolder(forSession.recordingPath));
 }
 
-QString MarkerDock::notesFilePathIn(const Session &forSession, const QString &folderPath) const
+QString MarkerSession::notesFilePathIn(const Session &forSession, const QString &folderPath) const
 {
 	return freeNotesPath(folderPath, notesBaseName(forSession));
 }

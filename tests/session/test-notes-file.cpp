@@ -1,11 +1,7 @@
-#include "dock-fixture.hpp"
-#include "path-text.hpp"
-#include "plugin-log.hpp"
+#include "session-fixture.hpp"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPushButton>
 #include <QStandardPaths>
 
 namespace {
@@ -17,7 +13,7 @@ QByteArray appendByHand(const QString &notes, const QByteArray &text)
 	if (file.open(QIODevice::Append))
 		file.write(text);
 	file.close();
-	return DockFixture::read(notes);
+	return SessionFixture::read(notes);
 }
 
 } // namespace
@@ -55,7 +51,7 @@ private slots:
 		QFETCH(QString, mode);
 		QFETCH(QString, recType);
 		QFETCH(QString, usedKey);
-		DockFixture f;
+		SessionFixture f;
 		fake::reset();
 		const QStringList keys{"AdvOut/RecFilePath", "AdvOut/FFFilePath", "SimpleOutput/FilePath"};
 		for (const QString &key : keys) {
@@ -73,12 +69,12 @@ private slots:
 		const QString expected = usedKey.isEmpty()
 						 ? QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)
 						 : f.path(QString(usedKey).replace('/', '-'));
-		QCOMPARE(f.dock->profileRecordingFolder(), expected);
+		QCOMPARE(f.session().profileRecordingFolder(), expected);
 
 		// A configured folder that does not exist falls back to the movies folder.
 		if (!usedKey.isEmpty()) {
 			QDir(expected).removeRecursively();
-			QCOMPARE(f.dock->profileRecordingFolder(),
+			QCOMPARE(f.session().profileRecordingFolder(),
 				 QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
 		}
 	}
@@ -114,7 +110,7 @@ private slots:
 		QFETCH(QString, recording);
 		QFETCH(QStringList, existing);
 		QFETCH(QString, expected);
-		DockFixture f;
+		SessionFixture f;
 		for (const QString &name : existing) {
 			if (name.endsWith('/')) {
 				QDir().mkpath(f.path(name));
@@ -128,112 +124,112 @@ private slots:
 		s.started = QDateTime(QDate(2024, 5, 1), QTime(20, 15, 0));
 		if (!recording.isEmpty())
 			s.recordingPath = f.path(recording);
-		QCOMPARE(f.dock->notesFilePath(s), f.path(expected));
+		QCOMPARE(f.session().notesFilePath(s), f.path(expected));
 	}
 
 	void customFolderRules()
 	{
-		DockFixture f;
+		SessionFixture f;
 		Session s;
 		s.recordingPath = f.path("rec.mkv");
 		s.started = QDateTime::currentDateTime();
-		f.dock->useCustomFolder = true;
-		QCOMPARE(f.dock->notesFolder(s.recordingPath), f.folder()); // flag on, folder empty
-		f.dock->customFolder = f.path("custom/deeper");
-		QCOMPARE(f.dock->notesFilePath(s), f.path("custom/deeper/rec time notes.txt"));
+		f.session().useFolder(QString());
+		QVERIFY(f.session().useCustomFolder());
+		QCOMPARE(f.session().notesFolder(s.recordingPath), f.folder()); // flag on, folder empty
+		f.session().useFolder(f.path("custom/deeper"));
+		QCOMPARE(f.session().notesFilePath(s), f.path("custom/deeper/rec time notes.txt"));
 
 		// The first write creates the missing folder with its parents.
 		f.startRecording();
-		QCOMPARE(f.dock->session.notesPath, f.path("custom/deeper/rec time notes.txt"));
-		f.dock->addMark(1000, "x");
+		QCOMPARE(f.session().session().notesPath, f.path("custom/deeper/rec time notes.txt"));
+		f.session().addMark(1000, "x");
 		QVERIFY(QFileInfo::exists(f.path("custom/deeper/rec time notes.txt")));
 	}
 
 	void firstChangeWritesUtf8WithoutBom()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		f.startRecording(QString::fromUtf8("Ночной стрим part.one.mkv"));
-		const QString notes = d.session.notesPath;
+		const QString notes = s.session().notesPath;
 		QCOMPARE(QFileInfo(notes).fileName(), QString::fromUtf8("Ночной стрим part.one time notes.txt"));
 		QVERIFY(fake::logTexts().contains("[tallyhook] Session started, notes file: " + notes));
-		QCOMPARE(unbrokenPath(d.locationLabel->text()),
-			 "Notes will be saved to: " + QDir::toNativeSeparators(notes));
+		QVERIFY(!s.notesWritten());
 		QVERIFY(!QFileInfo::exists(notes));
 
-		d.addMark(2000, QString::fromUtf8("%1 \xF0\x9F\x94\xA5"));
-		QVERIFY(d.notesWritten);
-		const QByteArray bytes = DockFixture::read(notes);
-		QCOMPARE(bytes, d.session.documentText().toUtf8());
+		s.addMark(2000, QString::fromUtf8("%1 \xF0\x9F\x94\xA5"));
+		QVERIFY(s.notesWritten());
+		const QByteArray bytes = SessionFixture::read(notes);
+		QCOMPARE(bytes, s.session().documentText().toUtf8());
 		QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
-		QCOMPARE(d.lastWrittenSize, qint64(bytes.size()));
-		QCOMPARE(unbrokenPath(d.locationLabel->text()), "Notes file: " + QDir::toNativeSeparators(notes));
-		QVERIFY(d.openFileButton->isEnabled());
+		QCOMPARE(s.lastWrittenSize(), qint64(bytes.size()));
 	}
 
 	void noContentNoFile()
 	{
-		DockFixture f;
+		SessionFixture f;
 		f.startRecording();
-		f.dock->handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
-		QVERIFY(!QFileInfo::exists(f.dock->session.notesPath));
-		QVERIFY(!f.dock->notesWritten);
+		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QVERIFY(!QFileInfo::exists(f.session().session().notesPath));
+		QVERIFY(!f.session().notesWritten());
 	}
 
 	void deletedFileIsWrittenAgainQuietly()
 	{
-		DockFixture f;
+		SessionFixture f;
 		f.startRecording();
-		f.dock->addMark(1000, "a");
-		QVERIFY(QFile::remove(f.dock->session.notesPath));
-		f.dock->showMessage(QString());
-		f.dock->addMark(2000, "b");
-		QCOMPARE(DockFixture::read(f.dock->session.notesPath), f.dock->session.documentText().toUtf8());
-		QCOMPARE(f.dock->messageLabel->text(), QString());
+		f.session().addMark(1000, "a");
+		QVERIFY(QFile::remove(f.session().session().notesPath));
+		f.messages.clear();
+		f.session().addMark(2000, "b");
+		QCOMPARE(SessionFixture::read(f.session().session().notesPath),
+			 f.session().session().documentText().toUtf8());
+		QVERIFY(f.messages.isEmpty());
 		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 0);
 	}
 
 	void handEditIsKeptAside()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, "a");
-		const QString notes = d.session.notesPath;
+		s.addMark(1000, "a");
+		const QString notes = s.session().notesPath;
 		const QByteArray edited = appendByHand(notes, "my own words\r\n");
 
-		d.addMark(2000, "b");
+		s.addMark(2000, "b");
 		const QStringList copies =
 			QDir(f.folder()).entryList({"rec time notes (hand edit *).txt"}, QDir::Files);
 		QCOMPARE(copies.size(), 1);
 		QVERIFY(QRegularExpression("^rec time notes \\(hand edit \\d\\d-\\d\\d-\\d\\d\\)\\.txt$")
 				.match(copies.first())
 				.hasMatch());
-		QCOMPARE(DockFixture::read(f.path(copies.first())), edited);
-		QCOMPARE(d.messageLabel->text(),
+		QCOMPARE(SessionFixture::read(f.path(copies.first())), edited);
+		QCOMPARE(f.lastMessage(),
 			 "The notes file was changed outside the panel. That version was kept as: " + copies.first());
-		QCOMPARE(DockFixture::read(notes), d.session.documentText().toUtf8());
+		QCOMPARE(SessionFixture::read(notes), s.session().documentText().toUtf8());
 
 		// The panel's own write is the new baseline: no copy for the next change.
-		d.addMark(3000, "c");
+		s.addMark(3000, "c");
 		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 1);
 	}
 
 	// A same-size edit with a new time counts as well.
 	void editWithSameSizeButNewTime()
 	{
-		DockFixture f;
+		SessionFixture f;
 		f.startRecording();
-		f.dock->addMark(1000, "a");
-		QFile file(f.dock->session.notesPath);
+		f.session().addMark(1000, "a");
+		QFile file(f.session().session().notesPath);
 		QVERIFY(file.open(QIODevice::ReadWrite));
 		file.seek(0);
 		file.write("X");
 		file.close();
 		QVERIFY(file.open(QIODevice::ReadWrite));
-		QVERIFY(file.setFileTime(f.dock->lastWrittenModified.addSecs(-60), QFileDevice::FileModificationTime));
+		QVERIFY(file.setFileTime(f.session().lastWrittenModified().addSecs(-60),
+					 QFileDevice::FileModificationTime));
 		file.close();
-		f.dock->addMark(2000, "b");
+		f.session().addMark(2000, "b");
 		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 1);
 	}
 
@@ -241,28 +237,28 @@ private slots:
 	// and the save goes on.
 	void handEditCopiesInOneSecondGetACounter()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, "a");
-		const QString notes = d.session.notesPath;
+		s.addMark(1000, "a");
+		const QString notes = s.session().notesPath;
 		const QByteArray edited = appendByHand(notes, "mine\r\n");
 
 		// The plain copy name of the next seconds is already taken.
 		const QTime now = QTime::currentTime();
-		for (int s = 0; s < 5; ++s)
+		for (int second = 0; second < 5; ++second)
 			QVERIFY(QDir().mkpath(f.path(QString("rec time notes (hand edit %1).txt")
-							     .arg(now.addSecs(s).toString("HH-mm-ss")))));
-		d.addMark(2000, "b");
+							     .arg(now.addSecs(second).toString("HH-mm-ss")))));
+		s.addMark(2000, "b");
 		const QStringList copies = QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files);
 		QCOMPARE(copies.size(), 1);
 		QVERIFY2(QRegularExpression("^rec time notes \\(hand edit \\d\\d-\\d\\d-\\d\\d, 2\\)\\.txt$")
 				 .match(copies.first())
 				 .hasMatch(),
 			 qPrintable(copies.first()));
-		QCOMPARE(DockFixture::read(f.path(copies.first())), edited);
-		QCOMPARE(DockFixture::read(notes), d.session.documentText().toUtf8());
-		QCOMPARE(d.messageLabel->text(),
+		QCOMPARE(SessionFixture::read(f.path(copies.first())), edited);
+		QCOMPARE(SessionFixture::read(notes), s.session().documentText().toUtf8());
+		QCOMPARE(f.lastMessage(),
 			 "The notes file was changed outside the panel. That version was kept as: " + copies.first());
 	}
 
@@ -272,18 +268,18 @@ private slots:
 	// own name still fits.
 	void handEditWithoutCopyIsNotOverwritten()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		f.startRecording(QString(230, 'x') + ".mkv");
-		d.addMark(1000, "a");
-		const QString notes = d.session.notesPath;
+		s.addMark(1000, "a");
+		const QString notes = s.session().notesPath;
 		QVERIFY(QFileInfo::exists(notes));
 		const QByteArray edited = appendByHand(notes, "mine\r\n");
 
 		fake::logLines().clear();
-		d.addMark(2000, "b");
-		QCOMPARE(DockFixture::read(notes), edited);
-		QCOMPARE(d.messageLabel->text(),
+		s.addMark(2000, "b");
+		QCOMPARE(SessionFixture::read(notes), edited);
+		QCOMPARE(f.lastMessage(),
 			 QString("The notes file was changed outside the panel and could not be copied aside, so it "
 				 "was left as it is. The panel will try again at the next change."));
 		QCOMPARE(fake::logTexts(),
@@ -292,37 +288,34 @@ private slots:
 
 		// The user puts their edit away: the next change writes every marker.
 		QVERIFY(QFile::remove(notes));
-		d.addMark(3000, "c");
-		QCOMPARE(DockFixture::read(notes), d.session.documentText().toUtf8());
-		QVERIFY(DockFixture::read(notes).contains("AT      00:00:02   b"));
+		s.addMark(3000, "c");
+		QCOMPARE(SessionFixture::read(notes), s.session().documentText().toUtf8());
+		QVERIFY(SessionFixture::read(notes).contains("AT      00:00:02   b"));
 	}
 
 	// The recording's folder sits under a regular file, so nothing can be
 	// written there until that file is gone.
 	void unwritableLocationFailsAndRecovers()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
-		QFile blocker(f.path("blocker"));
-		QVERIFY(blocker.open(QIODevice::WriteOnly));
-		blocker.close();
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		QVERIFY(f.makeFile("blocker"));
 		f.startRecording("blocker/rec.mkv");
 		fake::logLines().clear();
 
-		d.addMark(1000, "a");
-		QVERIFY(!d.notesWritten);
-		QCOMPARE(d.lastWrittenSize, qint64(-1));
+		s.addMark(1000, "a");
+		QVERIFY(!s.notesWritten());
+		QCOMPARE(s.lastWrittenSize(), qint64(-1));
 		QCOMPARE(fake::logLines().size(), 1);
 		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
 		QCOMPARE(fake::logLines().first().text,
-			 "[tallyhook] Could not write notes file: " + d.session.notesPath);
-		QCOMPARE(d.messageLabel->text(), QString("Could not save the notes file! Check the save location."));
-		QVERIFY(!d.openFileButton->isEnabled());
+			 "[tallyhook] Could not write notes file: " + s.session().notesPath);
+		QCOMPARE(f.lastMessage(), QString("Could not save the notes file! Check the save location."));
 
 		QVERIFY(QFile::remove(f.path("blocker")));
-		d.addMark(2000, "b");
-		QVERIFY(d.notesWritten);
-		QCOMPARE(DockFixture::read(d.session.notesPath), d.session.documentText().toUtf8());
+		s.addMark(2000, "b");
+		QVERIFY(s.notesWritten());
+		QCOMPARE(SessionFixture::read(s.session().notesPath), s.session().documentText().toUtf8());
 	}
 
 	// A first save that failed is made up for when the session ends, even
@@ -342,26 +335,24 @@ private slots:
 	{
 		QFETCH(QString, end);
 		QFETCH(QString, endLine);
-		DockFixture f;
-		MarkerDock &d = *f.dock;
-		QFile blocker(f.path("blocker"));
-		QVERIFY(blocker.open(QIODevice::WriteOnly));
-		blocker.close();
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		QVERIFY(f.makeFile("blocker"));
 		f.startRecording("blocker/a.mkv");
-		d.addMark(1000, "first");
-		const QString notes = d.session.notesPath;
-		QVERIFY(!d.notesWritten);
+		s.addMark(1000, "first");
+		const QString notes = s.session().notesPath;
+		QVERIFY(!s.notesWritten());
 
 		QVERIFY(QFile::remove(f.path("blocker")));
 		f.setSeconds(9);
 		if (end == "stop")
-			d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+			s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		else if (end == "split")
-			d.splitRecordingFile(f.path("blocker/b.mkv"), 9 * 30);
+			s.splitRecordingFile(f.path("blocker/b.mkv"), 9 * 30);
 		else
-			d.handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
+			s.handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
 
-		const QByteArray text = DockFixture::read(notes);
+		const QByteArray text = SessionFixture::read(notes);
 		QVERIFY2(text.contains("  AT      00:00:01   first\r\n"), text.constData());
 		QVERIFY2(text.contains("\r\n" + endLine.toUtf8()), text.constData());
 	}
@@ -377,60 +368,57 @@ private slots:
 	void unusableCustomFolderFallsBack()
 	{
 		QFETCH(bool, stream);
-		DockFixture f;
-		MarkerDock &d = *f.dock;
-		QFile blocker(f.path("blocker"));
-		QVERIFY(blocker.open(QIODevice::WriteOnly));
-		blocker.close();
-		d.useCustomFolder = true;
-		d.customFolder = f.path("blocker/notes");
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		QVERIFY(f.makeFile("blocker"));
+		s.useFolder(f.path("blocker/notes"));
 		const QString recordings = f.path("recordings");
 		QVERIFY(QDir().mkpath(recordings));
 		if (stream) {
 			fake::setStreamingActive(true);
-			d.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+			s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
 		} else {
 			f.startRecording("recordings/rec.mkv");
 		}
-		QCOMPARE(QFileInfo(d.session.notesPath).absolutePath(), f.path("blocker/notes"));
+		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), f.path("blocker/notes"));
 		fake::logLines().clear();
 
-		d.addMark(1000, "a");
+		s.addMark(1000, "a");
 		const QString expectedFolder = stream ? f.folder() : recordings;
-		QVERIFY(d.notesWritten);
-		QCOMPARE(QFileInfo(d.session.notesPath).absolutePath(), expectedFolder);
-		QCOMPARE(DockFixture::read(d.session.notesPath), d.session.documentText().toUtf8());
+		QVERIFY(s.notesWritten());
+		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), expectedFolder);
+		QCOMPARE(SessionFixture::read(s.session().notesPath), s.session().documentText().toUtf8());
 		const QString native = QDir::toNativeSeparators(expectedFolder);
-		QCOMPARE(d.messageLabel->text(),
+		QCOMPARE(f.lastMessage(),
 			 "The chosen notes folder cannot be used. Notes are saved in " + native + " instead.");
 		QCOMPARE(fake::logTexts(),
 			 QStringList{"[tallyhook] Custom notes folder cannot be used, notes saved in: " + native});
 		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
-		QCOMPARE(unbrokenPath(d.locationLabel->text()), "Notes file: " + QDir::toNativeSeparators(d.session.notesPath));
-		QVERIFY(d.useCustomFolder);
-		QCOMPARE(d.customFolder, f.path("blocker/notes"));
+		QVERIFY(s.useCustomFolder());
+		QCOMPARE(s.customFolder(), f.path("blocker/notes"));
 
 		// Later changes go to the same file, quietly.
-		d.showMessage(QString());
-		d.addMark(2000, "b");
-		QCOMPARE(DockFixture::read(d.session.notesPath), d.session.documentText().toUtf8());
-		QCOMPARE(d.messageLabel->text(), QString());
+		f.messages.clear();
+		s.addMark(2000, "b");
+		QCOMPARE(SessionFixture::read(s.session().notesPath), s.session().documentText().toUtf8());
+		QVERIFY(f.messages.isEmpty());
 	}
 
 	void endLineIsWrittenOnlyAfterAnEarlierWrite()
 	{
-		DockFixture f;
-		MarkerDock &d = *f.dock;
+		SessionFixture f;
+		MarkerSession &s = f.session();
 		f.startRecording();
-		d.addMark(1000, "a");
-		d.session.markers.clear();
-		d.commit(); // written before, so the empty document is written too
-		QVERIFY(DockFixture::read(d.session.notesPath).contains("(no markers yet)"));
+		s.addMark(1000, "a");
+		s.changeSession([](Session &session) {
+			session.markers.clear();
+		}); // written before, so the empty document is written too
+		QVERIFY(SessionFixture::read(s.session().notesPath).contains("(no markers yet)"));
 		f.setSeconds(65);
-		d.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
-		QVERIFY(DockFixture::read(d.session.notesPath).contains("\r\nRecording stopped at 00:01:05 ("));
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QVERIFY(SessionFixture::read(s.session().notesPath).contains("\r\nRecording stopped at 00:01:05 ("));
 	}
 };
 
-QTEST_MAIN(NotesFileTest)
+QTEST_GUILESS_MAIN(NotesFileTest)
 #include "test-notes-file.moc"

@@ -1,12 +1,12 @@
-#include "marker-dock.hpp"
+#include "marker-session.hpp"
 
 // Only the UI thread changes the clock, so it reads it without the lock.
-qint64 MarkerDock::sessionTimeMs() const
+qint64 MarkerSession::sessionTimeMs() const
 {
-	return sessionTimeMsFor(session.kind);
+	return sessionTimeMsFor(current.kind);
 }
 
-MarkerDock::PressTime MarkerDock::pressTime() const
+MarkerSession::PressTime MarkerSession::pressTime() const
 {
 	std::lock_guard<std::mutex> lock(clockMutex);
 	return {sessionTimeMsFor(clockKind), clockEpoch};
@@ -15,27 +15,27 @@ MarkerDock::PressTime MarkerDock::pressTime() const
 // A press is timed when the key went down, not when the UI thread got to it;
 // only a press from before a change of the time base (a split, a new
 // session) is timed anew.
-qint64 MarkerDock::timeOfPress(PressTime at) const
+qint64 MarkerSession::timeOfPress(PressTime at) const
 {
 	return at.clockEpoch == clockEpoch ? at.ms : sessionTimeMs();
 }
 
-qint64 MarkerDock::sessionTimeMsFor(SessionKind kind) const
+qint64 MarkerSession::sessionTimeMsFor(SessionKind kind) const
 {
 	if (kind == Stream)
 		return streamClock.isValid() ? streamClock.elapsed() : 0;
-	if (!recordingOutput)
+	if (!output)
 		return 0;
-	return recordingTimeMs(obs_output_get_total_frames(recordingOutput));
+	return recordingTimeMs(obs_output_get_total_frames(output));
 }
 
-qint64 MarkerDock::recordingTimeMs(qint32 frames) const
+qint64 MarkerSession::recordingTimeMs(qint32 frames) const
 {
-	if (!recordingOutput)
+	if (!output)
 		return 0;
 
 	double rate = 0.0;
-	if (video_t *video = obs_output_video(recordingOutput))
+	if (video_t *video = obs_output_video(output))
 		rate = video_output_get_frame_rate(video);
 	if (!(rate > 0.0)) {
 		obs_video_info info = {};
