@@ -3,41 +3,48 @@
 
 // Hotkeys never ask: one press, one marker at the current session time.
 
-void MarkerDock::hotkeyStart(PressTime at)
+qint32 MarkerDock::hotkeyStart(PressTime at, const QString &note)
 {
 	if (!session.active)
-		return;
+		return 0;
 	const qint64 t = timeOfPress(at);
 	if (Marker *open = session.openClip())
 		closeClip(open, 0, Unknown, QString(), QStringLiteral("START was pressed again before END"));
-	startClip(t, Exact, QString(), QString());
+	const qint32 id = session.nextId;
+	startClip(t, Exact, note, QString());
 	showMessage(QStringLiteral("Hotkey: clip started at %1").arg(formatTime(t)));
+	return id;
 }
 
-void MarkerDock::hotkeyEnd(PressTime at)
+qint32 MarkerDock::hotkeyEnd(PressTime at, const QString &note)
 {
 	if (!session.active)
-		return;
+		return 0;
 	const qint64 t = timeOfPress(at);
+	qint32 id = 0;
 	if (Marker *open = session.openClip()) {
-		closeClip(open, t, Exact, QString(), QString());
+		id = open->id;
+		closeClip(open, t, Exact, note, QString());
 	} else {
 		Marker clip;
-		clip.id = session.nextId++;
+		clip.id = id = session.nextId++;
 		clip.type = Clip;
 		clip.start = {Unknown, 0, QString(), QStringLiteral("START was not pressed")};
-		clip.end = {Exact, t, QString(), QString()};
+		clip.end = {Exact, t, note, QString()};
 		session.markers.append(clip);
 		commit();
 	}
 	showMessage(QStringLiteral("Hotkey: clip ended at %1").arg(formatTime(t)));
+	return id;
 }
 
-void MarkerDock::hotkeyMark(PressTime at)
+qint32 MarkerDock::hotkeyMark(PressTime at, const QString &note)
 {
 	if (!session.active)
-		return;
+		return 0;
 	const qint64 t = timeOfPress(at);
-	addMark(t, QString());
+	const qint32 id = session.nextId;
+	addMark(t, note);
 	showMessage(QStringLiteral("Hotkey: mark saved at %1").arg(formatTime(t)));
+	return id;
 }

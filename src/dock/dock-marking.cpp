@@ -35,4 +35,5 @@ void MarkerDock::commit()
 {
 	writeNotesFile();
 	rebuildList();
+	emit markersChanged();
 }

@@ -161,6 +161,7 @@ void MarkerDock::beginSession(SessionKind kind, const QString &recordingPath)
 	plugin_log(LOG_INFO, "Session started, notes file: %s", session.notesPath.toUtf8().constData());
 	rebuildList();
 	refreshLocation();
+	emit sessionStarted();
 }
 
 void MarkerDock::endSession(const QString &endLine, const QString &reason)
@@ -182,6 +183,8 @@ void MarkerDock::endSession(const QString &endLine, const QString &reason)
 	writeNotesFile();
 	rebuildList();
 	refreshLocation();
+	emit markersChanged();
+	emit sessionEnded();
 }
 
 void MarkerDock::handleExit()

@@ -76,9 +76,11 @@ public:
 		quint64 clockEpoch;
 	};
 	PressTime pressTime() const;
-	void hotkeyStart(PressTime at);
-	void hotkeyEnd(PressTime at);
-	void hotkeyMark(PressTime at);
+	// A hotkey press, or a remote request with a note. Gives the id of the
+	// marker made or closed, 0 when no session is active.
+	qint32 hotkeyStart(PressTime at, const QString &note = QString());
+	qint32 hotkeyEnd(PressTime at, const QString &note = QString());
+	qint32 hotkeyMark(PressTime at, const QString &note = QString());
 	void hotkeyStart() { hotkeyStart(pressTime()); }
 	void hotkeyEnd() { hotkeyEnd(pressTime()); }
 	void hotkeyMark() { hotkeyMark(pressTime()); }
@@ -110,6 +112,15 @@ public:
 	void loadSettings(obs_data_t *settings);
 	void saveSettings(obs_data_t *settings) const;
 
+signals:
+	// A new session has begun, with no markers yet.
+	void sessionStarted();
+	// After every change of the markers has been committed.
+	void markersChanged();
+	// A session has ended (stop, split or exit), after its last commit.
+	void sessionEnded();
+
+public:
 	static constexpr int markerIdRole = Qt::UserRole;
 	// How long a move or OBS exit waits for the notes writer.
 	static constexpr int notesWaitMs = 5000;
