@@ -6,6 +6,7 @@ Registered in scenarios.SCENARIOS."""
 
 import re
 import signal
+import statistics
 import time
 
 import notes_text as nt
@@ -177,12 +178,16 @@ class RemoteBurst(Scenario):
         time.sleep(LEAD_IN)
         sent = [self.note(i) for i in range(1, self.COUNT + 1)]
         t0 = time.monotonic()
+        trips = []
         for i, note in enumerate(sent, 1):
+            t = time.monotonic()
             answer = call(run.ws, "AddMarker", {"type": "mark", "note": note})
+            trips.append((time.monotonic() - t) * 1000)
             check(answer.get("ok") and answer["marker"]["start"]["note"] == note,
                   f"request {i} answered {answer}")
         took = time.monotonic() - t0
-        self.report(f"{self.COUNT} AddMarker requests answered in {took:.1f} s ({took / self.COUNT * 1000:.1f} ms each)")
+        self.report(f"{self.COUNT} AddMarker requests answered in {took:.1f} s; median answer time of the first "
+                    f"100 {statistics.median(trips[:100]):.1f} ms, of the last 100 {statistics.median(trips[-100:]):.1f} ms")
         run.stop_record()
         text = final_text(notes, "Recording stopped at", timeout=30)
         written = mark_notes(text)
