@@ -1,6 +1,7 @@
 #include "marker-dock.hpp"
 #include "module-state.hpp"
 #include "plugin-log.hpp"
+#include "remote-control.hpp"
 
 #include <QMainWindow>
 
@@ -28,6 +29,7 @@ void on_frontend_event(enum obs_frontend_event event, void *)
 		// Saved first, while the hotkeys are still registered.
 		save_plugin_settings();
 		dock_instance->controller().handleFrontendEvent(event);
+		remote_control_stop();
 		unregister_hotkeys();
 		return;
 	}
@@ -90,6 +92,12 @@ bool obs_module_load(void)
 	obs_frontend_add_save_callback(on_frontend_save, nullptr);
 	tallyhook_log(LOG_INFO, "plugin loaded successfully (version %s)", TALLYHOOK_VERSION);
 	return true;
+}
+
+// obs-websocket is found only once every module is loaded.
+void obs_module_post_load(void)
+{
+	remote_control_start(dock_instance ? &dock_instance->controller() : nullptr);
 }
 
 void obs_module_unload(void)

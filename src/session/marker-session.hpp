@@ -61,10 +61,12 @@ public:
 	void addMark(qint64 ms, const QString &note);
 	void commit();
 
-	// Hotkeys never ask: one press, one marker at the time of the press.
-	void hotkeyStart(PressTime at);
-	void hotkeyEnd(PressTime at);
-	void hotkeyMark(PressTime at);
+	// Hotkeys never ask: one press, one marker at the time of the press. A
+	// remote request comes the same way, with a note. Each gives the id of
+	// the marker made or closed, 0 when no session is active.
+	qint32 hotkeyStart(PressTime at, const QString &note = QString());
+	qint32 hotkeyEnd(PressTime at, const QString &note = QString());
+	qint32 hotkeyMark(PressTime at, const QString &note = QString());
 	void hotkeyStart() { hotkeyStart(pressTime()); }
 	void hotkeyEnd() { hotkeyEnd(pressTime()); }
 	void hotkeyMark() { hotkeyMark(pressTime()); }
@@ -127,8 +129,12 @@ public:
 	static constexpr int notesWaitMs = 5000;
 
 signals:
-	// The markers changed (and were handed to the writer).
+	// A new session has begun, with no markers yet.
+	void sessionStarted();
+	// After every change of the markers has been committed.
 	void markersChanged();
+	// A session has ended (stop, split or exit), after its last commit.
+	void sessionEnded();
 	// The notes file's place, or whether it exists, changed.
 	void locationChanged();
 	// The recording was paused or resumed.

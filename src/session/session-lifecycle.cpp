@@ -122,7 +122,7 @@ void MarkerSession::beginSession(SessionKind kind, const QString &recordingPath)
 	writtenSize = -1;
 
 	tallyhook_log(LOG_INFO, "Session started, notes file: %s", current.notesPath.toUtf8().constData());
-	emit markersChanged();
+	emit sessionStarted();
 	emit locationChanged();
 }
 
@@ -145,6 +145,7 @@ void MarkerSession::endSession(const QString &endLine, const QString &reason)
 	writeNotesFile();
 	emit markersChanged();
 	emit locationChanged();
+	emit sessionEnded();
 }
 
 void MarkerSession::handleExit()

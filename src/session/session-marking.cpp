@@ -45,39 +45,47 @@ void MarkerSession::commit()
 	emit markersChanged();
 }
 
-void MarkerSession::hotkeyStart(PressTime at)
+qint32 MarkerSession::hotkeyStart(PressTime at, const QString &note)
 {
 	if (!current.active)
-		return;
+		return 0;
 	const qint64 t = timeOfPress(at);
 	if (const Marker *open = current.openClip())
 		closeClip(open->id, 0, Unknown, QString(), QStringLiteral("START was pressed again before END"));
-	startClip(t, Exact, QString(), QString());
+	const qint32 id = current.nextId;
+	startClip(t, Exact, note, QString());
 	emit message(QStringLiteral("Hotkey: clip started at %1").arg(formatTime(t)));
+	return id;
 }
 
-void MarkerSession::hotkeyEnd(PressTime at)
+qint32 MarkerSession::hotkeyEnd(PressTime at, const QString &note)
 {
 	if (!current.active)
-		return;
+		return 0;
 	const qint64 t = timeOfPress(at);
+	qint32 id = 0;
 	if (const Marker *open = current.openClip()) {
-		closeClip(open->id, t, Exact, QString(), QString());
+		id = open->id;
+		closeClip(id, t, Exact, note, QString());
 	} else {
 		Marker clip;
 		clip.type = Clip;
 		clip.start = {Unknown, 0, QString(), QStringLiteral("START was not pressed")};
-		clip.end = {Exact, t, QString(), QString()};
+		clip.end = {Exact, t, note, QString()};
+		id = current.nextId;
 		appendMarker(clip);
 	}
 	emit message(QStringLiteral("Hotkey: clip ended at %1").arg(formatTime(t)));
+	return id;
 }
 
-void MarkerSession::hotkeyMark(PressTime at)
+qint32 MarkerSession::hotkeyMark(PressTime at, const QString &note)
 {
 	if (!current.active)
-		return;
+		return 0;
 	const qint64 t = timeOfPress(at);
-	addMark(t, QString());
+	const qint32 id = current.nextId;
+	addMark(t, note);
 	emit message(QStringLiteral("Hotkey: mark saved at %1").arg(formatTime(t)));
+	return id;
 }

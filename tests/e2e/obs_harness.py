@@ -309,7 +309,8 @@ class ObsRun:
     configuration (profile keys, settings file)."""
 
     def __init__(self, module, data, probe=None, keep=None, name="run", split=False, split_type="Manual",
-                 preview=False, rtmp=False, plugin_settings=None, width=1280, height=800, file_modes_apply=False):
+                 preview=False, rtmp=False, plugin_settings=None, width=1280, height=800, file_modes_apply=False,
+                 without_websocket=False, obs_args=()):
         require_private_network()
         # module None: no plug-in in the user's folder (a system-wide one is tested)
         self.module = Path(module).resolve() if module else None
@@ -348,6 +349,11 @@ class ObsRun:
         # OBS runs as root here, and root ignores file modes; without
         # CAP_DAC_OVERRIDE a folder of mode 0555 is unwritable for OBS.
         self.file_modes_apply = file_modes_apply
+        # obs-websocket hidden from OBS (an empty file bind-mounted over it, in
+        # a mount namespace of OBS's own): nothing drives OBS then, so extra
+        # command-line options (--startrecording) must.
+        self.without_websocket = without_websocket
+        self.obs_args = list(obs_args)
         self._write_config(plugin_settings)
 
     # ---- configuration
@@ -403,7 +409,8 @@ class ObsRun:
         if self.rtmp:
             self._start_nginx()
         self._start_obs()
-        self._connect_ws(wait_ws)
+        if not self.without_websocket:
+            self._connect_ws(wait_ws)
         return self
 
     def _start_xvfb(self):
@@ -459,7 +466,11 @@ class ObsRun:
     def _start_obs(self):
         require_private_network()
         self.obs_started_at = time.time()
-        cmd = ["obs", "--multi", "--disable-missing-files-check"]
+        cmd = ["obs", "--multi", "--disable-missing-files-check"] + self.obs_args
+        if self.without_websocket:
+            hidden = websocket_module()
+            cmd = ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+                   'mount --bind /dev/null "$0" && exec "$@"', str(hidden)] + cmd
         if self.file_modes_apply:
             drop = "-dac_override,-dac_read_search"
             cmd = ["setpriv", f"--inh-caps={drop}", f"--bounding-set={drop}", "--"] + cmd
@@ -834,6 +845,15 @@ def ffprobe_video_frames(path):
         return int(r.stdout.strip())
     except ValueError:
         raise HarnessError(f"ffprobe could not count the frames of {path}: {r.stderr.strip()}")
+
+
+def websocket_module():
+    """Where the system's OBS keeps obs-websocket."""
+    found = sorted(Path("/usr/lib").glob("*/obs-plugins/obs-websocket.so")) + \
+        sorted(Path("/usr/lib").glob("obs-plugins/obs-websocket.so"))
+    if not found:
+        raise HarnessError("obs-websocket.so is not installed (Debian: obs-studio)")
+    return found[0]
 
 
 def read_locale(data_dir, key, locale="en-US"):

@@ -1153,3 +1153,7 @@ SCENARIOS.update(scenarios_load.SCENARIOS)
 import fault_scenarios  # noqa: E402  (the same)
 
 SCENARIOS.update(fault_scenarios.SCENARIOS)
+
+import scenarios_remote  # noqa: E402  (the same)
+
+SCENARIOS.update(scenarios_remote.SCENARIOS)

@@ -622,4 +622,42 @@ bool text_lookup_getstr(lookup_t *lookup, const char *lookup_val, const char **o
 	return true;
 }
 
+// No obs-websocket in this host: its proc handler is never found, so the
+// calls that would go to it are never reached.
+
+proc_handler_t *obs_get_proc_handler(void)
+{
+	return nullptr;
+}
+
+bool proc_handler_call(proc_handler_t *, const char *, calldata_t *)
+{
+	return false;
+}
+
+void calldata_set_data(calldata_t *, const char *, const void *, size_t)
+{
+	std::abort();
+}
+
+bool calldata_get_data(const calldata_t *, const char *, void *, size_t)
+{
+	std::abort();
+}
+
+obs_data_t *obs_data_create_from_json(const char *)
+{
+	std::abort();
+}
+
+const char *obs_data_get_json(obs_data_t *)
+{
+	std::abort();
+}
+
+void obs_data_apply(obs_data_t *, obs_data_t *)
+{
+	std::abort();
+}
+
 } // extern "C"

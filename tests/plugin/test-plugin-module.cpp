@@ -128,6 +128,15 @@ private slots:
 		QVERIFY(QString(obs_module_description()).startsWith("Dockable panel to mark clip-worthy moments"));
 		QCOMPARE(obs_module_ver(), uint32_t(LIBOBS_API_VER));
 
+		// This host has no obs-websocket: one line says so, and the panel
+		// and its hotkeys are as before.
+		obs_module_post_load();
+		QCOMPARE(fake::logLines().last().level, LOG_INFO);
+		QCOMPARE(fake::logTexts().last(),
+			 QString("[tallyhook] obs-websocket is not loaded: no remote requests or events"));
+		QVERIFY(dock_instance);
+		QCOMPARE(fake::hotkeys().size(), 3);
+
 		obs_module_unload();
 		QVERIFY(!dock_instance);
 		QCOMPARE(fake::logTexts().last(), QString("[tallyhook] plugin unloaded"));

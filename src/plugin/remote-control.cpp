@@ -1,0 +1,274 @@
+#include "remote-control.hpp"
+
+#include "marker-changes.hpp"
+#include "marker-dock.hpp"
+#include "marker-json.hpp"
+#include "marker-requests.hpp"
+#include "module-state.hpp"
+#include "plugin-log.hpp"
+#include "time-text.hpp"
+#include "websocket-vendor.hpp"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <obs-frontend-api.h>
+
+#include <cstdlib>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const char vendor_name[] = "tallyhook";
+// How long a request waits for the UI thread before it gives up; a request
+// that gives up changes nothing.
+constexpr auto ui_wait = std::chrono::seconds(5);
+// OBS 30.2 and newer put chapters into Hybrid MP4 recordings.
+constexpr bool chapters_supported = LIBOBS_API_VER >= MAKE_SEMANTIC_VERSION(30, 2, 0);
+// How far a marker's time may lie behind the recording for its chapter.
+constexpr qint64 chapter_slack_ms = 2000;
+
+QJsonObject requestJson(obs_data_t *request)
+{
+	const char *text = request ? obs_data_get_json(request) : nullptr;
+	const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text ? text : "{}"));
+	return document.object();
+}
+
+void answer(obs_data_t *response, const QJsonObject &json)
+{
+	obs_data_t *data = obs_data_create_from_json(QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
+	if (data) {
+		obs_data_apply(response, data);
+		obs_data_release(data);
+	}
+}
+
+// One request's trip to the UI thread. Whichever side comes second sees the
+// other's mark: a late UI call after the wait gave up does nothing.
+struct UiCall {
+	std::mutex mutex;
+	std::condition_variable done;
+	bool finished = false;
+	bool abandoned = false;
+	QJsonObject result;
+};
+
+QJsonObject onUiThread(std::function<QJsonObject(MarkerSession *)> work)
+{
+	auto call = std::make_shared<UiCall>();
+	QMetaObject::invokeMethod(
+		qApp,
+		[call, work] {
+			std::lock_guard<std::mutex> lock(call->mutex);
+			if (call->abandoned)
+				return;
+			MarkerDock *dock = dock_instance;
+			call->result = dock ? work(&dock->controller())
+					    : errorAnswer(QString(), QStringLiteral("The panel is not loaded."));
+			call->finished = true;
+			call->done.notify_all();
+		},
+		Qt::QueuedConnection);
+
+	std::unique_lock<std::mutex> lock(call->mutex);
+	if (!call->done.wait_for(lock, ui_wait, [&] { return call->finished; })) {
+		call->abandoned = true;
+		return errorAnswer(QString(), QStringLiteral("OBS was busy and did not take the request in time; "
+							     "nothing was changed."));
+	}
+	return call->result;
+}
+
+QJsonObject noSession()
+{
+	return errorAnswer(QString(),
+			   QStringLiteral("No recording or stream is running, so there is no session to mark."));
+}
+
+// The worker threads of obs-websocket call these.
+
+void addMarkerRequest(obs_data_t *request, obs_data_t *response, void *)
+{
+	AddMarkerRequest parsed;
+	QJsonObject error;
+	if (!parseAddMarker(requestJson(request), &parsed, &error)) {
+		answer(response, error);
+		return;
+	}
+	MarkerDock *dock = dock_instance;
+	if (!dock) {
+		answer(response, errorAnswer(QString(), QStringLiteral("The panel is not loaded.")));
+		return;
+	}
+	// Timed now, as a hotkey press is: the UI thread may be busy for a while.
+	const MarkerSession::PressTime at = dock->controller().pressTime();
+	answer(response, onUiThread([parsed, at](MarkerSession *panel) {
+		       if (!panel->session().active)
+			       return noSession();
+		       qint32 id = 0;
+		       switch (parsed.type) {
+		       case RemoteMarkType::Start:
+			       id = panel->hotkeyStart(at, parsed.note);
+			       break;
+		       case RemoteMarkType::End:
+			       id = panel->hotkeyEnd(at, parsed.note);
+			       break;
+		       case RemoteMarkType::Mark:
+			       id = panel->hotkeyMark(at, parsed.note);
+			       break;
+		       }
+		       const Marker *marker = panel->session().findMarker(id);
+		       if (!marker)
+			       return noSession();
+		       const QString label = panel->session().markerLabel(*marker);
+		       const TimePoint &point = parsed.type == RemoteMarkType::End ? marker->end : marker->start;
+		       QJsonObject json;
+		       json[QStringLiteral("label")] = label;
+		       json[QStringLiteral("time")] = timePointText(point);
+		       json[QStringLiteral("marker")] = markerJson(*marker, label);
+		       return okAnswer(json);
+	       }));
+}
+
+void getSessionRequest(obs_data_t *, obs_data_t *response, void *)
+{
+	answer(response, onUiThread([](MarkerSession *panel) { return okAnswer(sessionJson(panel->session())); }));
+}
+
+void getNotesTextRequest(obs_data_t *, obs_data_t *response, void *)
+{
+	answer(response, onUiThread([](MarkerSession *panel) {
+		       const Session &session = panel->session();
+		       QJsonObject json;
+		       json[QStringLiteral("active")] = session.active;
+		       json[QStringLiteral("notesPath")] = session.notesPath;
+		       // Before the first session there is no document to show.
+		       json[QStringLiteral("text")] = session.notesPath.isEmpty() ? QString() : session.documentText();
+		       return okAnswer(json);
+	       }));
+}
+
+// Follows the session on the UI thread: events for the websocket,
+// chapters for the recording.
+class RemoteControl : public QObject {
+public:
+	explicit RemoteControl(MarkerSession *markers) : QObject(markers), markers(markers)
+	{
+		connect(markers, &MarkerSession::sessionStarted, this, [this] {
+			tracker.reset();
+			chaptersRefused = false;
+		});
+		connect(markers, &MarkerSession::markersChanged, this, [this] { markersChanged(); });
+		connect(markers, &MarkerSession::sessionEnded, this, [this] { sessionEnded(); });
+		// A session that was already running when this started.
+		tracker.update(markers->session());
+	}
+
+	WebSocketVendor vendor;
+	bool stopped = false;
+
+private:
+	void markersChanged()
+	{
+		if (stopped)
+			return;
+		for (const MarkerChange &change : tracker.update(markers->session())) {
+			emitEvent(change.kind == MarkerChange::Added     ? "MarkerAdded"
+				  : change.kind == MarkerChange::Changed ? "MarkerChanged"
+									 : "MarkerRemoved",
+				  change.marker);
+			if (change.kind == MarkerChange::Added)
+				addChapter(change);
+		}
+	}
+
+	void sessionEnded()
+	{
+		if (stopped)
+			return;
+		QJsonObject json = sessionJson(markers->session());
+		json[QStringLiteral("endLine")] = markers->session().endLine;
+		emitEvent("SessionEnded", json);
+	}
+
+	void emitEvent(const char *type, const QJsonObject &json)
+	{
+		if (!vendor.registered())
+			return;
+		obs_data_t *data =
+			obs_data_create_from_json(QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
+		if (!data)
+			return;
+		vendor.emitEvent(type, data);
+		obs_data_release(data);
+	}
+
+	// A chapter lands where OBS's recording stands now: only a START or MARK
+	// timed now goes in. Times told after the fact (estimated, unknown, or
+	// a button press whose popup stayed open) would put it in the wrong place.
+	void addChapter(const MarkerChange &change)
+	{
+		const Marker &marker = change.value;
+		if (markers->session().kind != Recording || marker.start.quality != Exact ||
+		    (marker.type == Clip && !marker.open) ||
+		    std::abs(markers->sessionTimeMs() - marker.start.ms) > chapter_slack_ms)
+			return;
+#if LIBOBS_API_VER >= MAKE_SEMANTIC_VERSION(30, 2, 0)
+		// OBS refuses a chapter while the recording is paused, whatever its format.
+		if (chaptersRefused || !obs_frontend_recording_active() || obs_frontend_recording_paused())
+			return;
+		const QByteArray name = chapterName(change.label, marker.start.note).toUtf8();
+		if (!obs_frontend_recording_add_chapter(name.constData())) {
+			// Only Hybrid MP4 takes chapters; ask once per recording.
+			chaptersRefused = true;
+			tallyhook_log(LOG_INFO, "This recording takes no chapters (only Hybrid MP4 does): markers are "
+					     "not added as chapters");
+		}
+#endif
+	}
+
+	MarkerSession *markers;
+	MarkerChangeTracker tracker;
+	bool chaptersRefused = false;
+};
+
+QPointer<RemoteControl> remote;
+
+} // namespace
+
+void remote_control_start(MarkerSession *markers)
+{
+	if (!markers || remote)
+		return;
+	auto *control = new RemoteControl(markers);
+	if (control->vendor.registerVendor(vendor_name)) {
+		bool ok = control->vendor.registerRequest("AddMarker", addMarkerRequest, nullptr);
+		ok = control->vendor.registerRequest("GetSession", getSessionRequest, nullptr) && ok;
+		ok = control->vendor.registerRequest("GetNotesText", getNotesTextRequest, nullptr) && ok;
+		tallyhook_log(ok ? LOG_INFO : LOG_WARNING, "obs-websocket vendor %s: %s", vendor_name,
+			   ok ? "requests AddMarker, GetSession and GetNotesText registered"
+			      : "not every request could be registered");
+	} else {
+		tallyhook_log(LOG_INFO, "obs-websocket is not loaded: no remote requests or events");
+		if (!chapters_supported) {
+			delete control;
+			return;
+		}
+	}
+	remote = control;
+}
+
+void remote_control_stop()
+{
+	if (!remote)
+		return;
+	remote->stopped = true;
+	remote->vendor.unregisterRequests();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// Which markers were added, changed or removed between two looks at a
+// session, for remote tools that follow the markers as they happen.
+
+#include "session.hpp"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+#include <vector>
+
+struct MarkerChange {
+	enum Kind { Added, Changed, Removed };
+	Kind kind;
+	// markerJson of the marker; for a removed one, as it was last seen.
+	QJsonObject marker;
+	// The marker itself (as last seen, for a removed one) and its label.
+	Marker value;
+	QString label;
+};
+
+class MarkerChangeTracker {
+public:
+	// Forgets what was seen: the next look reports every marker as added.
+	void reset();
+	// Compares the session's markers with the last look, by id. A marker
+	// whose label moved (another one was placed before it) counts as changed.
+	std::vector<MarkerChange> update(const Session &session);
+
+private:
+	struct Seen {
+		Marker marker;
+		QString label;
+	};
+	QHash<qint32, Seen> seen;
+};

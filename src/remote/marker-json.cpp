@@ -1,0 +1,68 @@
+#include "marker-json.hpp"
+
+#include "time-text.hpp"
+
+#include <QJsonArray>
+
+namespace {
+
+QString qualityName(TimeQuality quality)
+{
+	switch (quality) {
+	case Exact:
+		return QStringLiteral("exact");
+	case Estimated:
+		return QStringLiteral("estimated");
+	case Unknown:
+		break;
+	}
+	return QStringLiteral("unknown");
+}
+
+QJsonObject pointJson(const TimePoint &point, bool open)
+{
+	QJsonObject json;
+	// The end of a running clip has no time yet, as in the notes file.
+	json[QStringLiteral("time")] = open ? QStringLiteral("--:--:--") : timePointText(point);
+	json[QStringLiteral("ms")] = open || point.quality == Unknown ? QJsonValue() : QJsonValue(double(point.ms));
+	json[QStringLiteral("quality")] = open ? QStringLiteral("open") : qualityName(point.quality);
+	json[QStringLiteral("note")] = point.note;
+	json[QStringLiteral("reason")] = point.reason;
+	return json;
+}
+
+} // namespace
+
+QJsonObject markerJson(const Marker &marker, const QString &label)
+{
+	QJsonObject json;
+	json[QStringLiteral("label")] = label;
+	json[QStringLiteral("id")] = marker.id;
+	json[QStringLiteral("type")] = marker.type == Mark ? QStringLiteral("mark") : QStringLiteral("clip");
+	json[QStringLiteral("open")] = marker.open;
+	json[QStringLiteral("start")] = pointJson(marker.start, false);
+	if (marker.type == Clip)
+		json[QStringLiteral("end")] = pointJson(marker.end, marker.open);
+	return json;
+}
+
+QJsonObject sessionJson(const Session &session)
+{
+	QJsonArray markers;
+	for (const LabelledMarker &entry : session.labelledMarkers())
+		markers.append(markerJson(*entry.marker, entry.label()));
+
+	QJsonObject json;
+	json[QStringLiteral("active")] = session.active;
+	json[QStringLiteral("kind")] = session.kind == Stream ? QStringLiteral("stream") : QStringLiteral("recording");
+	json[QStringLiteral("notesPath")] = session.notesPath;
+	json[QStringLiteral("recordingPath")] = session.recordingPath;
+	json[QStringLiteral("markers")] = markers;
+	return json;
+}
+
+QString chapterName(const QString &label, const QString &note)
+{
+	const QString trimmed = note.simplified();
+	return trimmed.isEmpty() ? label : QStringLiteral("%1: %2").arg(label, trimmed);
+}

@@ -1,0 +1,53 @@
+#include "marker-requests.hpp"
+
+QJsonObject errorAnswer(const QString &field, const QString &message)
+{
+	QJsonObject answer;
+	answer[QStringLiteral("ok")] = false;
+	answer[QStringLiteral("field")] = field;
+	answer[QStringLiteral("error")] = message;
+	return answer;
+}
+
+QJsonObject okAnswer(QJsonObject answer)
+{
+	answer[QStringLiteral("ok")] = true;
+	return answer;
+}
+
+bool parseAddMarker(const QJsonObject &request, AddMarkerRequest *out, QJsonObject *error)
+{
+	const QString typeKey = QStringLiteral("type");
+	const QString noteKey = QStringLiteral("note");
+	const QJsonValue type = request.value(typeKey);
+	if (type.isUndefined() || type.isNull()) {
+		*error = errorAnswer(typeKey, QStringLiteral("type is missing: use \"start\", \"end\" or \"mark\""));
+		return false;
+	}
+	const QString name = type.toString();
+	if (type.isString() && name == QLatin1String("start")) {
+		out->type = RemoteMarkType::Start;
+	} else if (type.isString() && name == QLatin1String("end")) {
+		out->type = RemoteMarkType::End;
+	} else if (type.isString() && name == QLatin1String("mark")) {
+		out->type = RemoteMarkType::Mark;
+	} else {
+		*error = errorAnswer(typeKey, QStringLiteral("type must be \"start\", \"end\" or \"mark\""));
+		return false;
+	}
+
+	const QJsonValue note = request.value(noteKey);
+	if (note.isUndefined() || note.isNull()) {
+		out->note.clear();
+	} else if (!note.isString()) {
+		*error = errorAnswer(noteKey, QStringLiteral("note must be a string"));
+		return false;
+	} else if (note.toString().size() > maxRemoteNoteLength) {
+		*error = errorAnswer(noteKey,
+				     QStringLiteral("note is longer than %1 characters").arg(maxRemoteNoteLength));
+		return false;
+	} else {
+		out->note = note.toString();
+	}
+	return true;
+}

@@ -1,0 +1,213 @@
+// What remote tools send and are told: request checks, the JSON of markers
+// and sessions, the marker changes between two looks, chapter names.
+
+#include "marker-builders.hpp"
+#include "marker-changes.hpp"
+#include "marker-json.hpp"
+#include "marker-requests.hpp"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Marker)
+
+namespace {
+
+QJsonObject json(const char *text)
+{
+	return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+QString changesText(const std::vector<MarkerChange> &changes)
+{
+	QStringList parts;
+	for (const MarkerChange &change : changes) {
+		const char *kind = change.kind == MarkerChange::Added     ? "added"
+				   : change.kind == MarkerChange::Changed ? "changed"
+									  : "removed";
+		parts << QStringLiteral("%1 %2").arg(QLatin1String(kind), change.marker.value("label").toString());
+	}
+	return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+class RemoteTest : public QObject {
+	Q_OBJECT
+
+private slots:
+	void addMarkerRequests_data()
+	{
+		QTest::addColumn<QJsonObject>("request");
+		QTest::addColumn<bool>("ok");
+		QTest::addColumn<int>("type");
+		QTest::addColumn<QString>("note");
+		QTest::addColumn<QString>("field");
+
+		const int start = int(RemoteMarkType::Start), end = int(RemoteMarkType::End),
+			  mark = int(RemoteMarkType::Mark);
+		QTest::newRow("start") << json(R"({"type":"start"})") << true << start << QString() << QString();
+		QTest::newRow("end with note") << json(R"({"type":"end","note":"boss down"})") << true << end
+					       << QStringLiteral("boss down") << QString();
+		QTest::newRow("mark, null note")
+			<< json(R"({"type":"mark","note":null})") << true << mark << QString() << QString();
+		QTest::newRow("note kept as sent")
+			<< json("{\"type\":\"mark\",\"note\":\"\\t\\\"q\\\" %1 \xF0\x9F\x8E\xAC \"}") << true << mark
+			<< QStringLiteral("\t\"q\" %1 🎬 ") << QString();
+		QTest::newRow("note of the longest length")
+			<< QJsonObject{{"type", "mark"}, {"note", QString(maxRemoteNoteLength, QLatin1Char('x'))}}
+			<< true << mark << QString(maxRemoteNoteLength, QLatin1Char('x')) << QString();
+		QTest::newRow("unknown fields ignored")
+			<< json(R"({"type":"mark","colour":"red"})") << true << mark << QString() << QString();
+
+		QTest::newRow("no type") << json(R"({"note":"x"})") << false << 0 << QString()
+					 << QStringLiteral("type");
+		QTest::newRow("null type")
+			<< json(R"({"type":null})") << false << 0 << QString() << QStringLiteral("type");
+		QTest::newRow("type in capitals")
+			<< json(R"({"type":"START"})") << false << 0 << QString() << QStringLiteral("type");
+		QTest::newRow("type not a word")
+			<< json(R"({"type":2})") << false << 0 << QString() << QStringLiteral("type");
+		QTest::newRow("unknown type")
+			<< json(R"({"type":"clip"})") << false << 0 << QString() << QStringLiteral("type");
+		QTest::newRow("note a number")
+			<< json(R"({"type":"mark","note":5})") << false << 0 << QString() << QStringLiteral("note");
+		QTest::newRow("note an object") << json(R"({"type":"mark","note":{"text":"x"}})") << false << 0
+						<< QString() << QStringLiteral("note");
+		QTest::newRow("note too long")
+			<< QJsonObject{{"type", "mark"}, {"note", QString(maxRemoteNoteLength + 1, QLatin1Char('x'))}}
+			<< false << 0 << QString() << QStringLiteral("note");
+	}
+
+	void addMarkerRequests()
+	{
+		QFETCH(QJsonObject, request);
+		QFETCH(bool, ok);
+		QFETCH(int, type);
+		QFETCH(QString, note);
+		QFETCH(QString, field);
+
+		AddMarkerRequest parsed;
+		QJsonObject error;
+		QCOMPARE(parseAddMarker(request, &parsed, &error), ok);
+		if (ok) {
+			QCOMPARE(int(parsed.type), type);
+			QCOMPARE(parsed.note, note);
+			QVERIFY(error.isEmpty());
+		} else {
+			QCOMPARE(error.value("ok").toBool(true), false);
+			QCOMPARE(error.value("field").toString(), field);
+			// The message names the field too, for a person reading it.
+			QVERIFY2(error.value("error").toString().startsWith(field),
+				 qPrintable(error.value("error").toString()));
+		}
+	}
+
+	void markersAsJson_data()
+	{
+		QTest::addColumn<Marker>("marker");
+		QTest::addColumn<QString>("expected");
+
+		QTest::newRow("open clip")
+			<< marker(1, Clip, point(Exact, 61000, "intro"), TimePoint(), true)
+			<< R"({"id":1,"label":"Clip 1","open":true,"type":"clip",)"
+			   R"("start":{"ms":61000,"note":"intro","quality":"exact","reason":"","time":"00:01:01"},)"
+			   R"("end":{"ms":null,"note":"","quality":"open","reason":"","time":"--:--:--"}})";
+		QTest::newRow("estimated and unknown")
+			<< marker(2, Clip, point(Unknown, 5000, "", "START was not pressed"), point(Estimated, 90500))
+			<< R"({"id":2,"label":"Clip 1","open":false,"type":"clip",)"
+			   R"("start":{"ms":null,"note":"","quality":"unknown","reason":"START was not pressed","time":"??:??:??"},)"
+			   R"("end":{"ms":90500,"note":"","quality":"estimated","reason":"","time":"~00:01:30"}})";
+		QTest::newRow("mark has no end")
+			<< marker(3, Mark, point(Exact, 3600000, "%1 \t 🎬"))
+			<< R"({"id":3,"label":"Mark 1","open":false,"type":"mark",)"
+			   R"("start":{"ms":3600000,"note":"%1 \t 🎬","quality":"exact","reason":"","time":"01:00:00"}})";
+	}
+
+	void markersAsJson()
+	{
+		QFETCH(Marker, marker);
+		QFETCH(QString, expected);
+		Session session;
+		session.markers.append(marker);
+		const QJsonObject json = markerJson(marker, session.markerLabel(marker));
+		QCOMPARE(json, QJsonDocument::fromJson(expected.toUtf8()).object());
+	}
+
+	void sessionAsJson()
+	{
+		Session session;
+		session.kind = Stream;
+		session.active = true;
+		session.notesPath = QStringLiteral("/v/stream time notes.txt");
+		add(session, Mark, point(Exact, 9000));
+		add(session, Clip, point(Exact, 2000), point(Exact, 4000));
+		add(session, Mark, point(Exact, 1000));
+
+		const QJsonObject json = sessionJson(session);
+		QCOMPARE(json.value("active").toBool(), true);
+		QCOMPARE(json.value("kind").toString(), QStringLiteral("stream"));
+		QCOMPARE(json.value("notesPath").toString(), session.notesPath);
+		QStringList labels;
+		for (const QJsonValue &m : json.value("markers").toArray())
+			labels << m.toObject().value("label").toString();
+		// Display order, each numbered among its type.
+		QCOMPARE(labels, (QStringList{"Mark 1", "Clip 1", "Mark 2"}));
+	}
+
+	// Each step changes the session, then the tracker looks at it.
+	void markerChanges()
+	{
+		Session session;
+		MarkerChangeTracker tracker;
+		QCOMPARE(changesText(tracker.update(session)), QString());
+
+		Marker &clip = add(session, Clip, point(Exact, 10000), TimePoint(), true);
+		const qint32 clipId = clip.id;
+		QCOMPARE(changesText(tracker.update(session)), QStringLiteral("added Clip 1"));
+		QCOMPARE(changesText(tracker.update(session)), QString());
+
+		Marker *open = session.findMarker(clipId);
+		open->open = false;
+		open->end = point(Exact, 20000, "done");
+		const std::vector<MarkerChange> closed = tracker.update(session);
+		QCOMPARE(changesText(closed), QStringLiteral("changed Clip 1"));
+		QCOMPARE(closed.front().marker.value("end").toObject().value("note").toString(),
+			 QStringLiteral("done"));
+
+		// A clip placed before it takes its label: both are reported.
+		add(session, Clip, point(Estimated, 5000), point(Exact, 8000));
+		QCOMPARE(changesText(tracker.update(session)), QStringLiteral("added Clip 1, changed Clip 2"));
+
+		// The removed one is told as it was last seen, before the others.
+		session.markers.removeAt(1);
+		add(session, Mark, point(Exact, 30000));
+		QCOMPARE(changesText(tracker.update(session)),
+			 QStringLiteral("removed Clip 1, changed Clip 1, added Mark 1"));
+
+		tracker.reset();
+		QCOMPARE(changesText(tracker.update(session)), QStringLiteral("added Clip 1, added Mark 1"));
+	}
+
+	void chapterNames_data()
+	{
+		QTest::addColumn<QString>("note");
+		QTest::addColumn<QString>("expected");
+		QTest::newRow("no note") << QString() << QStringLiteral("Mark 2");
+		QTest::newRow("blank note") << QStringLiteral(" \t ") << QStringLiteral("Mark 2");
+		QTest::newRow("note") << QStringLiteral("crowd goes wild") << QStringLiteral("Mark 2: crowd goes wild");
+		QTest::newRow("one line, percent kept")
+			<< QStringLiteral(" 50%1\ngoal\t🎬 ") << QStringLiteral("Mark 2: 50%1 goal 🎬");
+	}
+
+	void chapterNames()
+	{
+		QFETCH(QString, note);
+		QFETCH(QString, expected);
+		QCOMPARE(chapterName(QStringLiteral("Mark 2"), note), expected);
+	}
+};
+
+QTEST_GUILESS_MAIN(RemoteTest)
+#include "test-remote.moc"
