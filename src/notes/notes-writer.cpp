@@ -73,7 +73,7 @@ void writeFile(const NotesWriteRequest &request, FileState &state, NotesWriteRes
 		// Changed outside the panel: that version is kept aside before the
 		// panel's text replaces it. Without a copy the file is left alone
 		// and the next change tries again.
-		result.handEditCopy = keepHandEditAside(info);
+		result.handEditCopy = keepHandEditAside(info, &result.error);
 		if (result.handEditCopy.isEmpty()) {
 			result.handEditNotCopied = true;
 			return;
@@ -81,8 +81,12 @@ void writeFile(const NotesWriteRequest &request, FileState &state, NotesWriteRes
 	}
 
 	const QByteArray bytes = request.session.documentText().toUtf8();
-	if (!writeNotesAtomically(state.path, bytes) && !writeNotesDirectly(state.path, bytes))
+	// The direct write's reason is the last word: it is tried only when the
+	// atomic one failed.
+	if (!writeNotesAtomically(state.path, bytes, &result.error) &&
+	    !writeNotesDirectly(state.path, bytes, &result.error))
 		return;
+	result.error.clear();
 
 	result.ok = true;
 	result.firstWrite = !state.written;

@@ -30,6 +30,7 @@ struct NotesWriteResult {
 	bool handEditNotCopied = false;
 	QString handEditCopy; // the copy's file name, when a hand edit was kept aside
 	QString path;         // where the session's notes file is now
+	QString error;        // why a write or the copy of a hand edit failed
 	// The baseline against which the next write looks for a hand edit.
 	bool written = false;
 	QDateTime modified;

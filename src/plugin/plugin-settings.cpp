@@ -6,6 +6,9 @@
 #include <obs.hpp>
 #include <util/platform.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 struct HotkeyKey {
@@ -72,8 +75,11 @@ bool save_plugin_settings_file(const char *path)
 		obs_data_set_array(settings, entry.key, bindings);
 	}
 
+	// OBS gives no reason; the system's is left in errno.
+	errno = 0;
 	const bool saved = obs_data_save_json_safe(settings, path, "tmp", "bak");
 	if (!saved)
-		tallyhook_log(LOG_WARNING, "Could not save settings to %s", path);
+		tallyhook_log(LOG_WARNING, "Could not save settings to %s (%s)", path,
+			      errno ? strerror(errno) : "no reason given");
 	return saved;
 }

@@ -229,7 +229,7 @@ private:
 			// Only Hybrid MP4 takes chapters; ask once per recording.
 			chaptersRefused = true;
 			tallyhook_log(LOG_INFO, "This recording takes no chapters (only Hybrid MP4 does): markers are "
-					     "not added as chapters");
+						"not added as chapters");
 		}
 #endif
 	}
@@ -253,8 +253,8 @@ void remote_control_start(MarkerSession *markers)
 		ok = control->vendor.registerRequest("GetSession", getSessionRequest, nullptr) && ok;
 		ok = control->vendor.registerRequest("GetNotesText", getNotesTextRequest, nullptr) && ok;
 		tallyhook_log(ok ? LOG_INFO : LOG_WARNING, "obs-websocket vendor %s: %s", vendor_name,
-			   ok ? "requests AddMarker, GetSession and GetNotesText registered"
-			      : "not every request could be registered");
+			      ok ? "requests AddMarker, GetSession and GetNotesText registered"
+				 : "not every request could be registered");
 	} else {
 		tallyhook_log(LOG_INFO, "obs-websocket is not loaded: no remote requests or events");
 		if (!chapters_supported) {

@@ -38,8 +38,10 @@ void MarkerSession::writeNotesFile(bool evenWithoutContent)
 void MarkerSession::notesWriteFinished(const NotesWriteResult &result)
 {
 	const QByteArray path = result.path.toUtf8();
+	const QByteArray cause = result.error.toUtf8();
 	if (result.handEditNotCopied) {
-		tallyhook_log(LOG_WARNING, "Could not copy the hand-edited notes file aside: %s", path.constData());
+		tallyhook_log(LOG_WARNING, "Could not copy the hand-edited notes file aside: %s (%s)", path.constData(),
+			      cause.constData());
 		emit message(
 			QStringLiteral("The notes file was changed outside the panel and could not be copied aside, "
 				       "so it was left as it is. The panel will try again at the next change."));
@@ -48,7 +50,7 @@ void MarkerSession::notesWriteFinished(const NotesWriteResult &result)
 			QStringLiteral("The notes file was changed outside the panel. That version was kept as: %1")
 				.arg(result.handEditCopy));
 	} else if (result.attempted && !result.ok) {
-		tallyhook_log(LOG_WARNING, "Could not write notes file: %s", path.constData());
+		tallyhook_log(LOG_WARNING, "Could not write notes file: %s (%s)", path.constData(), cause.constData());
 		emit message(QStringLiteral("Could not save the notes file! Check the save location."));
 	}
 	if (result.ok && result.leftCustomFolder)

@@ -1,4 +1,5 @@
 #include "fake-host.hpp"
+#include "log-cause.hpp"
 #include "marker-dock.hpp"
 #include "module-state.hpp"
 
@@ -224,7 +225,9 @@ private slots:
 		blocker.close();
 		fake::emitFrontendSave(true);
 		QCOMPARE(fake::logLines().last().level, LOG_WARNING);
-		QCOMPARE(fake::logLines().last().text, "[tallyhook] Could not save settings to " + settingsPath());
+		const QString line = fake::logLines().last().text;
+		QVERIFY2(!logCause(line, "[tallyhook] Could not save settings to " + settingsPath()).isEmpty(),
+			 qPrintable(line));
 	}
 
 	void exitSavesFirstThenEndsThenUnregisters()

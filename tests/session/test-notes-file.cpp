@@ -1,3 +1,4 @@
+#include "log-cause.hpp"
 #include "session-fixture.hpp"
 
 #include <QDateTime>
@@ -282,8 +283,10 @@ private slots:
 		QCOMPARE(f.lastMessage(),
 			 QString("The notes file was changed outside the panel and could not be copied aside, so it "
 				 "was left as it is. The panel will try again at the next change."));
-		QCOMPARE(fake::logTexts(),
-			 QStringList{"[tallyhook] Could not copy the hand-edited notes file aside: " + notes});
+		QCOMPARE(fake::logLines().size(), 1);
+		const QString cause = logCause(fake::logTexts().first(),
+					       "[tallyhook] Could not copy the hand-edited notes file aside: " + notes);
+		QVERIFY2(!cause.isEmpty(), qPrintable(fake::logTexts().first()));
 		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
 
 		// The user puts their edit away: the next change writes every marker.
@@ -309,7 +312,7 @@ private slots:
 		QCOMPARE(fake::logLines().size(), 1);
 		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
 		QCOMPARE(fake::logLines().first().text,
-			 "[tallyhook] Could not write notes file: " + s.session().notesPath);
+			 "[tallyhook] Could not write notes file: " + s.session().notesPath + " (Not a directory)");
 		QCOMPARE(f.lastMessage(), QString("Could not save the notes file! Check the save location."));
 
 		QVERIFY(QFile::remove(f.path("blocker")));

@@ -76,7 +76,8 @@ private slots:
 		QCOMPARE(f.read(notes), before);
 		QCOMPARE(s.lastWrittenSize(), sizeBefore);
 		QVERIFY(s.notesWritten());
-		QCOMPARE(fake::logTexts(), QStringList{"[tallyhook] Could not write notes file: " + notes});
+		QCOMPARE(fake::logTexts(), QStringList{"[tallyhook] Could not write notes file: " + notes +
+						       " (No space left on device)"});
 		QCOMPARE(f.lastMessage(), QString("Could not save the notes file! Check the save location."));
 
 		// Once there is room again, the next change writes everything, and
