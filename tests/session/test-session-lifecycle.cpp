@@ -418,6 +418,45 @@ private slots:
 		QCOMPARE(s.session().markers.last().issues(), (QStringList{"no start", "no note"}));
 		QCOMPARE(s.session().nextId, 5);
 	}
+	// A remote request comes as a hotkey press with a note: each gives the
+	// id of the marker it made or closed, 0 without a session.
+	void hotkeysGiveTheirMarker()
+	{
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		QCOMPARE(s.hotkeyMark(s.pressTime(), "none"), 0);
+		f.startRecording();
+		f.setSeconds(10);
+		QCOMPARE(s.hotkeyStart(s.pressTime(), "kick"), 1);
+		f.setSeconds(20);
+		QCOMPARE(s.hotkeyMark(s.pressTime(), "chat"), 2);
+		QCOMPARE(s.hotkeyEnd(s.pressTime(), "save"), 1);
+		QCOMPARE(s.hotkeyEnd(s.pressTime(), "late"), 3);
+		const Session &session = s.session();
+		QCOMPARE(session.findMarker(1)->start.note, QString("kick"));
+		QCOMPARE(session.findMarker(1)->end.note, QString("save"));
+		QCOMPARE(session.findMarker(1)->end.ms, qint64(20000));
+		QCOMPARE(session.findMarker(2)->start.note, QString("chat"));
+		QCOMPARE(session.findMarker(3)->end.note, QString("late"));
+	}
+
+	// The remote control starts its view of the markers afresh at
+	// sessionStarted: a new session sends no markersChanged before its
+	// first change, and an ended one ends with its last.
+	void signalsOfASessionsLife()
+	{
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		QStringList heard;
+		QObject::connect(&s, &MarkerSession::sessionStarted, [&] { heard << "started"; });
+		QObject::connect(&s, &MarkerSession::markersChanged, [&] { heard << "markers"; });
+		QObject::connect(&s, &MarkerSession::sessionEnded, [&] { heard << "ended"; });
+		f.startRecording("a.mkv");
+		s.addMark(1000, "x");
+		s.splitRecordingFile(f.path("b.mkv"), 30);
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QCOMPARE(heard, (QStringList{"started", "markers", "markers", "ended", "started", "markers", "ended"}));
+	}
 };
 
 QTEST_GUILESS_MAIN(SessionLifecycleTest)
