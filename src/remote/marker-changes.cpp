@@ -11,31 +11,53 @@ void MarkerChangeTracker::reset()
 
 std::vector<MarkerChange> MarkerChangeTracker::update(const Session &session)
 {
-	std::vector<MarkerChange> changes;
-	QHash<qint32, Seen> now;
-	now.reserve(session.markers.size());
-	for (const LabelledMarker &entry : session.labelledMarkers()) {
-		const Marker &marker = *entry.marker;
-		const QString label = entry.label();
-		const auto before = seen.constFind(marker.id);
-		if (before == seen.constEnd())
-			changes.push_back({MarkerChange::Added, markerJson(marker, label), marker, label});
-		else if (before->marker != marker || before->label != label)
-			changes.push_back({MarkerChange::Changed, markerJson(marker, label), marker, label});
-		now.insert(marker.id, {marker, label});
-	}
+	struct Current {
+		const Marker *marker;
+		int number;
+		// Place in display order.
+		size_t position;
+	};
+	std::vector<Current> current;
+	current.reserve(size_t(session.markers.size()));
+	for (const LabelledMarker &entry : session.labelledMarkers())
+		current.push_back({entry.marker, entry.number, current.size()});
+	std::sort(current.begin(), current.end(),
+		  [](const Current &a, const Current &b) { return a.marker->id < b.marker->id; });
 
+	auto change = [](MarkerChange::Kind kind, const Marker &marker, int number) {
+		const QString label = LabelledMarker{&marker, number}.label();
+		return MarkerChange{kind, markerJson(marker, label), marker, label};
+	};
 	std::vector<MarkerChange> removed;
-	for (auto it = seen.constBegin(); it != seen.constEnd(); ++it) {
-		if (!now.contains(it.key()))
-			removed.push_back(
-				{MarkerChange::Removed, markerJson(it->marker, it->label), it->marker, it->label});
+	std::vector<std::pair<size_t, MarkerChange>> changed;
+	std::vector<Seen> next;
+	next.reserve(current.size());
+	size_t old = 0;
+	for (const Current &now : current) {
+		for (; old < seen.size() && seen[old].marker.id < now.marker->id; ++old)
+			removed.push_back(change(MarkerChange::Removed, seen[old].marker, seen[old].number));
+		if (old < seen.size() && seen[old].marker.id == now.marker->id) {
+			Seen kept = std::move(seen[old++]);
+			if (kept.number != now.number || kept.marker != *now.marker) {
+				kept = {*now.marker, now.number};
+				changed.push_back(
+					{now.position, change(MarkerChange::Changed, kept.marker, kept.number)});
+			}
+			next.push_back(std::move(kept));
+		} else {
+			next.push_back({*now.marker, now.number});
+			changed.push_back({now.position, change(MarkerChange::Added, *now.marker, now.number)});
+		}
 	}
-	// Removals first, in id order, so that a tool that keys by label sees
-	// the old holder of a label go before its new holder arrives.
-	std::sort(removed.begin(), removed.end(),
-		  [](const MarkerChange &a, const MarkerChange &b) { return a.value.id < b.value.id; });
-	removed.insert(removed.end(), changes.begin(), changes.end());
-	seen.swap(now);
+	for (; old < seen.size(); ++old)
+		removed.push_back(change(MarkerChange::Removed, seen[old].marker, seen[old].number));
+	seen.swap(next);
+
+	// Removals first (in id order), so that a tool that keys by label sees
+	// the old holder of a label go before its new holder arrives; then the
+	// rest in display order.
+	std::sort(changed.begin(), changed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+	for (auto &entry : changed)
+		removed.push_back(std::move(entry.second));
 	return removed;
 }

@@ -5,7 +5,6 @@
 
 #include "session.hpp"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QString>
 
@@ -32,7 +31,10 @@ public:
 private:
 	struct Seen {
 		Marker marker;
-		QString label;
+		// Its number among its type: the label without making the text.
+		int number;
 	};
-	QHash<qint32, Seen> seen;
+	// By id, so that a look is one walk along two sorted lists and copies
+	// only what changed: a long session stays cheap to follow.
+	std::vector<Seen> seen;
 };

@@ -1,0 +1,50 @@
+// What following the markers for remote tools costs the UI thread per change
+// on a marathon session: one new mark, then a look for what changed.
+
+#include "marker-changes.hpp"
+#include "sample-session.hpp"
+
+#include <benchmark/benchmark.h>
+
+static void markerChangesAfterOneMark(benchmark::State &state)
+{
+	Session session = sampleSession(int(state.range(0)));
+	MarkerChangeTracker tracker;
+	tracker.update(session);
+	qint64 ms = 400LL * 3600 * 1000;
+	size_t told = 0;
+	for (auto _ : state) {
+		Marker mark;
+		mark.id = session.nextId++;
+		mark.type = Mark;
+		mark.start = {Exact, ms += 1000, QStringLiteral("late"), QString()};
+		session.markers.append(mark);
+		std::vector<MarkerChange> changes = tracker.update(session);
+		// The new mark, and the unknown-time marks after it whose number moved.
+		if (changes.empty())
+			state.SkipWithError("a new mark went unseen");
+		told += changes.size();
+		benchmark::DoNotOptimize(changes);
+	}
+	state.counters["changes"] = benchmark::Counter(double(told), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(markerChangesAfterOneMark)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A note edited in the middle of the session: one change, no label moves.
+static void markerChangesAfterOneEdit(benchmark::State &state)
+{
+	Session session = sampleSession(int(state.range(0)));
+	MarkerChangeTracker tracker;
+	tracker.update(session);
+	int edits = 0;
+	for (auto _ : state) {
+		session.markers[session.markers.size() / 2].start.note = QStringLiteral("edit %1").arg(++edits);
+		std::vector<MarkerChange> changes = tracker.update(session);
+		if (changes.size() != 1)
+			state.SkipWithError("one edit should be one change");
+		benchmark::DoNotOptimize(changes);
+	}
+}
+BENCHMARK(markerChangesAfterOneEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
