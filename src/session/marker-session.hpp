@@ -160,6 +160,7 @@ private:
 	}
 	qint64 sessionTimeMsFor(SessionKind kind) const;
 	qint64 timeOfPress(PressTime at) const;
+	qint32 pressHotkey(PressTime at, const char *done, const std::function<qint32(qint64 t)> &mark);
 
 	struct LateTime {
 		bool known;

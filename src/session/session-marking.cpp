@@ -45,47 +45,52 @@ void MarkerSession::commit()
 	emit markersChanged();
 }
 
-qint32 MarkerSession::hotkeyStart(PressTime at, const QString &note)
+// One press: a marker at the time of the press, and a line that says so.
+qint32 MarkerSession::pressHotkey(PressTime at, const char *done, const std::function<qint32(qint64 t)> &mark)
 {
 	if (!current.active)
 		return 0;
 	const qint64 t = timeOfPress(at);
-	if (const Marker *open = current.openClip())
-		closeClip(open->id, 0, Unknown, QString(), QStringLiteral("START was pressed again before END"));
-	const qint32 id = current.nextId;
-	startClip(t, Exact, note, QString());
-	emit message(QStringLiteral("Hotkey: clip started at %1").arg(formatTime(t)));
+	const qint32 id = mark(t);
+	emit message(QStringLiteral("Hotkey: %1 at %2").arg(QLatin1String(done), formatTime(t)));
 	return id;
+}
+
+qint32 MarkerSession::hotkeyStart(PressTime at, const QString &note)
+{
+	return pressHotkey(at, "clip started", [&](qint64 t) {
+		if (const Marker *open = current.openClip())
+			closeClip(open->id, 0, Unknown, QString(),
+				  QStringLiteral("START was pressed again before END"));
+		const qint32 id = current.nextId;
+		startClip(t, Exact, note, QString());
+		return id;
+	});
 }
 
 qint32 MarkerSession::hotkeyEnd(PressTime at, const QString &note)
 {
-	if (!current.active)
-		return 0;
-	const qint64 t = timeOfPress(at);
-	qint32 id = 0;
-	if (const Marker *open = current.openClip()) {
-		id = open->id;
-		closeClip(id, t, Exact, note, QString());
-	} else {
+	return pressHotkey(at, "clip ended", [&](qint64 t) {
+		if (const Marker *open = current.openClip()) {
+			const qint32 id = open->id;
+			closeClip(id, t, Exact, note, QString());
+			return id;
+		}
 		Marker clip;
 		clip.type = Clip;
 		clip.start = {Unknown, 0, QString(), QStringLiteral("START was not pressed")};
 		clip.end = {Exact, t, note, QString()};
-		id = current.nextId;
+		const qint32 id = current.nextId;
 		appendMarker(clip);
-	}
-	emit message(QStringLiteral("Hotkey: clip ended at %1").arg(formatTime(t)));
-	return id;
+		return id;
+	});
 }
 
 qint32 MarkerSession::hotkeyMark(PressTime at, const QString &note)
 {
-	if (!current.active)
-		return 0;
-	const qint64 t = timeOfPress(at);
-	const qint32 id = current.nextId;
-	addMark(t, note);
-	emit message(QStringLiteral("Hotkey: mark saved at %1").arg(formatTime(t)));
-	return id;
+	return pressHotkey(at, "mark saved", [&](qint64 t) {
+		const qint32 id = current.nextId;
+		addMark(t, note);
+		return id;
+	});
 }
