@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <obs-frontend-api.h>
+#include <obs.hpp>
 
 #include <cstdlib>
 #include <condition_variable>
@@ -41,13 +42,15 @@ QJsonObject requestJson(obs_data_t *request)
 	return document.object();
 }
 
+OBSDataAutoRelease dataFromJson(const QJsonObject &json)
+{
+	return obs_data_create_from_json(QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
+}
+
 void answer(obs_data_t *response, const QJsonObject &json)
 {
-	obs_data_t *data = obs_data_create_from_json(QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
-	if (data) {
+	if (OBSDataAutoRelease data = dataFromJson(json))
 		obs_data_apply(response, data);
-		obs_data_release(data);
-	}
 }
 
 // One request's trip to the UI thread. Whichever side comes second sees the
@@ -202,12 +205,8 @@ private:
 	{
 		if (!vendor.registered())
 			return;
-		obs_data_t *data =
-			obs_data_create_from_json(QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
-		if (!data)
-			return;
-		vendor.emitEvent(type, data);
-		obs_data_release(data);
+		if (OBSDataAutoRelease data = dataFromJson(json))
+			vendor.emitEvent(type, data);
 	}
 
 	// A chapter lands where OBS's recording stands now: only a START or MARK
