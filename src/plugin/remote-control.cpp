@@ -112,25 +112,25 @@ void addMarkerRequest(obs_data_t *request, obs_data_t *response, void *)
 	}
 	// Timed now, as a hotkey press is: the UI thread may be busy for a while.
 	const MarkerSession::PressTime at = dock->controller().pressTime();
-	answer(response, onUiThread([parsed, at](MarkerSession *panel) {
-		       if (!panel->session().active)
+	answer(response, onUiThread([parsed, at](MarkerSession *markers) {
+		       if (!markers->session().active)
 			       return noSession();
 		       qint32 id = 0;
 		       switch (parsed.type) {
 		       case RemoteMarkType::Start:
-			       id = panel->hotkeyStart(at, parsed.note);
+			       id = markers->hotkeyStart(at, parsed.note);
 			       break;
 		       case RemoteMarkType::End:
-			       id = panel->hotkeyEnd(at, parsed.note);
+			       id = markers->hotkeyEnd(at, parsed.note);
 			       break;
 		       case RemoteMarkType::Mark:
-			       id = panel->hotkeyMark(at, parsed.note);
+			       id = markers->hotkeyMark(at, parsed.note);
 			       break;
 		       }
-		       const Marker *marker = panel->session().findMarker(id);
+		       const Marker *marker = markers->session().findMarker(id);
 		       if (!marker)
 			       return noSession();
-		       const QString label = panel->session().markerLabel(*marker);
+		       const QString label = markers->session().markerLabel(*marker);
 		       const TimePoint &point = parsed.type == RemoteMarkType::End ? marker->end : marker->start;
 		       QJsonObject json;
 		       json[QStringLiteral("label")] = label;
@@ -140,22 +140,44 @@ void addMarkerRequest(obs_data_t *request, obs_data_t *response, void *)
 	       }));
 }
 
+// A copy of the session, taken on the UI thread. It shares the marker list,
+// so the answers of a long session are made here, off the UI thread.
+bool sessionSnapshot(Session *out, QJsonObject *error)
+{
+	auto snapshot = std::make_shared<Session>();
+	const QJsonObject taken = onUiThread([snapshot](MarkerSession *markers) {
+		*snapshot = markers->session();
+		return okAnswer(QJsonObject());
+	});
+	if (!taken.value(QStringLiteral("ok")).toBool()) {
+		*error = taken;
+		return false;
+	}
+	*out = *snapshot;
+	return true;
+}
+
 void getSessionRequest(obs_data_t *, obs_data_t *response, void *)
 {
-	answer(response, onUiThread([](MarkerSession *panel) { return okAnswer(sessionJson(panel->session())); }));
+	Session session;
+	QJsonObject error;
+	answer(response, sessionSnapshot(&session, &error) ? okAnswer(sessionJson(session)) : error);
 }
 
 void getNotesTextRequest(obs_data_t *, obs_data_t *response, void *)
 {
-	answer(response, onUiThread([](MarkerSession *panel) {
-		       const Session &session = panel->session();
-		       QJsonObject json;
-		       json[QStringLiteral("active")] = session.active;
-		       json[QStringLiteral("notesPath")] = session.notesPath;
-		       // Before the first session there is no document to show.
-		       json[QStringLiteral("text")] = session.notesPath.isEmpty() ? QString() : session.documentText();
-		       return okAnswer(json);
-	       }));
+	Session session;
+	QJsonObject error;
+	if (!sessionSnapshot(&session, &error)) {
+		answer(response, error);
+		return;
+	}
+	QJsonObject json;
+	json[QStringLiteral("active")] = session.active;
+	json[QStringLiteral("notesPath")] = session.notesPath;
+	// Before the first session there is no document to show.
+	json[QStringLiteral("text")] = session.notesPath.isEmpty() ? QString() : session.documentText();
+	answer(response, okAnswer(json));
 }
 
 // Follows the session on the UI thread: events for the websocket,

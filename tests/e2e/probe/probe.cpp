@@ -373,6 +373,31 @@ void req_modal(obs_data_t *, obs_data_t *res, void *)
 	});
 }
 
+// Ends a request that filled in the modal dialog: finds its button with the
+// given text, answers done or the error, and clicks the button from the event
+// loop (the click may open a nested one, and the request must answer first).
+void answer_and_click(obs_data_t *res, QWidget *modal, const QString &buttonText, QString error)
+{
+	QAbstractButton *target = nullptr;
+	if (modal) {
+		for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+			if (plain(button->text()) == buttonText)
+				target = button;
+		}
+	}
+	if (modal && error.isEmpty() && !buttonText.isEmpty() && !target)
+		error = QStringLiteral("no button \"%1\" in the dialog").arg(buttonText);
+	obs_data_set_bool(res, "done", error.isEmpty());
+	set_string(res, "error", error);
+	if (error.isEmpty() && target) {
+		QPointer<QAbstractButton> button(target);
+		QTimer::singleShot(0, qApp, [button] {
+			if (button)
+				button->click();
+		});
+	}
+}
+
 // Types texts into the modal dialog's multi-line text boxes, in their order,
 // then clicks its button with the given text (queued, as in "click").
 void req_modal_fill(obs_data_t *req, obs_data_t *res, void *)
@@ -382,7 +407,6 @@ void req_modal_fill(obs_data_t *req, obs_data_t *res, void *)
 	on_ui_thread([&] {
 		QWidget *modal = QApplication::activeModalWidget();
 		QString error;
-		QAbstractButton *target = nullptr;
 		if (!modal) {
 			error = QStringLiteral("no modal dialog is open");
 		} else {
@@ -398,22 +422,8 @@ void req_modal_fill(obs_data_t *req, obs_data_t *res, void *)
 					edits[(int)i]->setPlainText(utf8(obs_data_get_string(item, "text")));
 				obs_data_release(item);
 			}
-			for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
-				if (plain(button->text()) == buttonText)
-					target = button;
-			}
-			if (error.isEmpty() && !buttonText.isEmpty() && !target)
-				error = QStringLiteral("no button \"%1\" in the dialog").arg(buttonText);
 		}
-		obs_data_set_bool(res, "done", error.isEmpty());
-		set_string(res, "error", error);
-		if (error.isEmpty() && target) {
-			QPointer<QAbstractButton> button(target);
-			QTimer::singleShot(0, qApp, [button] {
-				if (button)
-					button->click();
-			});
-		}
+		answer_and_click(res, modal, buttonText, error);
 	});
 	obs_data_array_release(texts);
 }
@@ -544,7 +554,6 @@ void req_modal_set(obs_data_t *req, obs_data_t *res, void *)
 	on_ui_thread([&] {
 		QWidget *modal = QApplication::activeModalWidget();
 		QString error;
-		QAbstractButton *target = nullptr;
 		if (!modal) {
 			error = QStringLiteral("no modal dialog is open");
 		} else {
@@ -577,22 +586,8 @@ void req_modal_set(obs_data_t *req, obs_data_t *res, void *)
 				else
 					error = QStringLiteral("no text box");
 			}
-			for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
-				if (plain(button->text()) == buttonText)
-					target = button;
-			}
-			if (error.isEmpty() && !buttonText.isEmpty() && !target)
-				error = QStringLiteral("no button \"%1\" in the dialog").arg(buttonText);
 		}
-		obs_data_set_bool(res, "done", error.isEmpty());
-		set_string(res, "error", error);
-		if (error.isEmpty() && target) {
-			QPointer<QAbstractButton> button(target);
-			QTimer::singleShot(0, qApp, [button] {
-				if (button)
-					button->click();
-			});
-		}
+		answer_and_click(res, modal, buttonText, error);
 	});
 }
 
