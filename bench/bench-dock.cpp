@@ -3,7 +3,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -73,7 +73,7 @@ void commitAndLayout(benchmark::State &state)
 	auto dock = sampleDock(int(state.range(0)), dir);
 	dock->controller().changeSession([](Session &session) { session.active = true; });
 	if (state.range(1)) {
-		auto *tree = dock->findChild<QTreeWidget *>(QStringLiteral("markers"));
+		auto *tree = dock->findChild<QTreeView *>(QStringLiteral("markers"));
 		for (int column = 0; column < 3; ++column)
 			tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 	}

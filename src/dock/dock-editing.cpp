@@ -3,26 +3,14 @@
 #include "session-notes-dialog.hpp"
 
 #include <QMessageBox>
-#include <QTreeWidget>
 
 // The dialogs of the list. They run nested event loops: the session takes
 // their answers with the watch taken before, and finds markers again by id.
 
-namespace {
-
-// The marker of the list's current row, if it still exists.
-const Marker *currentMarker(const QTreeWidget *tree, const Session &session)
-{
-	const QTreeWidgetItem *item = tree->currentItem();
-	return item ? session.findMarker(item->data(0, markerIdRole).toInt()) : nullptr;
-}
-
-} // namespace
-
 void MarkerDock::editSelected()
 {
 	const Session &session = markers->session();
-	const Marker *marker = currentMarker(markerTree, session);
+	const Marker *marker = session.findMarker(currentMarkerId());
 	if (!marker)
 		return;
 	const int id = marker->id;
@@ -41,7 +29,7 @@ void MarkerDock::editSelected()
 void MarkerDock::deleteSelected()
 {
 	const Session &session = markers->session();
-	const Marker *marker = currentMarker(markerTree, session);
+	const Marker *marker = session.findMarker(currentMarkerId());
 	if (!marker)
 		return;
 	const int id = marker->id;

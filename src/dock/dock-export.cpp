@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -44,7 +44,7 @@ void MarkerDock::buildExportButton()
 
 	// The list shows one row per marker: its rows say whether there is
 	// anything to export.
-	QAbstractItemModel *rows = markerTree->model();
+	QAbstractItemModel *rows = markerList->model();
 	connect(rows, &QAbstractItemModel::rowsInserted, this, &MarkerDock::refreshExportButton);
 	connect(rows, &QAbstractItemModel::rowsRemoved, this, &MarkerDock::refreshExportButton);
 	connect(rows, &QAbstractItemModel::modelReset, this, &MarkerDock::refreshExportButton);

@@ -1,91 +1,19 @@
 #include "attention-colour.hpp"
-#include "list-rows.hpp"
 #include "marker-dock.hpp"
+#include "marker-list-model.hpp"
 #include "time-text.hpp"
 
 #include <QBrush>
-#include <QColor>
-#include <QHash>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 
 namespace {
-
-// What one row shows.
-struct RowContent {
-	int id;
-	QString texts[4];
-	QString toolTip;
-	bool coloured[4];
-
-	void showIn(QTreeWidgetItem *item, const QBrush &attention) const
-	{
-		item->setData(0, markerIdRole, id);
-		for (int column = 0; column < 4; ++column) {
-			item->setText(column, texts[column]);
-			item->setToolTip(column, toolTip);
-			item->setData(column, Qt::ForegroundRole, coloured[column] ? QVariant(attention) : QVariant());
-		}
-	}
-};
-
-QString noteText(const Marker &marker)
-{
-	if (marker.type == Mark)
-		return marker.start.note;
-	if (marker.start.note.isEmpty())
-		return marker.end.note;
-	if (marker.end.note.isEmpty())
-		return marker.start.note;
-	return marker.start.note + QStringLiteral(" \u2192 ") + marker.end.note;
-}
-
-// The whole note, which a narrow list cuts short, the reasons why a time is
-// not exact, and what needs attention. Rich text, so that a long note wraps.
-QString rowToolTip(const Marker &marker, const QString &note, const QStringList &issues)
-{
-	QStringList lines{note};
-	if (!marker.start.reason.isEmpty())
-		lines << QStringLiteral("Start: %1").arg(marker.start.reason);
-	if (marker.type == Clip && !marker.end.reason.isEmpty())
-		lines << QStringLiteral("End: %1").arg(marker.end.reason);
-	lines << (issues.isEmpty()
-			  ? QStringLiteral("Double-click to edit.")
-			  : QStringLiteral("Needs attention: %1\nDouble-click to edit.").arg(issues.join(", ")));
-	return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
-		.arg(lines.join(QLatin1Char('\n')).toHtmlEscaped());
-}
-
-RowContent rowContent(const LabelledMarker &entry)
-{
-	const Marker &marker = *entry.marker;
-	const QStringList issues = marker.issues();
-	const QString note = noteText(marker);
-
-	RowContent row;
-	row.id = marker.id;
-	row.texts[0] = entry.label();
-	if (!issues.isEmpty())
-		row.texts[0].prepend(QStringLiteral("\u26A0 "));
-	row.texts[1] = timePointText(marker.start);
-	if (marker.type == Clip)
-		row.texts[2] = marker.open ? QStringLiteral("(open)") : timePointText(marker.end);
-	row.texts[3] = note.isEmpty() ? QStringLiteral("(no note)") : note;
-
-	const bool attention = !issues.isEmpty();
-	row.toolTip = rowToolTip(marker, row.texts[3], issues);
-	row.coloured[0] = attention;
-	row.coloured[1] =
-		attention && (issues.contains(QStringLiteral("no start")) || marker.start.quality == Estimated);
-	row.coloured[2] = attention && (issues.contains(QStringLiteral("no end")) || marker.end.quality == Estimated);
-	row.coloured[3] = attention && note.isEmpty();
-	return row;
-}
 
 // The font's widest digit, so that a label or time measured with it is at
 // least as wide as any with the same number of digits.
@@ -109,16 +37,16 @@ QString withDigits(QString text, QChar digit)
 }
 
 // Width of a cell showing text, as the list's style lays a cell out.
-int cellWidth(const QTreeWidget *tree, const QString &text)
+int cellWidth(const QAbstractItemView *list, const QString &text)
 {
 	QStyleOptionViewItem option;
-	option.initFrom(tree);
+	option.initFrom(list);
 	option.features |= QStyleOptionViewItem::HasDisplay;
 	option.text = text;
-	option.font = tree->font();
+	option.font = list->font();
 	option.fontMetrics = QFontMetrics(option.font);
 	option.textElideMode = Qt::ElideNone;
-	return tree->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), tree).width();
+	return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width();
 }
 
 } // namespace
@@ -136,7 +64,7 @@ void MarkerDock::fitListColumns()
 		latestMs = std::max({latestMs, marker.start.ms, marker.end.ms});
 		++highest[marker.type == Mark ? 1 : 0];
 	}
-	const QFontMetrics metrics(markerTree->font());
+	const QFontMetrics metrics(markerList->font());
 	const QChar digit = widestDigit(metrics);
 
 	QStringList entries;
@@ -150,13 +78,18 @@ void MarkerDock::fitListColumns()
 	const QStringList columns[3] = {entries,
 					{time, QStringLiteral("??:??:?\?")},
 					{time, QStringLiteral("??:??:?\?"), QStringLiteral("(open)")}};
+	// Most changes leave the widest texts as they were.
+	const QStringList widest = columns[0] + columns[1];
+	if (widest == fittedTexts)
+		return;
+	fittedTexts = widest;
 
-	QHeaderView *header = markerTree->header();
+	QHeaderView *header = markerList->header();
 	for (int column = 0; column < 3; ++column) {
 		int width = header->sectionSizeHint(column);
 		for (const QString &text : columns[column]) {
 			const QString shown = column == 0 ? QStringLiteral("\u26A0 ") + withDigits(text, digit) : text;
-			width = std::max(width, cellWidth(markerTree, shown));
+			width = std::max(width, cellWidth(markerList, shown));
 		}
 		if (header->sectionSize(column) != width)
 			header->resizeSection(column, width);
@@ -166,86 +99,42 @@ void MarkerDock::fitListColumns()
 // Rows keep their attention colour in a theme of another lightness.
 void MarkerDock::refreshListLook()
 {
-	const QBrush attention(attentionColour(markerTree->palette()));
-	QTreeWidgetItem *root = markerTree->invisibleRootItem();
-	for (int i = 0; i < root->childCount(); ++i) {
-		QTreeWidgetItem *item = root->child(i);
-		for (int column = 0; column < 4; ++column) {
-			if (item->data(column, Qt::ForegroundRole).isValid())
-				item->setData(column, Qt::ForegroundRole, attention);
-		}
-	}
+	listModel->setAttentionBrush(QBrush(attentionColour(markerList->palette())));
+	fittedTexts.clear();
 	fitListColumns();
 }
 
+int MarkerDock::currentMarkerId() const
+{
+	const QModelIndex current = markerList->currentIndex();
+	return current.isValid() ? listModel->markerId(current.row()) : 0;
+}
+
 // The list shows the session's markers, latest moment on top and markers
-// without a known time above all. A marathon session has thousands of rows,
-// and a change touches few of them: the rows before and after the stretch
-// where the order changed stay in the list, and of those only the rows whose
-// marker changed are filled anew. The result is the same as clearing the
-// list and filling it again.
+// without a known time above all. The current row stays on its marker
+// wherever the marker moves, and goes when the marker does.
 void MarkerDock::rebuildList()
 {
 	const Session &session = markers->session();
-	QTreeWidgetItem *current = markerTree->currentItem();
-	const int currentId = current ? current->data(0, markerIdRole).toInt() : -1;
+	const int currentId = currentMarkerId();
 
 	std::vector<LabelledMarker> wanted = session.labelledMarkers();
 	std::reverse(wanted.begin(), wanted.end());
-	std::vector<RowKey> keys;
-	keys.reserve(wanted.size());
-	for (const LabelledMarker &entry : wanted)
-		keys.emplace_back(entry);
+	listModel->setAttentionBrush(QBrush(attentionColour(markerList->palette())));
+	listModel->show(wanted);
 
-	QTreeWidgetItem *root = markerTree->invisibleRootItem();
-	std::vector<RowKey> &shown = shownRows;
-	if (size_t(root->childCount()) != shown.size()) {
-		// Someone else emptied the list: start again.
-		markerTree->clear();
-		shown.clear();
-		current = nullptr;
+	// The model keeps the current row on a marker that kept its row; one
+	// that moved is found again.
+	if (currentId != 0 && currentMarkerId() != currentId) {
+		const int row = listModel->rowOfMarker(currentId);
+		QItemSelectionModel *selection = markerList->selectionModel();
+		if (row < 0) {
+			selection->clear();
+		} else {
+			selection->setCurrentIndex(listModel->index(row, 0),
+						   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+		}
 	}
-
-	// The stretch that differs: rows before and after it keep their places.
-	const size_t oldCount = shown.size();
-	const size_t newCount = keys.size();
-	size_t head = 0;
-	while (head < oldCount && head < newCount && shown[head].id == keys[head].id)
-		++head;
-	size_t tail = 0;
-	while (tail < oldCount - head && tail < newCount - head &&
-	       shown[oldCount - 1 - tail].id == keys[newCount - 1 - tail].id)
-		++tail;
-
-	const QBrush attention(attentionColour(markerTree->palette()));
-	for (size_t i = oldCount - tail; i > head; --i) {
-		QTreeWidgetItem *gone = root->takeChild(int(i - 1));
-		if (gone == current)
-			current = nullptr;
-		delete gone;
-	}
-	QList<QTreeWidgetItem *> added;
-	for (size_t i = head; i < newCount - tail; ++i) {
-		auto *item = new QTreeWidgetItem();
-		rowContent(wanted[i]).showIn(item, attention);
-		added.append(item);
-		if (!current && wanted[i].marker->id == currentId)
-			current = item;
-	}
-	if (!added.isEmpty())
-		root->insertChildren(int(head), added);
-
-	// Kept rows whose marker changed (a note, a time, a label number).
-	for (size_t i = 0; i < head; ++i) {
-		if (shown[i] != keys[i])
-			rowContent(wanted[i]).showIn(root->child(int(i)), attention);
-	}
-	for (size_t j = 0; j < tail; ++j) {
-		if (shown[oldCount - 1 - j] != keys[newCount - 1 - j])
-			rowContent(wanted[newCount - 1 - j]).showIn(root->child(int(newCount - 1 - j)), attention);
-	}
-	shown = std::move(keys);
-	QTreeWidgetItem *currentRow = current;
 
 	shownOpenClipIndex = -1;
 	for (int i = 0; i < session.markers.size(); ++i) {
@@ -261,14 +150,9 @@ void MarkerDock::rebuildList()
 		}
 	}
 
-	if (currentRow)
-		markerTree->setCurrentItem(currentRow);
-	else
-		markerTree->setCurrentItem(nullptr);
-
 	fitListColumns();
 
-	const bool hasCurrent = markerTree->currentItem() != nullptr;
+	const bool hasCurrent = markerList->currentIndex().isValid();
 	editButton->setEnabled(hasCurrent);
 	deleteButton->setEnabled(hasCurrent);
 

@@ -1,5 +1,8 @@
 #include "marker-dock.hpp"
+#include "attention-colour.hpp"
 #include "list-key-filter.hpp"
+#include "marker-list-delegate.hpp"
+#include "marker-list-model.hpp"
 
 #include <QAction>
 #include <QActionGroup>
@@ -8,13 +11,14 @@
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -48,7 +52,7 @@ MarkerDock::~MarkerDock()
 {
 	// The list's rows go with its widget, after this object is no longer a
 	// MarkerDock: nothing of ours may hear of it.
-	markerTree->model()->disconnect(this);
+	listModel->disconnect(this);
 	markers->disconnect(this);
 }
 
@@ -118,16 +122,19 @@ void MarkerDock::buildWidgets()
 	layout->addWidget(timeOnSaveCheck);
 	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
 
-	markerTree = new QTreeWidget(this);
-	markerTree->setObjectName(QStringLiteral("markers"));
-	markerTree->setColumnCount(4);
-	markerTree->setHeaderLabels(
-		{QStringLiteral("Entry"), QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Note")});
-	markerTree->setRootIsDecorated(false);
-	markerTree->setUniformRowHeights(true);
-	markerTree->setAlternatingRowColors(true);
-	markerTree->setSelectionMode(QAbstractItemView::SingleSelection);
-	QHeaderView *header = markerTree->header();
+	markerList = new QTreeView(this);
+	markerList->setObjectName(QStringLiteral("markers"));
+	listModel = new MarkerListModel(markerList);
+	markerList->setModel(listModel);
+	markerList->setItemDelegate(new MarkerListDelegate(markerList));
+	markerList->setRootIsDecorated(false);
+	markerList->setItemsExpandable(false);
+	markerList->setUniformRowHeights(true);
+	markerList->setAlternatingRowColors(true);
+	markerList->setSelectionMode(QAbstractItemView::SingleSelection);
+	markerList->setSelectionBehavior(QAbstractItemView::SelectRows);
+	markerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+	QHeaderView *header = markerList->header();
 	// Sized by fitListColumns to the widest text a column can show: measuring
 	// every row after every change stalls the panel in a long session, and
 	// measuring only the rows on screen cuts off those scrolled in later.
@@ -138,9 +145,9 @@ void MarkerDock::buildWidgets()
 	// stretched last section would not shrink below its default size.
 	header->setStretchLastSection(false);
 	header->setSectionResizeMode(3, QHeaderView::Stretch);
-	markerTree->installEventFilter(new ListKeyFilter(
-		markerTree, [this] { editSelected(); }, [this] { deleteSelected(); }, [this] { refreshListLook(); }));
-	layout->addWidget(markerTree, 1);
+	markerList->installEventFilter(new ListKeyFilter(
+		markerList, [this] { editSelected(); }, [this] { deleteSelected(); }, [this] { refreshListLook(); }));
+	layout->addWidget(markerList, 1);
 
 	auto *editRow = new QHBoxLayout();
 	editButton = new QPushButton(QStringLiteral("Edit"), this);
@@ -158,9 +165,9 @@ void MarkerDock::buildWidgets()
 	editRow->addStretch();
 	editRow->addWidget(sessionNotesButton);
 	layout->addLayout(editRow);
-	connect(markerTree, &QTreeWidget::itemDoubleClicked, this, [this] { editSelected(); });
-	connect(markerTree, &QTreeWidget::itemSelectionChanged, this, [this] {
-		const bool selected = !markerTree->selectedItems().isEmpty();
+	connect(markerList, &QTreeView::doubleClicked, this, [this] { editSelected(); });
+	connect(markerList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+		const bool selected = markerList->selectionModel()->hasSelection();
 		editButton->setEnabled(selected);
 		deleteButton->setEnabled(selected);
 	});

@@ -1,22 +1,23 @@
 #pragma once
 
 #include "export-formats.hpp"
-#include "list-rows.hpp"
 #include "marker-session.hpp"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
 #include <vector>
 
+class MarkerListModel;
 class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
 class QVariantAnimation;
 
 // The clip-markers panel: it shows the session that its MarkerSession keeps,
@@ -56,6 +57,7 @@ private:
 	QString popupQuestion(const QString &text, qint64 ms) const;
 	const Marker *openClipForStatus(QString *label) const;
 	void fitListColumns();
+	int currentMarkerId() const;
 	void refreshListLook();
 	void refreshLocation();
 	void refreshExportButton();
@@ -72,7 +74,8 @@ private:
 	QPushButton *markButton = nullptr;
 	QVariantAnimation *endPulse = nullptr;
 	QCheckBox *timeOnSaveCheck = nullptr;
-	QTreeWidget *markerTree = nullptr;
+	QTreeView *markerList = nullptr;
+	MarkerListModel *listModel = nullptr;
 	QPushButton *editButton = nullptr;
 	QPushButton *deleteButton = nullptr;
 	QPushButton *sessionNotesButton = nullptr;
@@ -93,6 +96,6 @@ private:
 	int shownOpenClipIndex = -1;
 	qint32 shownOpenClipId = 0;
 	QString shownOpenClipLabel;
-	// What each row of the list shows, in list order.
-	std::vector<RowKey> shownRows;
+	// The widest texts the list's columns were last sized for.
+	QStringList fittedTexts;
 };

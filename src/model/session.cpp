@@ -23,7 +23,7 @@ bool displayBefore(const Marker *a, const Marker *b)
 }
 
 // The display order, with each key computed once rather than per comparison.
-std::vector<Keyed> displayOrder(const QList<Marker> &markers)
+std::vector<Keyed> displayOrder(const QVector<Marker> &markers)
 {
 	std::vector<Keyed> order;
 	order.reserve(size_t(markers.size()));

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QVector>
 #include <QString>
 
 #include <vector>
@@ -32,7 +33,10 @@ struct Session {
 	QString endLine;
 	QString sessionNote;
 	QString closingNote;
-	QList<Marker> markers;
+	// One block of markers rather than a list of pointers: a snapshot for
+	// the notes writer makes the next change copy them, and a copy of a
+	// block is far cheaper than one allocation per marker.
+	QVector<Marker> markers;
 	qint32 nextId = 1;
 
 	// Pointers stay valid only until `markers` next changes.

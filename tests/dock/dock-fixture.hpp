@@ -4,8 +4,10 @@
 
 #include "host-fixture.hpp"
 #include "marker-dock.hpp"
+#include "marker-list-model.hpp"
 
 #include <QLabel>
+#include <QTreeView>
 
 #include <memory>
 
@@ -25,6 +27,26 @@ public:
 
 	// The message the panel shows.
 	QString message() const { return find<QLabel>("message")->text(); }
+
+	// The marker list and what its rows show.
+	QTreeView *list() const { return find<QTreeView>("markers"); }
+	int rowCount() const { return list()->model()->rowCount(); }
+	QModelIndex cell(int row, int column = 0) const { return list()->model()->index(row, column); }
+	QString text(int row, int column) const { return cell(row, column).data().toString(); }
+	// The id of the marker in the current row, 0 when there is none.
+	int currentId() const
+	{
+		const QModelIndex current = list()->currentIndex();
+		return current.isValid() ? current.siblingAtColumn(0).data(markerIdRole).toInt() : 0;
+	}
+	void selectRow(int row) const { list()->setCurrentIndex(cell(row)); }
+	void selectMarker(int id) const
+	{
+		for (int row = 0; row < rowCount(); ++row) {
+			if (cell(row).data(markerIdRole).toInt() == id)
+				selectRow(row);
+		}
+	}
 
 	std::unique_ptr<MarkerDock> dock;
 };

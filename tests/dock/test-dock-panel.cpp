@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QTextDocument>
 #include <QVariantAnimation>
 
@@ -17,11 +16,11 @@ Q_DECLARE_METATYPE(Marker)
 
 namespace {
 
-QStringList rowTexts(const QTreeWidgetItem *item)
+QStringList rowTexts(const DockFixture &f, int row)
 {
 	QStringList texts;
 	for (int c = 0; c < 4; ++c)
-		texts << item->text(c);
+		texts << f.text(row, c);
 	return texts;
 }
 
@@ -53,12 +52,12 @@ private slots:
 			QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
 		QVERIFY(f.find<QPushButton>("openFolder")->isEnabled());
 		QCOMPARE(f.find<QPushButton>("sessionNotes")->text(), QString("Recording notes"));
-		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItemCount(), 0);
-		QCOMPARE(f.find<QTreeWidget>("markers")->columnCount(), 4);
-		QCOMPARE(f.find<QTreeWidget>("markers")->headerItem()->text(0), QString("Entry"));
-		QCOMPARE(f.find<QTreeWidget>("markers")->headerItem()->text(3), QString("Note"));
-		QCOMPARE(f.find<QTreeWidget>("markers")->header()->sectionResizeMode(1), QHeaderView::Fixed);
-		QCOMPARE(f.find<QTreeWidget>("markers")->header()->sectionResizeMode(3), QHeaderView::Stretch);
+		QCOMPARE(f.rowCount(), 0);
+		QCOMPARE(f.list()->model()->columnCount(), 4);
+		QCOMPARE(f.list()->model()->headerData(0, Qt::Horizontal).toString(), QString("Entry"));
+		QCOMPARE(f.list()->model()->headerData(3, Qt::Horizontal).toString(), QString("Note"));
+		QCOMPARE(f.list()->header()->sectionResizeMode(1), QHeaderView::Fixed);
+		QCOMPARE(f.list()->header()->sectionResizeMode(3), QHeaderView::Stretch);
 		QCOMPARE(f.find<QLabel>("location")->text(), QString("Notes are saved next to the recording."));
 		QVERIFY(f.find<QAction>("sameFolder")->isChecked());
 		QVERIFY(!f.find<QAction>("customFolder")->isChecked());
@@ -274,15 +273,15 @@ private slots:
 
 		DockFixture f;
 		f.session().changeSession([&](Session &session) { session.markers << m; });
-		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItemCount(), 1);
-		const QTreeWidgetItem *row = f.find<QTreeWidget>("markers")->topLevelItem(0);
-		QCOMPARE(rowTexts(row), texts);
-		QCOMPARE(row->data(0, markerIdRole).toInt(), m.id);
-		const QColor attention = attentionColour(f.find<QTreeWidget>("markers")->palette());
+		QCOMPARE(f.rowCount(), 1);
+		QCOMPARE(rowTexts(f, 0), texts);
+		QCOMPARE(f.cell(0).data(markerIdRole).toInt(), m.id);
+		const QColor attention = attentionColour(f.list()->palette());
 		for (int c = 0; c < 4; ++c) {
-			QCOMPARE(plainTip(row->toolTip(c)), tip);
-			QCOMPARE(row->foreground(c).color() == attention, coloured.at(c));
-			QCOMPARE(row->foreground(c).style() != Qt::NoBrush, coloured.at(c));
+			const QBrush foreground = f.cell(0, c).data(Qt::ForegroundRole).value<QBrush>();
+			QCOMPARE(plainTip(f.cell(0, c).data(Qt::ToolTipRole).toString()), tip);
+			QCOMPARE(foreground.color() == attention, coloured.at(c));
+			QCOMPARE(foreground.style() != Qt::NoBrush, coloured.at(c));
 		}
 	}
 
@@ -294,25 +293,24 @@ private slots:
 		s.addMark(60000, "a");
 		s.addMark(300000, "b");
 		s.addMark(120000, "c");
-		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItem(0)->text(3), QString("b"));
-		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItem(2)->text(3), QString("a"));
+		QCOMPARE(f.text(0, 3), QString("b"));
+		QCOMPARE(f.text(2, 3), QString("a"));
 		QVERIFY(!f.find<QPushButton>("edit")->isEnabled());
 
-		f.find<QTreeWidget>("markers")->setCurrentItem(
-			f.find<QTreeWidget>("markers")->topLevelItem(1)); // "c", id 3
+		f.selectRow(1); // "c", id 3
 		QVERIFY(f.find<QPushButton>("edit")->isEnabled());
 		QVERIFY(f.find<QPushButton>("delete")->isEnabled());
 		s.addMark(30000, "d");
-		QCOMPARE(f.find<QTreeWidget>("markers")->currentItem()->data(0, markerIdRole).toInt(), 3);
+		QCOMPARE(f.currentId(), 3);
 		QVERIFY(f.find<QPushButton>("edit")->isEnabled());
 
 		s.changeSession([](Session &session) { session.markers.removeAt(2); });
-		QVERIFY(!f.find<QTreeWidget>("markers")->currentItem());
+		QCOMPARE(f.currentId(), 0);
 		QVERIFY(!f.find<QPushButton>("edit")->isEnabled());
 		QVERIFY(!f.find<QPushButton>("delete")->isEnabled());
 
-		f.find<QTreeWidget>("markers")->setCurrentItem(f.find<QTreeWidget>("markers")->topLevelItem(0));
-		f.find<QTreeWidget>("markers")->clearSelection();
+		f.selectRow(0);
+		f.list()->clearSelection();
 		QVERIFY(!f.find<QPushButton>("edit")->isEnabled());
 	}
 };

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVariantAnimation>
 
 namespace {
@@ -27,16 +26,6 @@ QLineEdit *noteFieldOf(EditDialog *dialog, const QString &title)
 	return nullptr;
 }
 
-void selectRowOf(MarkerDock &dock, int id)
-{
-	auto *tree = dock.findChild<QTreeWidget *>(QStringLiteral("markers"));
-	for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-		QTreeWidgetItem *item = tree->topLevelItem(i);
-		if (item->data(0, markerIdRole).toInt() == id)
-			tree->setCurrentItem(item);
-	}
-}
-
 } // namespace
 
 class ListEditingTest : public QObject {
@@ -46,13 +35,12 @@ private slots:
 	void editEndNoteKeepsRowCurrent()
 	{
 		DockFixture f;
-		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
 		s.startClip(1000, Exact, "a", QString());
 		s.closeClip(s.session().openClip()->id, 5000, Exact, QString(), QString());
 		s.addMark(9000, "m");
-		selectRowOf(d, 1);
+		f.selectMarker(1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::with<EditDialog>([](EditDialog *dialog) {
 				     noteFieldOf(dialog, "End")->setText("the end");
@@ -62,8 +50,9 @@ private slots:
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(answers.seen().first().title, QString("Edit Clip 1"));
 		QCOMPARE(s.session().findMarker(1)->end.note, QString("the end"));
-		QCOMPARE(f.find<QTreeWidget>("markers")->currentItem()->data(0, markerIdRole).toInt(), 1);
-		QCOMPARE(f.find<QTreeWidget>("markers")->currentItem()->text(3), QString::fromUtf8("a \u2192 the end"));
+		QCOMPARE(f.currentId(), 1);
+		QCOMPARE(f.list()->currentIndex().siblingAtColumn(3).data().toString(),
+			 QString::fromUtf8("a \u2192 the end"));
 		QVERIFY(f.read(s.session().notesPath).contains("  END     00:00:05   the end\r\n"));
 	}
 
@@ -75,7 +64,7 @@ private slots:
 		f.startRecording();
 		s.startClip(1000, Exact, "a", QString());
 		QCOMPARE(f.find<QVariantAnimation>("endPulse")->state(), QAbstractAnimation::Running);
-		selectRowOf(d, 1);
+		f.selectMarker(1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::with<EditDialog>([](EditDialog *dialog) {
 				     QComboBox *type = dialog->findChildren<QComboBox *>().first();
@@ -101,7 +90,7 @@ private slots:
 		f.startRecording();
 		s.startClip(1000, Exact, "a", QString());
 		f.setSeconds(8);
-		selectRowOf(d, 1);
+		f.selectMarker(1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::with<EditDialog>([&](EditDialog *dialog) {
 				     s.hotkeyEnd();
@@ -125,7 +114,7 @@ private slots:
 		f.startRecording();
 		s.addMark(1000, "one");
 		s.addMark(2000, "two");
-		selectRowOf(d, 1);
+		f.selectMarker(1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::click("Delete"))
 			.then("QMessageBox", ModalAnswer::click(QDialogButtonBox::Yes));
@@ -146,18 +135,17 @@ private slots:
 	{
 		QFETCH(bool, yes);
 		DockFixture f;
-		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
 		s.addMark(1000, "one");
-		selectRowOf(d, 1);
+		f.selectMarker(1);
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click(yes ? QDialogButtonBox::Yes : QDialogButtonBox::No));
 		f.find<QPushButton>("delete")->click();
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(answers.seen().first().text, QString("Delete Mark 1? This cannot be undone."));
 		QCOMPARE(s.session().markers.isEmpty(), yes);
-		QCOMPARE(f.find<QTreeWidget>("markers")->currentItem() == nullptr, yes);
+		QCOMPARE(f.currentId() == 0, yes);
 		QCOMPARE(f.find<QPushButton>("edit")->isEnabled(), !yes);
 		QCOMPARE(f.find<QPushButton>("delete")->isEnabled(), !yes);
 	}
@@ -179,7 +167,7 @@ private slots:
 		MarkerSession &s = f.session();
 		f.startRecording("a.mkv");
 		s.addMark(1000, "old");
-		selectRowOf(d, 1);
+		f.selectMarker(1);
 		const auto split = [&] {
 			s.splitRecordingFile(f.path("b.mkv"), 300);
 			s.addMark(2000, "new");

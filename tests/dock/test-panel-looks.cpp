@@ -18,16 +18,17 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyledItemDelegate>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <memory>
 
 namespace {
 
 // Width the list's own delegate asks for to show a cell uncut.
-int neededWidth(const QTreeWidget *tree, const QModelIndex &index)
+int neededWidth(const QTreeView *tree, const QModelIndex &index)
 {
 	QStyleOptionViewItem option;
 	option.initFrom(tree);
@@ -98,22 +99,22 @@ private slots:
 		MarkerSession &s = f.session();
 		s.changeSession([](Session &session) { session.markers << marker(1, Mark, point(Estimated, 1000)); });
 
-		QPalette light = f.find<QTreeWidget>("markers")->palette();
+		QPalette light = f.list()->palette();
 		light.setColor(QPalette::Base, QColor(229, 229, 229));
 		light.setColor(QPalette::AlternateBase, QColor(229, 229, 229));
-		f.find<QTreeWidget>("markers")->setPalette(light);
-		const QColor onLight = f.find<QTreeWidget>("markers")->topLevelItem(0)->foreground(0).color();
+		f.list()->setPalette(light);
+		const QColor onLight = f.cell(0, 0).data(Qt::ForegroundRole).value<QBrush>().color();
 		QVERIFY(contrastRatio(onLight, QColor(229, 229, 229)) >= 4.5);
 
 		QPalette dark = light;
 		dark.setColor(QPalette::Base, QColor(31, 30, 31));
 		dark.setColor(QPalette::AlternateBase, QColor(31, 30, 31));
-		f.find<QTreeWidget>("markers")->setPalette(dark);
-		const QColor onDark = f.find<QTreeWidget>("markers")->topLevelItem(0)->foreground(0).color();
+		f.list()->setPalette(dark);
+		const QColor onDark = f.cell(0, 0).data(Qt::ForegroundRole).value<QBrush>().color();
 		QVERIFY(onDark != onLight);
 		QVERIFY(contrastRatio(onDark, QColor(31, 30, 31)) >= 4.5);
 		// Only the attention columns are coloured: the end of a mark is not.
-		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItem(0)->foreground(2).style(), Qt::NoBrush);
+		QCOMPARE(f.cell(0, 2).data(Qt::ForegroundRole).value<QBrush>().style(), Qt::NoBrush);
 	}
 
 	// Every row fits its Entry, Start and End cells, also the rows that are
@@ -133,12 +134,11 @@ private slots:
 		showSized(d, 420, 260);
 		d.rebuildList();
 		QApplication::processEvents();
-		QTreeWidget *tree = f.find<QTreeWidget>("markers");
-		const QTreeWidgetItem *bottom = tree->topLevelItem(tree->topLevelItemCount() - 1);
-		QVERIFY2(tree->visualItemRect(bottom).top() > tree->viewport()->height(),
+		QTreeView *tree = f.list();
+		QVERIFY2(tree->visualRect(f.cell(f.rowCount() - 1)).top() > tree->viewport()->height(),
 			 "the test needs the widest row out of view");
 
-		for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+		for (int row = 0; row < f.rowCount(); ++row) {
 			for (int column = 0; column < 3; ++column) {
 				const QModelIndex index = tree->model()->index(row, column);
 				QVERIFY2(neededWidth(tree, index) <= tree->header()->sectionSize(column),
@@ -150,6 +150,70 @@ private slots:
 			}
 		}
 		QVERIFY(tree->header()->sectionSize(0) >= tree->header()->sectionSizeHint(0));
+	}
+
+	// The list draws its cells itself, keeping their texts laid out between
+	// changes; what it draws is exactly what the style would: texts cut
+	// short, attention colours, the selected and focused row, a note with a
+	// line break.
+	void cellsLookAsTheStyleDrawsThem_data()
+	{
+		QTest::addColumn<int>("width");
+		QTest::addColumn<bool>("selected");
+		QTest::addColumn<bool>("dark");
+		QTest::addColumn<QString>("styleSheet");
+		// OBS's themes are style sheets; this is Yami's rule for item views.
+		const QString yami = QStringLiteral("QAbstractItemView { background-color: rgb(43,46,56); "
+						    "color: rgb(255,254,255); border: none; }");
+		QTest::newRow("wide") << 480 << false << false << QString();
+		QTest::newRow("narrow, notes cut short") << 260 << false << false << QString();
+		QTest::newRow("selected row with focus") << 480 << true << false << QString();
+		QTest::newRow("dark theme") << 480 << false << true << QString();
+		QTest::newRow("dark theme, selected row") << 480 << true << true << QString();
+		QTest::newRow("style sheet") << 480 << false << false << yami;
+		QTest::newRow("style sheet, narrow") << 260 << false << false << yami;
+	}
+
+	void cellsLookAsTheStyleDrawsThem()
+	{
+		QFETCH(int, width);
+		QFETCH(bool, selected);
+		QFETCH(bool, dark);
+		QFETCH(QString, styleSheet);
+
+		DockFixture f;
+		f.session().changeSession([](Session &session) {
+			session.markers << marker(1, Mark, point(Estimated, 61000, "a"))
+					<< marker(2, Clip, point(Exact, 120000, "a long note about the boss fight"),
+						  point(Unknown, 0, QString(), "End was not pressed"))
+					<< marker(3, Mark, point(Exact, 180000, "two\nlines"))
+					<< marker(4, Clip, point(Exact, 240000, "last"), TimePoint(), true);
+		});
+		f.dock->setStyleSheet(styleSheet);
+		showSized(*f.dock, width, 400);
+		QTreeView *list = f.list();
+		if (dark) {
+			// Yami's list colours
+			QPalette palette = list->palette();
+			palette.setColor(QPalette::Base, QColor(31, 30, 31));
+			palette.setColor(QPalette::AlternateBase, QColor(31, 30, 31));
+			palette.setColor(QPalette::Text, QColor(254, 254, 254));
+			list->setPalette(palette);
+		}
+		if (selected) {
+			f.dock->activateWindow();
+			QVERIFY(QTest::qWaitForWindowActive(f.dock.get()));
+			list->setFocus();
+			f.selectRow(1);
+		}
+		QApplication::processEvents();
+		QAbstractItemDelegate *own = list->itemDelegate();
+		QStyledItemDelegate styles;
+		list->setItemDelegate(&styles);
+		const QImage theStyles = list->viewport()->grab().toImage();
+		list->setItemDelegate(own);
+		const QImage ours = list->viewport()->grab().toImage();
+		QVERIFY(ours == theStyles);
 	}
 
 	// In a 300 pixel dock the list needs no sideways scrolling: the note is
@@ -167,14 +231,14 @@ private slots:
 		showSized(d, 300, 500);
 		d.rebuildList();
 		QApplication::processEvents();
-		QTreeWidget *tree = f.find<QTreeWidget>("markers");
+		QTreeView *tree = f.list();
 		QTRY_VERIFY(tree->header()->length() <= tree->viewport()->width());
 		QVERIFY(!tree->horizontalScrollBar()->isVisible());
 		QCOMPARE(tree->textElideMode(), Qt::ElideRight);
 		const QRect noteCell = tree->visualRect(tree->model()->index(0, 3));
 		QVERIFY(noteCell.right() <= tree->viewport()->width());
 		QVERIFY(QFontMetrics(tree->font()).horizontalAdvance(note) > noteCell.width());
-		QVERIFY(tree->topLevelItem(0)->toolTip(3).contains(note));
+		QVERIFY(f.cell(0, 3).data(Qt::ToolTipRole).toString().contains(note));
 	}
 
 	void messageLineTakesNoRoomWhenEmpty()
@@ -183,17 +247,17 @@ private slots:
 		MarkerDock &d = *f.dock;
 		showSized(d, 320, 500);
 		QVERIFY(!f.find<QLabel>("message")->isVisible());
-		const int listHeight = f.find<QTreeWidget>("markers")->height();
+		const int listHeight = f.list()->height();
 
 		d.showMessage(QStringLiteral("Notes file moved to /x"));
 		QTRY_VERIFY(f.find<QLabel>("message")->isVisible());
-		QTRY_VERIFY(f.find<QTreeWidget>("markers")->height() < listHeight);
+		QTRY_VERIFY(f.list()->height() < listHeight);
 
 		f.find<QTimer>("messageTimer")->setInterval(1);
 		f.find<QTimer>("messageTimer")->start();
 		QTRY_VERIFY(!f.find<QLabel>("message")->isVisible());
 		QCOMPARE(f.find<QLabel>("message")->text(), QString());
-		QTRY_COMPARE(f.find<QTreeWidget>("markers")->height(), listHeight);
+		QTRY_COMPARE(f.list()->height(), listHeight);
 	}
 
 	void locationBreaksOnlyAtSeparators_data()
@@ -260,17 +324,15 @@ private slots:
 		s.addMark(1000, QStringLiteral("a"));
 		s.addMark(2000, QStringLiteral("b"));
 		showSized(d, 400, 500);
-		f.find<QTreeWidget>("markers")->setFocus();
-		f.find<QTreeWidget>("markers")->setCurrentItem(
-			f.find<QTreeWidget>("markers")->topLevelItem(0)); // Mark 2
+		f.list()->setFocus();
+		f.selectRow(0); // Mark 2
 
 		ModalAnswer answers;
 		answers.then(modal.toLatin1(), [](QWidget *w) {
 			QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
 			return true;
 		});
-		QTest::keyClick(f.find<QTreeWidget>("markers"), Qt::Key(key),
-				key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+		QTest::keyClick(f.list(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
 		QVERIFY(answers.allAnswered());
 		QVERIFY(answers.unexpected().isEmpty());
 		QCOMPARE(answers.seen().first().title, title);
@@ -287,18 +349,18 @@ private slots:
 		f.startRecording();
 		s.addMark(1000, QStringLiteral("a"));
 		showSized(d, 400, 500);
-		f.find<QTreeWidget>("markers")->setCurrentItem(f.find<QTreeWidget>("markers")->topLevelItem(0));
+		f.selectRow(0);
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click(QDialogButtonBox::Yes));
-		QTest::keyClick(f.find<QTreeWidget>("markers"), Qt::Key_Delete);
+		QTest::keyClick(f.list(), Qt::Key_Delete);
 		QVERIFY(answers.allAnswered());
 		QVERIFY(s.session().markers.isEmpty());
-		QCOMPARE(f.find<QTreeWidget>("markers")->topLevelItemCount(), 0);
+		QCOMPARE(f.rowCount(), 0);
 
 		// With no row, the keys do nothing and ask nothing.
 		ModalAnswer none(300);
-		QTest::keyClick(f.find<QTreeWidget>("markers"), Qt::Key_Delete);
-		QTest::keyClick(f.find<QTreeWidget>("markers"), Qt::Key_Return);
+		QTest::keyClick(f.list(), Qt::Key_Delete);
+		QTest::keyClick(f.list(), Qt::Key_Return);
 		QVERIFY(none.unexpected().isEmpty());
 	}
 
@@ -311,15 +373,14 @@ private slots:
 		s.addMark(1000, QStringLiteral("a"));
 		showSized(d, 400, 500);
 		QApplication::processEvents();
-		const QRect cell =
-			f.find<QTreeWidget>("markers")->visualItemRect(f.find<QTreeWidget>("markers")->topLevelItem(0));
+		const QRect cell = f.list()->visualRect(f.cell(0));
 		ModalAnswer answers;
 		answers.then("EditDialog", [](QWidget *w) {
 			QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
 			return true;
 		});
-		QTest::mouseClick(f.find<QTreeWidget>("markers")->viewport(), Qt::LeftButton, {}, cell.center());
-		QTest::mouseDClick(f.find<QTreeWidget>("markers")->viewport(), Qt::LeftButton, {}, cell.center());
+		QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, cell.center());
+		QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, cell.center());
 		QVERIFY(answers.allAnswered());
 		QCOMPARE(answers.seen().size(), 1);
 		QCOMPARE(answers.seen().first().title, QStringLiteral("Edit Mark 1"));
@@ -329,11 +390,16 @@ private slots:
 	void tabOrderFollowsTheLayout()
 	{
 		DockFixture f;
-		const QList<QWidget *> expected{f.find<QPushButton>("start"),       f.find<QPushButton>("end"),
-						f.find<QPushButton>("mark"),        f.find<QCheckBox>("timeOnSave"),
-						f.find<QTreeWidget>("markers"),     f.find<QPushButton>("edit"),
-						f.find<QPushButton>("delete"),      f.find<QPushButton>("sessionNotes"),
-						f.find<QPushButton>("openFile"),    f.find<QPushButton>("openFolder"),
+		const QList<QWidget *> expected{f.find<QPushButton>("start"),
+						f.find<QPushButton>("end"),
+						f.find<QPushButton>("mark"),
+						f.find<QCheckBox>("timeOnSave"),
+						f.list(),
+						f.find<QPushButton>("edit"),
+						f.find<QPushButton>("delete"),
+						f.find<QPushButton>("sessionNotes"),
+						f.find<QPushButton>("openFile"),
+						f.find<QPushButton>("openFolder"),
 						f.find<QToolButton>("saveLocation")};
 		QList<QWidget *> chain{f.find<QPushButton>("start")};
 		for (QWidget *w = f.find<QPushButton>("start")->nextInFocusChain();

@@ -35,7 +35,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 
 #include <functional>
@@ -84,6 +84,23 @@ QString utf8(const char *text)
 void set_string(obs_data_t *data, const char *key, const QString &value)
 {
 	obs_data_set_string(data, key, value.toUtf8().constData());
+}
+
+// A list row's cells, and where the whole row is in its viewport.
+QStringList row_texts(const QTreeView *tree, int row)
+{
+	QStringList cells;
+	for (int c = 0; c < tree->model()->columnCount(); ++c)
+		cells << tree->model()->index(row, c).data().toString();
+	return cells;
+}
+
+QRect row_rect(const QTreeView *tree, int row)
+{
+	QRect r;
+	for (int c = 0; c < tree->model()->columnCount(); ++c)
+		r = r.united(tree->visualRect(tree->model()->index(row, c)));
+	return r;
 }
 
 QString plain(QString text)
@@ -279,12 +296,9 @@ void req_labels(obs_data_t *req, obs_data_t *res, void *)
 		obs_data_array_release(buttons);
 
 		obs_data_array_t *rows = obs_data_array_create();
-		for (QTreeWidget *tree : root->findChildren<QTreeWidget *>()) {
-			for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-				QTreeWidgetItem *item = tree->topLevelItem(i);
-				QStringList cells;
-				for (int c = 0; c < item->columnCount(); ++c)
-					cells << item->text(c);
+		for (QTreeView *tree : root->findChildren<QTreeView *>()) {
+			for (int i = 0; i < tree->model()->rowCount(); ++i) {
+				const QStringList cells = row_texts(tree, i);
 				obs_data_t *r = obs_data_create();
 				set_string(r, "text", cells.join(QLatin1Char('\t')));
 				obs_data_array_push_back(rows, r);
@@ -499,21 +513,18 @@ void req_widgets(obs_data_t *req, obs_data_t *res, void *)
 			} else if (auto *c = qobject_cast<QComboBox *>(w)) {
 				kind = QStringLiteral("comboBox");
 				text = c->currentText();
-			} else if (auto *t = qobject_cast<QTreeWidget *>(w)) {
+			} else if (auto *t = qobject_cast<QTreeView *>(w)) {
 				kind = QStringLiteral("tree");
 				QWidget *port = t->viewport();
 				const QRect portRect = port->rect();
-				for (int i = 0; i < t->topLevelItemCount(); ++i) {
-					QTreeWidgetItem *item = t->topLevelItem(i);
-					QStringList cells;
-					for (int col = 0; col < item->columnCount(); ++col)
-						cells << item->text(col);
-					const QRect r = t->visualItemRect(item);
+				for (int i = 0; i < t->model()->rowCount(); ++i) {
+					const QRect r = row_rect(t, i);
 					obs_data_t *row = obs_data_create();
 					obs_data_set_int(row, "index", i);
-					set_string(row, "text", cells.join(QLatin1Char('\t')));
+					set_string(row, "text", row_texts(t, i).join(QLatin1Char('\t')));
 					obs_data_set_bool(row, "shown", !r.isEmpty() && portRect.contains(r.center()));
-					obs_data_set_bool(row, "current", t->currentItem() == item);
+					obs_data_set_bool(row, "current",
+							  t->currentIndex().isValid() && t->currentIndex().row() == i);
 					put_rect(row, port->mapToGlobal(r.topLeft()), r.size());
 					obs_data_array_push_back(rows, row);
 					obs_data_release(row);
@@ -623,20 +634,22 @@ void req_select_row(obs_data_t *req, obs_data_t *res, void *)
 	on_ui_thread([&] {
 		QString error;
 		QWidget *root = request_root(req, &error);
-		QTreeWidget *tree = root ? root->findChild<QTreeWidget *>() : nullptr;
-		QTreeWidgetItem *item = tree ? tree->topLevelItem(index) : nullptr;
-		obs_data_set_bool(res, "found", item != nullptr);
-		if (!item)
+		QTreeView *tree = root ? root->findChild<QTreeView *>() : nullptr;
+		const QModelIndex item = tree ? tree->model()->index(index, 0) : QModelIndex();
+		obs_data_set_bool(res, "found", item.isValid());
+		if (!item.isValid())
 			return;
-		tree->setCurrentItem(item);
-		tree->scrollToItem(item);
+		tree->setCurrentIndex(item);
+		tree->scrollTo(item);
 		tree->setFocus();
-		const QRect r = tree->visualItemRect(item);
+		const QRect r = row_rect(tree, index);
 		put_rect(res, tree->viewport()->mapToGlobal(r.topLeft()), r.size());
 		if (tooltip) {
-			const QRect cell = tree->visualRect(tree->model()->index(index, column));
+			const QModelIndex cellIndex = tree->model()->index(index, column);
+			const QRect cell = tree->visualRect(cellIndex);
 			const QPoint at = tree->viewport()->mapToGlobal(cell.center());
-			QToolTip::showText(at, item->toolTip(column), tree->viewport(), cell, 60000);
+			QToolTip::showText(at, cellIndex.data(Qt::ToolTipRole).toString(), tree->viewport(), cell,
+					   60000);
 		}
 	});
 }

@@ -1,0 +1,190 @@
+#include "marker-list-model.hpp"
+#include "time-text.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+// What one row shows.
+struct MarkerListModel::Texts {
+	QString cells[columns];
+	QString toolTip;
+	bool coloured[columns];
+};
+
+namespace {
+
+QString noteText(const Marker &marker)
+{
+	if (marker.type == Mark)
+		return marker.start.note;
+	if (marker.start.note.isEmpty())
+		return marker.end.note;
+	if (marker.end.note.isEmpty())
+		return marker.start.note;
+	return marker.start.note + QStringLiteral(" \u2192 ") + marker.end.note;
+}
+
+// The whole note, which a narrow list cuts short, the reasons why a time is
+// not exact, and what needs attention. Rich text, so that a long note wraps.
+QString rowToolTip(const Marker &marker, const QString &note, const QStringList &issues)
+{
+	QStringList lines{note};
+	if (!marker.start.reason.isEmpty())
+		lines << QStringLiteral("Start: %1").arg(marker.start.reason);
+	if (marker.type == Clip && !marker.end.reason.isEmpty())
+		lines << QStringLiteral("End: %1").arg(marker.end.reason);
+	lines << (issues.isEmpty()
+			  ? QStringLiteral("Double-click to edit.")
+			  : QStringLiteral("Needs attention: %1\nDouble-click to edit.").arg(issues.join(", ")));
+	return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
+		.arg(lines.join(QLatin1Char('\n')).toHtmlEscaped());
+}
+
+} // namespace
+
+MarkerListModel::MarkerListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+MarkerListModel::~MarkerListModel() = default;
+
+const MarkerListModel::Texts &MarkerListModel::textsOf(const Row &row) const
+{
+	if (row.texts)
+		return *row.texts;
+
+	const Marker &marker = row.marker;
+	const QStringList issues = marker.issues();
+	const QString note = noteText(marker);
+	const bool attention = !issues.isEmpty();
+
+	auto texts = std::make_unique<Texts>();
+	texts->cells[0] = LabelledMarker{&marker, row.number}.label();
+	if (attention)
+		texts->cells[0].prepend(QStringLiteral("\u26A0 "));
+	texts->cells[1] = timePointText(marker.start);
+	if (marker.type == Clip)
+		texts->cells[2] = marker.open ? QStringLiteral("(open)") : timePointText(marker.end);
+	texts->cells[3] = note.isEmpty() ? QStringLiteral("(no note)") : note;
+	texts->toolTip = rowToolTip(marker, texts->cells[3], issues);
+	texts->coloured[0] = attention;
+	texts->coloured[1] =
+		attention && (issues.contains(QStringLiteral("no start")) || marker.start.quality == Estimated);
+	texts->coloured[2] =
+		attention && (issues.contains(QStringLiteral("no end")) || marker.end.quality == Estimated);
+	texts->coloured[3] = attention && note.isEmpty();
+	row.texts = std::move(texts);
+	return *row.texts;
+}
+
+void MarkerListModel::show(const std::vector<LabelledMarker> &list)
+{
+	const size_t oldCount = rows.size();
+	const size_t newCount = list.size();
+	size_t head = 0;
+	while (head < oldCount && head < newCount && rows[head]->marker.id == list[head].marker->id)
+		++head;
+	size_t tail = 0;
+	while (tail < oldCount - head && tail < newCount - head &&
+	       rows[oldCount - 1 - tail]->marker.id == list[newCount - 1 - tail].marker->id)
+		++tail;
+
+	// Kept rows whose marker changed (a note, a time, a label number), by
+	// their places once the stretch between is replaced.
+	int firstChanged = int(newCount);
+	int lastChanged = -1;
+	const auto refresh = [&](Row &row, const LabelledMarker &entry, size_t at) {
+		if (row.number == entry.number && row.marker == *entry.marker)
+			return;
+		row.marker = *entry.marker;
+		row.number = entry.number;
+		row.texts.reset();
+		firstChanged = std::min(firstChanged, int(at));
+		lastChanged = std::max(lastChanged, int(at));
+	};
+	for (size_t i = 0; i < head; ++i)
+		refresh(*rows[i], list[i], i);
+	for (size_t j = 0; j < tail; ++j)
+		refresh(*rows[oldCount - 1 - j], list[newCount - 1 - j], newCount - 1 - j);
+
+	if (oldCount - tail > head) {
+		beginRemoveRows(QModelIndex(), int(head), int(oldCount - tail - 1));
+		rows.erase(rows.begin() + std::ptrdiff_t(head), rows.begin() + std::ptrdiff_t(oldCount - tail));
+		endRemoveRows();
+	}
+	if (newCount - tail > head) {
+		beginInsertRows(QModelIndex(), int(head), int(newCount - tail - 1));
+		std::vector<std::unique_ptr<Row>> added;
+		added.reserve(newCount - tail - head);
+		for (size_t i = head; i < newCount - tail; ++i)
+			added.push_back(std::make_unique<Row>(Row{*list[i].marker, list[i].number, nullptr}));
+		rows.insert(rows.begin() + std::ptrdiff_t(head), std::make_move_iterator(added.begin()),
+			    std::make_move_iterator(added.end()));
+		endInsertRows();
+	}
+	if (lastChanged >= 0)
+		emit dataChanged(index(firstChanged, 0), index(lastChanged, columns - 1));
+}
+
+void MarkerListModel::setAttentionBrush(const QBrush &brush)
+{
+	if (brush == attention)
+		return;
+	attention = brush;
+	if (!rows.empty())
+		emit dataChanged(index(0, 0), index(int(rows.size()) - 1, columns - 1), {Qt::ForegroundRole});
+}
+
+int MarkerListModel::markerId(int row) const
+{
+	return row >= 0 && size_t(row) < rows.size() ? rows[size_t(row)]->marker.id : 0;
+}
+
+int MarkerListModel::rowOfMarker(int id) const
+{
+	const auto found = std::find_if(rows.begin(), rows.end(),
+					[id](const std::unique_ptr<Row> &row) { return row->marker.id == id; });
+	return found == rows.end() ? -1 : int(found - rows.begin());
+}
+
+int MarkerListModel::rowCount(const QModelIndex &parent) const
+{
+	return parent.isValid() ? 0 : int(rows.size());
+}
+
+int MarkerListModel::columnCount(const QModelIndex &parent) const
+{
+	return parent.isValid() ? 0 : columns;
+}
+
+QVariant MarkerListModel::data(const QModelIndex &index, int role) const
+{
+	if (!index.isValid() || size_t(index.row()) >= rows.size() || index.column() >= columns)
+		return QVariant();
+	const Row &row = *rows[size_t(index.row())];
+	switch (role) {
+	case markerIdRole:
+		return row.marker.id;
+	case Qt::DisplayRole:
+		return textsOf(row).cells[index.column()];
+	case Qt::ToolTipRole:
+		return textsOf(row).toolTip;
+	case Qt::ForegroundRole:
+		return textsOf(row).coloured[index.column()] ? QVariant(attention) : QVariant();
+	default:
+		return QVariant();
+	}
+}
+
+QVariant MarkerListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+	static const char *const titles[columns] = {"Entry", "Start", "End", "Note"};
+	if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns)
+		return QVariant();
+	return QString::fromLatin1(titles[section]);
+}
+
+Qt::ItemFlags MarkerListModel::flags(const QModelIndex &index) const
+{
+	if (!index.isValid())
+		return Qt::NoItemFlags;
+	return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}

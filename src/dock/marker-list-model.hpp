@@ -1,0 +1,58 @@
+#pragma once
+
+#include "session.hpp"
+
+#include <QAbstractTableModel>
+#include <QBrush>
+
+#include <memory>
+#include <vector>
+
+// The list's rows carry their marker's id under this role.
+constexpr int markerIdRole = Qt::UserRole;
+
+// The rows of the panel's list, one per marker, in the order given. It keeps
+// a copy of every marker it shows, so that a new list is told to the view as
+// the few rows that differ: a marathon session has thousands of rows, and a
+// change touches few of them. A row's texts are made when the view first
+// asks for them, so rows never scrolled into view cost no text at all.
+class MarkerListModel : public QAbstractTableModel {
+	Q_OBJECT
+
+public:
+	explicit MarkerListModel(QObject *parent = nullptr);
+	~MarkerListModel() override;
+
+	// The rows before and after the stretch where the order changed stay,
+	// and of those only the rows whose marker or number changed are told
+	// as changed. The result is the same as showing the list anew.
+	void show(const std::vector<LabelledMarker> &list);
+	// The colour of text that asks for attention.
+	void setAttentionBrush(const QBrush &brush);
+
+	int markerId(int row) const;
+	// -1 when no row shows it.
+	int rowOfMarker(int id) const;
+
+	int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+	int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+	QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+	QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+	Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+	static constexpr int columns = 4;
+
+private:
+	struct Texts;
+	struct Row {
+		Marker marker;
+		int number;
+		mutable std::unique_ptr<const Texts> texts;
+	};
+	const Texts &textsOf(const Row &row) const;
+
+	// Rows by pointer, so that a row put in near the top moves pointers,
+	// not markers.
+	std::vector<std::unique_ptr<Row>> rows;
+	QBrush attention;
+};
