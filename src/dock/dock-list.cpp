@@ -72,7 +72,9 @@ void MarkerDock::fitListColumns()
 		Marker last;
 		last.type = type;
 		if (highest[type == Mark ? 1 : 0] > 0)
-			entries << LabelledMarker{&last, highest[type == Mark ? 1 : 0]}.label();
+			entries << QStringLiteral("\u26A0 ") +
+					   withDigits(LabelledMarker{&last, highest[type == Mark ? 1 : 0]}.label(),
+						      digit);
 	}
 	const QString time = withDigits(QStringLiteral("~") + formatTime(latestMs), digit);
 	const QStringList columns[3] = {entries,
@@ -88,8 +90,7 @@ void MarkerDock::fitListColumns()
 	for (int column = 0; column < 3; ++column) {
 		int width = header->sectionSizeHint(column);
 		for (const QString &text : columns[column]) {
-			const QString shown = column == 0 ? QStringLiteral("\u26A0 ") + withDigits(text, digit) : text;
-			width = std::max(width, cellWidth(markerList, shown));
+			width = std::max(width, cellWidth(markerList, text));
 		}
 		if (header->sectionSize(column) != width)
 			header->resizeSection(column, width);

@@ -85,6 +85,10 @@ void MarkerDock::buildWidgets()
 	detailLabel = new QLabel(this);
 	detailLabel->setObjectName(QStringLiteral("detail"));
 	detailLabel->setWordWrap(true);
+	// A wrapped line takes the panel's width and does not ask for one: its
+	// text changes with every marker, and a width asked anew each time
+	// makes OBS lay out the dock and its title again.
+	detailLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 	layout->addWidget(detailLabel);
 
 	auto *markRow = new QHBoxLayout();
@@ -179,6 +183,7 @@ void MarkerDock::buildWidgets()
 	messageLabel = new QLabel(this);
 	messageLabel->setObjectName(QStringLiteral("message"));
 	messageLabel->setWordWrap(true);
+	messageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 	messageLabel->setVisible(false);
 	layout->addWidget(messageLabel);
 

@@ -32,9 +32,21 @@ QStringList Marker::issues() const
 	return words;
 }
 
+namespace {
+
+// Copies of a marker share their texts' characters, and the list and the
+// remote tools compare every marker with their copy at every change: most
+// comparisons end at the pointer.
+bool sameText(const QString &a, const QString &b)
+{
+	return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+} // namespace
+
 bool operator==(const TimePoint &a, const TimePoint &b)
 {
-	return a.quality == b.quality && a.ms == b.ms && a.note == b.note && a.reason == b.reason;
+	return a.quality == b.quality && a.ms == b.ms && sameText(a.note, b.note) && sameText(a.reason, b.reason);
 }
 
 bool operator!=(const TimePoint &a, const TimePoint &b)

@@ -17,12 +17,17 @@ std::vector<MarkerChange> MarkerChangeTracker::update(const Session &session)
 		// Place in display order.
 		size_t position;
 	};
-	std::vector<Current> current;
-	current.reserve(size_t(session.markers.size()));
-	for (const LabelledMarker &entry : session.labelledMarkers())
-		current.push_back({entry.marker, entry.number, current.size()});
-	std::sort(current.begin(), current.end(),
-		  [](const Current &a, const Current &b) { return a.marker->id < b.marker->id; });
+	// In the session's order: it keeps its markers in the order they were
+	// made, which is the order of their ids, so they need no sort.
+	const std::vector<LabelledMarker> ordered = session.labelledMarkers();
+	std::vector<Current> current(ordered.size());
+	for (size_t position = 0; position < ordered.size(); ++position) {
+		const LabelledMarker &entry = ordered[position];
+		current[size_t(entry.marker - session.markers.constData())] = {entry.marker, entry.number, position};
+	}
+	const auto byId = [](const Current &a, const Current &b) { return a.marker->id < b.marker->id; };
+	if (!std::is_sorted(current.begin(), current.end(), byId))
+		std::sort(current.begin(), current.end(), byId);
 
 	auto change = [](MarkerChange::Kind kind, const Marker &marker, int number) {
 		const QString label = LabelledMarker{&marker, number}.label();

@@ -212,7 +212,7 @@ class ObsWebSocket:
             async for raw in self.ws:
                 msg = json.loads(raw)
                 op, d = msg.get("op"), msg.get("d", {})
-                if op == 7:
+                if op in (7, 9):
                     fut = self.pending.pop(d.get("requestId"), None)
                     if fut and not fut.done():
                         fut.set_result(d)
@@ -241,6 +241,22 @@ class ObsWebSocket:
             msg["d"]["requestData"] = data
         await self.ws.send(json.dumps(msg))
         return await asyncio.wait_for(fut, timeout)
+
+    async def _batch(self, requests, timeout):
+        rid = uuid.uuid4().hex
+        fut = self.loop.create_future()
+        self.pending[rid] = fut
+        await self.ws.send(json.dumps({"op": 8, "d": {"requestId": rid, "haltOnFailure": False,
+                                                       "executionType": 0, "requests": requests}}))
+        return await asyncio.wait_for(fut, timeout)
+
+    def batch(self, requests, timeout=60):
+        """RequestBatch (op 8), run one after another on obs-websocket's
+        thread (SerialRealtime); the results in order."""
+        if self.closed:
+            raise ConnectionError("obs-websocket connection closed")
+        fut = asyncio.run_coroutine_threadsafe(self._batch(requests, timeout), self.loop)
+        return fut.result(timeout + 5).get("results", [])
 
     def request_raw(self, rtype, data=None, timeout=30):
         if self.closed:

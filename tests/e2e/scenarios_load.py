@@ -121,4 +121,82 @@ class Burst(LoadScenario):
         run.stop_record()
 
 
-SCENARIOS = {c.name: c for c in (SlowDisk, Burst)}
+class MarathonList(LoadScenario):
+    """The panel docked in the main window while a recording gathers 10,000
+    marks. Every mark reaches the list and the file; the UI thread's CPU time
+    per new mark is measured at 1,000 and 10,000 marks (reported, not judged:
+    a figure for the benchmarks' targets, taken in the real host)."""
+    name = "marathon-list"
+    SIZES = (1000, 10000)
+    BATCH = 500
+    PRESSES = 40
+    PERIOD = 0.25
+
+    def ui_cpu_ns(self, run):
+        """CPU time of OBS's main thread, the Qt UI thread."""
+        with open(f"/proc/{run.obs.pid}/task/{run.obs.pid}/schedstat") as f:
+            return int(f.read().split()[0])
+
+    def cpu_per_window(self, run, press):
+        """UI-thread CPU time in each of PRESSES windows of PERIOD seconds,
+        each begun with press() when one is given."""
+        spent = []
+        next_at = time.monotonic()
+        before = self.ui_cpu_ns(run)
+        for _ in range(self.PRESSES):
+            if press:
+                press()
+            next_at += self.PERIOD
+            time.sleep(max(0.0, next_at - time.monotonic()))
+            after = self.ui_cpu_ns(run)
+            spent.append((after - before) / 1e6)
+            before = after
+        return spent
+
+    def run(self):
+        run = self.start(self.new_run())
+        shown = run.ws.vendor("show_dock", {"title": self.dock_title or "", "dockRight": True})
+        check(shown.get("visible") and not shown.get("floating"), f"the panel could not be docked: {shown}")
+        run.fit_main_window()
+        rec = self.record(run)[0]
+        notes = notes_for(rec)
+        time.sleep(LEAD_IN)
+
+        mark = {"requestType": "TriggerHotkeyByName", "requestData": {"hotkeyName": "tally_hook.mark"}}
+        count = 0
+        for size in self.SIZES:
+            started = time.monotonic()
+            while count < size - self.PRESSES:
+                n = min(self.BATCH, size - self.PRESSES - count)
+                results = run.ws.batch([mark] * n, timeout=120)
+                check(len(results) == n and all(r["requestStatus"]["result"] for r in results),
+                      f"a batch of {n} MARK presses was not taken whole")
+                count += n
+                run.sync_ui()
+            wait_for(f"{count} marks in the notes file",
+                     lambda: (lambda t: t and nt.marker_count(t) == count)(read_text(notes)), timeout=120)
+            self.report(f"{count} marks pressed in batches of {self.BATCH}, in the file "
+                        f"{time.monotonic() - started:.1f} s after the first")
+
+            idle = self.cpu_per_window(run, None)
+            busy = self.cpu_per_window(run, lambda: run.trigger_hotkey("tally_hook.mark"))
+            count += self.PRESSES
+            idle_ms = statistics.median(idle)
+            per_mark = sorted(b - idle_ms for b in busy)
+            self.report(f"UI-thread CPU per new mark at {count} marks (panel shown, every {self.PERIOD} s, "
+                        f"idle {idle_ms:.2f} ms per {self.PERIOD} s taken off): median "
+                        f"{statistics.median(per_mark):.2f} ms, 90th percentile {percentile(per_mark, 90):.2f} ms, "
+                        f"largest {per_mark[-1]:.2f} ms")
+
+        text = wait_for(f"all {count} marks in the notes file",
+                        lambda: (lambda t: t if t and nt.marker_count(t) == count else None)(read_text(notes)),
+                        timeout=60)
+        labels = [r["text"].split("\t")[0].replace("\u26a0 ", "") for r in self.dock_labels(run)["treeRows"]]
+        check(labels == [f"Mark {n}" for n in range(count, 0, -1)],
+              f"the list shows {len(labels)} rows from {labels[:1]} to {labels[-1:]}, not Mark {count} to Mark 1")
+        run.stop_record()
+        text = final_text(notes, "Recording stopped at", timeout=30)
+        check(nt.marker_count(text) == count, f"the final notes file holds {nt.marker_count(text)} marks")
+
+
+SCENARIOS = {c.name: c for c in (SlowDisk, Burst, MarathonList)}
