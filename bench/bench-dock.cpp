@@ -2,10 +2,13 @@
 #include "sample-session.hpp"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QFile>
 #include <QHeaderView>
-#include <QTreeView>
+#include <QMainWindow>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +93,37 @@ BENCHMARK(commitAndLayout)
 	->Args({10000, 0})
 	->Args({10000, 1})
 	->Unit(benchmark::kMillisecond);
+
+// A MARK hotkey as OBS delivers it, with the panel docked in a main window
+// under OBS's Yami theme (when OBS is installed): the press, its message line,
+// the list and everything Qt repaints and lays out for it.
+void hotkeyInDockedPanel(benchmark::State &state)
+{
+	QTemporaryDir dir;
+	QMainWindow window;
+	auto *dock = new QDockWidget(QStringLiteral("Zara Dudor"), &window);
+	auto panel = sampleDock(int(state.range(0)), dir);
+	MarkerDock *marker = panel.release();
+	dock->setWidget(marker);
+	window.setCentralWidget(new QWidget(&window));
+	window.addDockWidget(Qt::RightDockWidgetArea, dock);
+	const QString themes = QStringLiteral("/usr/share/obs/obs-studio/themes/");
+	QFile theme(themes + QStringLiteral("Yami.qss"));
+	if (theme.open(QIODevice::ReadOnly))
+		window.setStyleSheet(QString::fromUtf8(theme.readAll()).replace(QStringLiteral("./"), themes));
+	window.resize(1000, 700);
+	window.show();
+	marker->controller().changeSession([](Session &session) { session.active = true; });
+	QCoreApplication::processEvents();
+	// Each press a second later, so that its message line is new text.
+	MarkerSession::PressTime at = marker->controller().pressTime();
+	for (auto _ : state) {
+		at.ms += 1000;
+		marker->controller().hotkeyMark(at);
+		QCoreApplication::processEvents();
+	}
+}
+BENCHMARK(hotkeyInDockedPanel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The 250 ms tick with an open clip at the end of a long session.
 void refreshStatus(benchmark::State &state)

@@ -25,6 +25,10 @@
 MarkerDock::MarkerDock(QWidget *parent) : QWidget(parent)
 {
 	markers = new MarkerSession(this);
+	// The panel paints its own background: a line or the list's scroll bar
+	// that changes at every marker then repaints the panel under it, not the
+	// dock's frame, title and the main window as well.
+	setAutoFillBackground(true);
 	buildWidgets();
 
 	tickTimer = new QTimer(this);
