@@ -47,7 +47,6 @@ void MarkerDock::buildExportButton()
 	QAbstractItemModel *rows = markerList->model();
 	connect(rows, &QAbstractItemModel::rowsInserted, this, &MarkerDock::refreshExportButton);
 	connect(rows, &QAbstractItemModel::rowsRemoved, this, &MarkerDock::refreshExportButton);
-	connect(rows, &QAbstractItemModel::modelReset, this, &MarkerDock::refreshExportButton);
 	refreshExportButton();
 }
 

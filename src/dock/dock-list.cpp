@@ -121,7 +121,6 @@ void MarkerDock::rebuildList()
 
 	std::vector<LabelledMarker> wanted = session.labelledMarkers();
 	std::reverse(wanted.begin(), wanted.end());
-	listModel->setAttentionBrush(QBrush(attentionColour(markerList->palette())));
 	listModel->show(wanted);
 
 	// The model keeps the current row on a marker that kept its row; one

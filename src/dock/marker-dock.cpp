@@ -135,6 +135,7 @@ void MarkerDock::buildWidgets()
 	listModel = new MarkerListModel(markerList);
 	markerList->setModel(listModel);
 	markerList->setItemDelegate(new MarkerListDelegate(markerList));
+	listModel->setAttentionBrush(QBrush(attentionColour(markerList->palette())));
 	markerList->setRootIsDecorated(false);
 	markerList->setItemsExpandable(false);
 	markerList->setUniformRowHeights(true);

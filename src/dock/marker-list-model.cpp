@@ -13,17 +13,6 @@ struct MarkerListModel::Texts {
 
 namespace {
 
-QString noteText(const Marker &marker)
-{
-	if (marker.type == Mark)
-		return marker.start.note;
-	if (marker.start.note.isEmpty())
-		return marker.end.note;
-	if (marker.end.note.isEmpty())
-		return marker.start.note;
-	return marker.start.note + QStringLiteral(" \u2192 ") + marker.end.note;
-}
-
 // The whole note, which a narrow list cuts short, the reasons why a time is
 // not exact, and what needs attention. Rich text, so that a long note wraps.
 QString rowToolTip(const Marker &marker, const QString &note, const QStringList &issues)
@@ -53,7 +42,7 @@ const MarkerListModel::Texts &MarkerListModel::textsOf(const Row &row) const
 
 	const Marker &marker = row.marker;
 	const QStringList issues = marker.issues();
-	const QString note = noteText(marker);
+	const QString note = marker.noteText();
 	const bool attention = !issues.isEmpty();
 
 	auto texts = std::make_unique<Texts>();

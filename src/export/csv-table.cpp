@@ -67,7 +67,7 @@ ExportResult exportCsv(const Session &session)
 			out += QLatin1String(",,");
 		}
 		out += QLatin1Char(',');
-		appendCsvField(out, markerNote(marker));
+		appendCsvField(out, marker.noteText());
 		out += QLatin1Char(',');
 		appendCsvField(out, reasonsText(marker));
 		out += QLatin1String("\r\n");

@@ -1,21 +1,12 @@
 #include "placed-markers.hpp"
 
-QString markerNote(const Marker &marker)
-{
-	if (marker.type == Mark || marker.end.note.isEmpty())
-		return marker.start.note;
-	if (marker.start.note.isEmpty())
-		return marker.end.note;
-	return marker.start.note + QStringLiteral(" \u2192 ") + marker.end.note;
-}
-
 QString PlacedMarker::title() const
 {
 	QString text;
 	if (estimated)
 		text += QLatin1Char('~');
 	text += label;
-	const QString note = markerNote(*marker);
+	const QString note = marker->noteText();
 	if (!note.isEmpty())
 		text += QStringLiteral(": ") + note;
 	return text;

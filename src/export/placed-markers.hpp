@@ -26,8 +26,5 @@ struct PlacedMarker {
 // result->leftOut, with the reason.
 std::vector<PlacedMarker> placedMarkers(const Session &session, ExportResult *result);
 
-// The user's notes of a marker on one line: "start note → end note".
-QString markerNote(const Marker &marker);
-
 // "62.500": seconds with milliseconds, as editors read them.
 QString secondsText(qint64 ms);

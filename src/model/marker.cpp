@@ -32,6 +32,15 @@ QStringList Marker::issues() const
 	return words;
 }
 
+QString Marker::noteText() const
+{
+	if (type == Mark || end.note.isEmpty())
+		return start.note;
+	if (start.note.isEmpty())
+		return end.note;
+	return start.note + QStringLiteral(" \u2192 ") + end.note;
+}
+
 namespace {
 
 // Copies of a marker share their texts' characters, and the list and the

@@ -35,6 +35,8 @@ struct Marker {
 	qint64 sortKey() const;
 	// Attention words: "no start", "no end", "estimated", "no note".
 	QStringList issues() const;
+	// The note on one line: a clip's start and end notes joined by an arrow.
+	QString noteText() const;
 };
 
 bool operator==(const TimePoint &a, const TimePoint &b);
