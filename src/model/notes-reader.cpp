@@ -149,14 +149,21 @@ private:
 		if (kindLine.startsWith(QLatin1String("Recording:"))) {
 			session->kind = Recording;
 			const QString name = valueAfter(kindLine, 10);
+			// The folder has a line of its own: a name with one in it would
+			// not write back as it was read.
+			if (QDir::fromNativeSeparators(name).contains(QLatin1Char('/')))
+				return fail(at, QStringLiteral("the recording's file name holds a folder; the folder "
+							       "goes on the \"Folder:\" line"));
 			++at;
 			if (atEnd() || !lines.at(at).startsWith(QLatin1String("Folder:")))
 				return fail(atEnd() ? int(lines.size()) : at,
 					    QStringLiteral("expected the \"Folder:\" line of the recording"));
-			// Cleaned the way the document writes it back, and with no blank at
-			// its end, which the line would lose on the next read.
-			const QString folder =
-				QDir::cleanPath(QDir::fromNativeSeparators(valueAfter(lines.at(at), 7))).trimmed();
+			// Cleaned the way the document writes it back, and with no blank or
+			// slash at its end: the line would lose a blank there on the next
+			// read, also one before a slash that cleaning then takes off.
+			QString folder = QDir::cleanPath(QDir::fromNativeSeparators(valueAfter(lines.at(at), 7)));
+			while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.back().isSpace()))
+				folder.chop(1);
 			session->recordingPath =
 				folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 			++at;

@@ -118,6 +118,9 @@ private slots:
 		QTest::newRow("time lines spaced differently") << spacing;
 		QTest::newRow("shorter separator") << shortSeparator;
 		QTest::newRow("note line not indented") << unindented;
+		QTest::newRow("folder ends in a slash") << QByteArray(text).replace("/srv/videos", "/srv/videos/");
+		QTest::newRow("folder ends in blanks and slashes")
+			<< QByteArray(text).replace("/srv/videos", "/srv//videos / /");
 	}
 	void handEditedFiles()
 	{
@@ -161,6 +164,9 @@ private slots:
 		QTest::newRow("not UTF-8") << replaced("funny chat", "funny \xFF chat") << 17 << "not UTF-8";
 		QTest::newRow("overlong UTF-8") << replaced("Nice", "N\xC0\xAE") << 13 << "not UTF-8";
 		QTest::newRow("no folder") << replaced("Folder:", "Place:") << 3 << "\"Folder:\"";
+		QTest::newRow("folder in the file name")
+			<< replaced("Recording: evening-run.mkv", "Recording: evening-run.mkv: /") << 2
+			<< "holds a folder";
 		QTest::newRow("bad start")
 			<< replaced("2024-05-01 20:00:00\r\nTimes", "yesterday\r\nTimes") << 4 << "2024-05-01 20:00:00";
 		QByteArray noSeparator = text;
