@@ -160,10 +160,17 @@ private:
 					    QStringLiteral("expected the \"Folder:\" line of the recording"));
 			// Cleaned the way the document writes it back, and with no blank or
 			// slash at its end: the line would lose a blank there on the next
-			// read, also one before a slash that cleaning then takes off.
+			// read. Taking one off can leave a "." to clean away again.
 			QString folder = QDir::cleanPath(QDir::fromNativeSeparators(valueAfter(lines.at(at), 7)));
-			while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.back().isSpace()))
-				folder.chop(1);
+			for (;;) {
+				int end = int(folder.size());
+				while (end > 1 &&
+				       (folder.at(end - 1) == QLatin1Char('/') || folder.at(end - 1).isSpace()))
+					--end;
+				if (end == folder.size())
+					break;
+				folder = QDir::cleanPath(folder.left(end));
+			}
 			session->recordingPath =
 				folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 			++at;

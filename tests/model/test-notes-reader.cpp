@@ -121,6 +121,8 @@ private slots:
 		QTest::newRow("folder ends in a slash") << QByteArray(text).replace("/srv/videos", "/srv/videos/");
 		QTest::newRow("folder ends in blanks and slashes")
 			<< QByteArray(text).replace("/srv/videos", "/srv//videos / /");
+		QTest::newRow("folder ends in a dot and a blank")
+			<< QByteArray(text).replace("/srv/videos", "/srv/videos /. /");
 	}
 	void handEditedFiles()
 	{
