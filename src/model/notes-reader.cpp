@@ -164,8 +164,8 @@ private:
 			QString folder = QDir::cleanPath(QDir::fromNativeSeparators(valueAfter(lines.at(at), 7)));
 			for (;;) {
 				int end = int(folder.size());
-				while (end > 1 &&
-				       (folder.at(end - 1) == QLatin1Char('/') || folder.at(end - 1).isSpace()))
+				while (end > 0 && (folder.at(end - 1).isSpace() ||
+						   (end > 1 && folder.at(end - 1) == QLatin1Char('/'))))
 					--end;
 				if (end == folder.size())
 					break;

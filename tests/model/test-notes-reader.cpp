@@ -133,6 +133,28 @@ private slots:
 		QCOMPARE(back.documentText(), exampleSession().documentText());
 	}
 
+	// A folder line an editor left odd, with no meaning to compare with,
+	// reads as a folder that the document writes back in a line that reads
+	// the same again.
+	void oddFoldersReadBackTheSame_data()
+	{
+		QTest::addColumn<QByteArray>("folder");
+		QTest::newRow("a blank alone") << QByteArray("./\f/");
+		QTest::newRow("relative, blank at the end") << QByteArray("videos \t/");
+	}
+	void oddFoldersReadBackTheSame()
+	{
+		QFETCH(QByteArray, folder);
+		const QByteArray text = exampleText().replace("/srv/videos", folder);
+		NotesReadError error;
+		const Session once = read(text, &error);
+		QVERIFY2(error.message.isEmpty(), qPrintable(error.text()));
+		const QString document = once.documentText();
+		const QString folderLine = document.split(QStringLiteral("\r\n")).at(2);
+		QVERIFY2(folderLine.startsWith("Folder:") && !folderLine.back().isSpace(), qPrintable(folderLine));
+		QCOMPARE(read(document.toUtf8()).documentText(), document);
+	}
+
 	// What hand edits mean beyond the writer's own output.
 	void handEditedMeanings()
 	{
