@@ -1,5 +1,6 @@
 #include "attention-colour.hpp"
 #include "marker-dock.hpp"
+#include "marker-list-delegate.hpp"
 #include "marker-list-model.hpp"
 #include "time-text.hpp"
 
@@ -100,6 +101,8 @@ void MarkerDock::fitListColumns()
 // Rows keep their attention colour in a theme of another lightness.
 void MarkerDock::refreshListLook()
 {
+	if (auto *delegate = qobject_cast<MarkerListDelegate *>(markerList->itemDelegate()))
+		delegate->forgetLooks();
 	listModel->setAttentionBrush(QBrush(attentionColour(markerList->palette())));
 	fittedTexts.clear();
 	fitListColumns();

@@ -1,5 +1,6 @@
 #include "marker-dock.hpp"
 #include "time-text.hpp"
+#include "wrapped-line.hpp"
 
 #include <QLabel>
 #include <QPushButton>
@@ -77,6 +78,6 @@ void MarkerDock::refreshStatus()
 void MarkerDock::showMessage(const QString &text)
 {
 	messageLabel->setText(text);
-	messageLabel->setVisible(true);
+	messageLine->setVisible(true);
 	messageTimer->start(8000);
 }

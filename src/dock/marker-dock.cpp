@@ -3,6 +3,7 @@
 #include "list-key-filter.hpp"
 #include "marker-list-delegate.hpp"
 #include "marker-list-model.hpp"
+#include "wrapped-line.hpp"
 
 #include <QAction>
 #include <QActionGroup>
@@ -42,7 +43,7 @@ MarkerDock::MarkerDock(QWidget *parent) : QWidget(parent)
 	messageTimer->setSingleShot(true);
 	connect(messageTimer, &QTimer::timeout, this, [this] {
 		messageLabel->clear();
-		messageLabel->setVisible(false);
+		messageLine->setVisible(false);
 	});
 
 	connectController();
@@ -86,14 +87,12 @@ void MarkerDock::buildWidgets()
 	statusLabel->setFont(boldFont);
 	layout->addWidget(statusLabel);
 
-	detailLabel = new QLabel(this);
+	// The wrapped lines take the panel's width and do not ask for one; new
+	// text lays out the panel only when a line needs another height.
+	auto *detailLine = new WrappedLine(this);
+	detailLabel = detailLine->label();
 	detailLabel->setObjectName(QStringLiteral("detail"));
-	detailLabel->setWordWrap(true);
-	// A wrapped line takes the panel's width and does not ask for one: its
-	// text changes with every marker, and a width asked anew each time
-	// makes OBS lay out the dock and its title again.
-	detailLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-	layout->addWidget(detailLabel);
+	layout->addWidget(detailLine);
 
 	auto *markRow = new QHBoxLayout();
 	const auto markingButton = [this, markRow](const QString &text, const QString &tip) {
@@ -185,12 +184,11 @@ void MarkerDock::buildWidgets()
 	connect(deleteButton, &QPushButton::clicked, this, &MarkerDock::deleteSelected);
 
 	// Shown only while it has a message, so that no empty line is left.
-	messageLabel = new QLabel(this);
+	messageLine = new WrappedLine(this);
+	messageLabel = messageLine->label();
 	messageLabel->setObjectName(QStringLiteral("message"));
-	messageLabel->setWordWrap(true);
-	messageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-	messageLabel->setVisible(false);
-	layout->addWidget(messageLabel);
+	messageLine->setVisible(false);
+	layout->addWidget(messageLine);
 
 	locationLabel = new QLabel(this);
 	locationLabel->setObjectName(QStringLiteral("location"));

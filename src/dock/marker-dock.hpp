@@ -19,6 +19,7 @@ class QTimer;
 class QToolButton;
 class QTreeView;
 class QVariantAnimation;
+class WrappedLine;
 
 // The clip-markers panel: it shows the session that its MarkerSession keeps,
 // hands it what the user does, and runs the popups and dialogs that ask the
@@ -79,6 +80,7 @@ private:
 	QPushButton *editButton = nullptr;
 	QPushButton *deleteButton = nullptr;
 	QPushButton *sessionNotesButton = nullptr;
+	WrappedLine *messageLine = nullptr;
 	QLabel *messageLabel = nullptr;
 	QLabel *locationLabel = nullptr;
 	QPushButton *openFileButton = nullptr;

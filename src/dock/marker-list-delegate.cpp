@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QStyle>
 
@@ -10,6 +12,7 @@ const QStaticText *MarkerListDelegate::laidOut(const QString &text, const QFont 
 {
 	if (!(font == textsFont)) {
 		texts.clear();
+		looks.clear();
 		textsFont = font;
 	}
 	const Cell key{text, width, elide != Qt::ElideNone};
@@ -22,6 +25,66 @@ const QStaticText *MarkerListDelegate::laidOut(const QString &text, const QFont 
 	laid->prepare(QTransform(), font);
 	texts.insert(key, laid);
 	return laid;
+}
+
+void MarkerListDelegate::forgetLooks() const
+{
+	looks.clear();
+}
+
+const MarkerListDelegate::Look &MarkerListDelegate::lookOf(const QStyleOptionViewItem &item, const QStyle *style,
+							   const QPainter *painter) const
+{
+	const LookKey key{int(item.state),
+			  int(item.features),
+			  int(item.viewItemPosition),
+			  int(item.direction),
+			  item.rect.size(),
+			  int(item.backgroundBrush.style()),
+			  item.backgroundBrush.color().rgba(),
+			  // The view's palette: the item's own differs in its text
+			  // colour for every cell that has a colour of its own.
+			  (item.widget ? item.widget->palette() : item.palette).cacheKey()};
+	const auto found = looks.constFind(key);
+	if (found != looks.constEnd())
+		return *found;
+	// Cells of few kinds are drawn: a handful of states and column widths.
+	// A panel resized many times must not keep every width it went through.
+	if (looks.size() > 256)
+		looks.clear();
+
+	// The style draws the cell at the origin of an image of its own; a cell
+	// that leaves the image clear needs no drawing behind its text. Plain
+	// rows in most styles and every OBS theme are such cells, and asking
+	// the style to draw them costs as much as drawing their text.
+	QStyleOptionViewItem atOrigin = item;
+	atOrigin.rect.moveTopLeft(QPoint(0, 0));
+	const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+	QImage probe(atOrigin.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+	probe.setDevicePixelRatio(ratio);
+	probe.fill(Qt::transparent);
+	{
+		QPainter probePainter(&probe);
+		style->drawControl(QStyle::CE_ItemViewItem, &atOrigin, &probePainter, item.widget);
+	}
+	Look look;
+	look.drawsPanel = false;
+	for (int y = 0; y < probe.height() && !look.drawsPanel; ++y) {
+		const auto *line = reinterpret_cast<const QRgb *>(probe.constScanLine(y));
+		for (int x = 0; x < probe.width(); ++x) {
+			if (qAlpha(line[x]) != 0) {
+				look.drawsPanel = true;
+				break;
+			}
+		}
+	}
+
+	// The text within the focus frame's margin, where the style puts it. Its
+	// place does not depend on the text.
+	const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+	look.textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &atOrigin, item.widget)
+				.adjusted(margin, 0, -margin, 0);
+	return *looks.insert(key, look);
 }
 
 void MarkerListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -39,19 +102,17 @@ void MarkerListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 	QStyle *style = widget ? widget->style() : QApplication::style();
 	const QString text = item.text;
 	item.text.clear();
-	// Background, selection and focus as the style draws them.
-	style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+	// Background, selection and focus as the style draws them, if it draws
+	// any for a cell of this kind.
+	const Look &look = lookOf(item, style, painter);
+	if (look.drawsPanel)
+		style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 	if (text.isEmpty())
 		return;
 
-	// The text where and how the style puts it: within the focus frame's
-	// margin, cut short at the cell's edge, in the text colour of the
-	// item's state (its foreground brush, if it has one). The text's place
-	// does not depend on the text, and without it the style need not lay
-	// it out to find the place.
-	const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-	const QRect area =
-		style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
+	// The text cut short at the cell's edge, in the text colour of the
+	// item's state (its foreground brush, if it has one).
+	const QRect area = look.textArea.translated(item.rect.topLeft());
 	if (area.width() <= 0)
 		return;
 	const QStaticText *laid = laidOut(text, item.font, area.width(), item.textElideMode);

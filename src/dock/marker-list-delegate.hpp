@@ -2,6 +2,8 @@
 
 #include <QCache>
 #include <QFont>
+#include <QHash>
+#include <QRect>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
@@ -17,8 +19,53 @@ public:
 
 	void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+	// The style, its sheet or the palette changed: what was learnt of how
+	// the style draws cells no longer holds.
+	void forgetLooks() const;
+
+	// What qHash returns in this Qt.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+	using Hash = size_t;
+#else
+	using Hash = uint;
+#endif
+
 private:
 	const QStaticText *laidOut(const QString &text, const QFont &font, int width, Qt::TextElideMode elide) const;
+
+	// How the style draws the cells of one kind (state, position, size,
+	// background): whether it paints anything behind the text, and where
+	// the text goes within the cell.
+	struct Look {
+		bool drawsPanel = true;
+		QRect textArea;
+	};
+	const Look &lookOf(const QStyleOptionViewItem &item, const QStyle *style, const QPainter *painter) const;
+
+	struct LookKey {
+		int state;
+		int features;
+		int position;
+		int direction;
+		QSize size;
+		int backgroundStyle;
+		QRgb background;
+		qint64 palette;
+		bool operator==(const LookKey &other) const
+		{
+			return state == other.state && features == other.features && position == other.position &&
+			       direction == other.direction && size == other.size &&
+			       backgroundStyle == other.backgroundStyle && background == other.background &&
+			       palette == other.palette;
+		}
+		friend Hash qHash(const LookKey &key, Hash seed = 0)
+		{
+			return seed ^ Hash(key.state) ^ (Hash(key.features) << 8) ^ (Hash(key.position) << 12) ^
+			       (Hash(key.size.width()) << 16) ^ Hash(key.size.height()) ^ Hash(key.background) ^
+			       Hash(key.palette);
+		}
+	};
+	mutable QHash<LookKey, Look> looks;
 
 	struct Cell {
 		QString text;
@@ -28,15 +75,7 @@ private:
 		{
 			return width == other.width && elided == other.elided && text == other.text;
 		}
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-		using Hash = size_t;
-#else
-		using Hash = uint;
-#endif
-		friend Hash qHash(const Cell &cell, Hash seed = 0)
-		{
-			return qHash(cell.text, seed) ^ Hash(cell.width);
-		}
+		friend Hash qHash(const Cell &cell, Hash seed = 0) { return qHash(cell.text, seed) ^ Hash(cell.width); }
 	};
 	// By text and width, for the font last drawn with.
 	mutable QCache<Cell, QStaticText> texts{4000};

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
@@ -161,17 +162,35 @@ private slots:
 		QTest::addColumn<int>("width");
 		QTest::addColumn<bool>("selected");
 		QTest::addColumn<bool>("dark");
-		QTest::addColumn<QString>("styleSheet");
+		// Set in turn, the list drawn with each; the last one is compared.
+		QTest::addColumn<QStringList>("styleSheets");
 		// OBS's themes are style sheets; this is Yami's rule for item views.
 		const QString yami = QStringLiteral("QAbstractItemView { background-color: rgb(43,46,56); "
 						    "color: rgb(255,254,255); border: none; }");
-		QTest::newRow("wide") << 480 << false << false << QString();
-		QTest::newRow("narrow, notes cut short") << 260 << false << false << QString();
-		QTest::newRow("selected row with focus") << 480 << true << false << QString();
-		QTest::newRow("dark theme") << 480 << false << true << QString();
-		QTest::newRow("dark theme, selected row") << 480 << true << true << QString();
-		QTest::newRow("style sheet") << 480 << false << false << yami;
-		QTest::newRow("style sheet, narrow") << 260 << false << false << yami;
+		// A theme that draws behind every cell, differently on alternate rows.
+		const QString itemBackgrounds =
+			yami + QStringLiteral(" QTreeView::item { background-color: rgb(60,60,72); "
+					      "border-bottom: 1px solid rgb(90,90,100); } "
+					      "QTreeView::item:alternate { background-color: rgb(52,52,62); }");
+		const QStringList none{QString()};
+		QTest::newRow("wide") << 480 << false << false << none;
+		QTest::newRow("narrow, notes cut short") << 260 << false << false << none;
+		QTest::newRow("selected row with focus") << 480 << true << false << none;
+		QTest::newRow("dark theme") << 480 << false << true << none;
+		QTest::newRow("dark theme, selected row") << 480 << true << true << none;
+		QTest::newRow("style sheet") << 480 << false << false << QStringList{yami};
+		QTest::newRow("style sheet, narrow") << 260 << false << false << QStringList{yami};
+		QTest::newRow("style sheet with item backgrounds")
+			<< 480 << false << false << QStringList{itemBackgrounds};
+		QTest::newRow("item backgrounds, selected row") << 480 << true << false << QStringList{itemBackgrounds};
+		QTest::newRow("theme changed while shown")
+			<< 480 << false << false << QStringList{QString(), itemBackgrounds};
+		QTest::newRow("theme taken away while shown")
+			<< 480 << false << false << QStringList{itemBackgrounds, QString()};
+		QFile theme(QStringLiteral("/usr/share/obs/obs-studio/themes/Yami.qss"));
+		if (theme.open(QIODevice::ReadOnly))
+			QTest::newRow("OBS's Yami theme")
+				<< 480 << true << false << QStringList{QString::fromUtf8(theme.readAll())};
 	}
 
 	void cellsLookAsTheStyleDrawsThem()
@@ -179,7 +198,7 @@ private slots:
 		QFETCH(int, width);
 		QFETCH(bool, selected);
 		QFETCH(bool, dark);
-		QFETCH(QString, styleSheet);
+		QFETCH(QStringList, styleSheets);
 
 		DockFixture f;
 		f.session().changeSession([](Session &session) {
@@ -189,7 +208,7 @@ private slots:
 					<< marker(3, Mark, point(Exact, 180000, "two\nlines"))
 					<< marker(4, Clip, point(Exact, 240000, "last"), TimePoint(), true);
 		});
-		f.dock->setStyleSheet(styleSheet);
+		f.dock->setStyleSheet(styleSheets.first());
 		showSized(*f.dock, width, 400);
 		QTreeView *list = f.list();
 		if (dark) {
@@ -207,6 +226,11 @@ private slots:
 			f.selectRow(1);
 		}
 		QApplication::processEvents();
+		for (const QString &sheet : styleSheets.mid(1)) {
+			list->viewport()->grab();
+			f.dock->setStyleSheet(sheet);
+			QApplication::processEvents();
+		}
 		QAbstractItemDelegate *own = list->itemDelegate();
 		QStyledItemDelegate styles;
 		list->setItemDelegate(&styles);
@@ -258,6 +282,60 @@ private slots:
 		QTRY_VERIFY(!f.find<QLabel>("message")->isVisible());
 		QCOMPARE(f.find<QLabel>("message")->text(), QString());
 		QTRY_COMPARE(f.list()->height(), listHeight);
+	}
+
+	// A new message of the same height leaves the panel's layout alone (in
+	// OBS a new layout of the panel lays out the whole main window); one
+	// that needs more lines gets them, also after the panel narrows.
+	void messageLineLaysOutThePanelOnlyForANewHeight()
+	{
+		DockFixture f;
+		MarkerDock &d = *f.dock;
+		QLabel *message = f.find<QLabel>("message");
+		const auto fits = [message] {
+			return message->height() == message->heightForWidth(message->width());
+		};
+		// Narrow first, so that the panel's layout has learnt the line's
+		// height at that width.
+		showSized(d, 200, 500);
+		d.showMessage(QStringLiteral("Mark 1 at 00:00:01"));
+		QTRY_VERIFY(message->isVisible());
+		QApplication::processEvents();
+		const int oneLine = message->height();
+		d.resize(480, 500);
+		QApplication::processEvents();
+		QCOMPARE(message->height(), oneLine);
+		const int listHeight = f.list()->height();
+
+		struct LayoutRequests : QObject {
+			int count = 0;
+			bool eventFilter(QObject *, QEvent *event) override
+			{
+				count += event->type() == QEvent::LayoutRequest;
+				return false;
+			}
+		} requests;
+		d.installEventFilter(&requests);
+		d.showMessage(QStringLiteral("Mark 22 at 00:00:02"));
+		QApplication::processEvents();
+		QCOMPARE(message->text(), QStringLiteral("Mark 22 at 00:00:02"));
+		QCOMPARE(requests.count, 0);
+		QCOMPARE(message->height(), oneLine);
+
+		// One line at this width, two or more in a narrow panel.
+		const QString longer = QStringLiteral("Notes file moved to /home/streamer/Videos/tonight");
+		d.showMessage(longer);
+		QApplication::processEvents();
+		QCOMPARE(requests.count, 0);
+		QVERIFY(fits());
+		d.resize(200, 500);
+		QTRY_VERIFY(message->height() > oneLine);
+		QVERIFY(fits());
+
+		d.showMessage(longer + QStringLiteral(" and once more to a folder with a long name"));
+		QTRY_VERIFY(requests.count > 0);
+		QTRY_VERIFY(fits());
+		QTRY_VERIFY(f.list()->height() < listHeight);
 	}
 
 	void locationBreaksOnlyAtSeparators_data()
