@@ -35,13 +35,8 @@ void MarkerListDelegate::forgetLooks() const
 const MarkerListDelegate::Look &MarkerListDelegate::lookOf(const QStyleOptionViewItem &item, const QStyle *style,
 							   const QPainter *painter) const
 {
-	const LookKey key{int(item.state),
-			  int(item.features),
-			  int(item.viewItemPosition),
-			  int(item.direction),
-			  item.rect.size(),
-			  int(item.backgroundBrush.style()),
-			  item.backgroundBrush.color().rgba(),
+	const LookKey key{int(item.state), int(item.features), int(item.viewItemPosition), int(item.direction),
+			  item.rect.size(), int(item.backgroundBrush.style()), item.backgroundBrush.color().rgba(),
 			  // The view's palette: the item's own differs in its text
 			  // colour for every cell that has a colour of its own.
 			  (item.widget ? item.widget->palette() : item.palette).cacheKey()};
@@ -87,13 +82,38 @@ const MarkerListDelegate::Look &MarkerListDelegate::lookOf(const QStyleOptionVie
 	return *looks.insert(key, look);
 }
 
+bool MarkerListDelegate::initPlainCell(QStyleOptionViewItem *item, const QModelIndex &index,
+				       std::optional<QBrush> *foreground) const
+{
+	if (index.data(Qt::FontRole).isValid() || index.data(Qt::CheckStateRole).isValid() ||
+	    index.data(Qt::DecorationRole).isValid())
+		return false;
+	const QVariant alignment = index.data(Qt::TextAlignmentRole);
+	if (alignment.isValid() && !alignment.isNull())
+		item->displayAlignment = Qt::Alignment(alignment.toInt());
+	const QVariant colour = index.data(Qt::ForegroundRole);
+	if (colour.canConvert<QBrush>())
+		*foreground = qvariant_cast<QBrush>(colour);
+	item->index = index;
+	const QVariant display = index.data(Qt::DisplayRole);
+	if (display.isValid() && !display.isNull()) {
+		item->features |= QStyleOptionViewItem::HasDisplay;
+		item->text = displayText(display, item->locale);
+	}
+	item->backgroundBrush = qvariant_cast<QBrush>(index.data(Qt::BackgroundRole));
+	item->styleObject = nullptr;
+	return true;
+}
+
 void MarkerListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
 	QStyleOptionViewItem item = option;
-	initStyleOption(&item, index);
-	// Text of more than one line, and the one selected row, whose text
-	// some styles tint with the selection, are left to the style.
-	if ((item.state & QStyle::State_Selected) || item.text.contains(QChar::LineSeparator)) {
+	std::optional<QBrush> foreground;
+	// Text of more than one line, the one selected row, whose text some
+	// styles tint with the selection, and cells with a font, an icon or a
+	// check box of their own are left to the style.
+	if ((item.state & QStyle::State_Selected) || !initPlainCell(&item, index, &foreground) ||
+	    item.text.contains(QChar::LineSeparator)) {
 		QStyledItemDelegate::paint(painter, option, index);
 		return;
 	}
@@ -105,8 +125,11 @@ void MarkerListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 	// Background, selection and focus as the style draws them, if it draws
 	// any for a cell of this kind.
 	const Look &look = lookOf(item, style, painter);
-	if (look.drawsPanel)
+	if (look.drawsPanel) {
+		if (foreground)
+			item.palette.setBrush(QPalette::Text, *foreground);
 		style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+	}
 	if (text.isEmpty())
 		return;
 
@@ -135,8 +158,7 @@ void MarkerListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
 	painter->save();
 	painter->setClipRect(area);
-	painter->setPen(item.palette.color(group, item.state & QStyle::State_Selected ? QPalette::HighlightedText
-										      : QPalette::Text));
+	painter->setPen(foreground ? foreground->color() : item.palette.color(group, QPalette::Text));
 	painter->setFont(item.font);
 	painter->drawStaticText(QPointF(x, y), *laid);
 	painter->restore();

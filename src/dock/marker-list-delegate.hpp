@@ -7,6 +7,8 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 // Draws the list's cells as the style does, with each cell's text laid out
 // once and kept. A new marker shifts every row on screen, so every cell is
 // drawn again at every change; laying all their texts out anew each time
@@ -31,6 +33,13 @@ public:
 #endif
 
 private:
+	// What initStyleOption() gives a cell, less the copy of the whole palette
+	// it makes for a cell with a text colour of its own (every cell that
+	// needs attention): that colour comes back in foreground. False for a
+	// cell with a font, an icon or a check box of its own.
+	bool initPlainCell(QStyleOptionViewItem *item, const QModelIndex &index,
+			   std::optional<QBrush> *foreground) const;
+
 	const QStaticText *laidOut(const QString &text, const QFont &font, int width, Qt::TextElideMode elide) const;
 
 	// How the style draws the cells of one kind (state, position, size,
