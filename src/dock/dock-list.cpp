@@ -122,7 +122,7 @@ void MarkerDock::rebuildList()
 	const Session &session = markers->session();
 	const int currentId = currentMarkerId();
 
-	std::vector<LabelledMarker> wanted = session.labelledMarkers();
+	std::vector<LabelledMarker> wanted = markers->labelledMarkers();
 	std::reverse(wanted.begin(), wanted.end());
 	listModel->show(wanted);
 

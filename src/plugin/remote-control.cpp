@@ -204,7 +204,7 @@ private:
 	{
 		if (stopped)
 			return;
-		for (const MarkerChange &change : tracker.update(markers->session())) {
+		for (const MarkerChange &change : tracker.update(markers->session(), markers->labelledMarkers())) {
 			emitEvent(change.kind == MarkerChange::Added     ? "MarkerAdded"
 				  : change.kind == MarkerChange::Changed ? "MarkerChanged"
 									 : "MarkerRemoved",

@@ -11,6 +11,12 @@ void MarkerChangeTracker::reset()
 
 std::vector<MarkerChange> MarkerChangeTracker::update(const Session &session)
 {
+	return update(session, session.labelledMarkers());
+}
+
+std::vector<MarkerChange> MarkerChangeTracker::update(const Session &session,
+						      const std::vector<LabelledMarker> &ordered)
+{
 	struct Current {
 		const Marker *marker;
 		int number;
@@ -19,13 +25,14 @@ std::vector<MarkerChange> MarkerChangeTracker::update(const Session &session)
 	};
 	// In the session's order: it keeps its markers in the order they were
 	// made, which is the order of their ids, so they need no sort.
-	const std::vector<LabelledMarker> ordered = session.labelledMarkers();
 	std::vector<Current> current(ordered.size());
 	for (size_t position = 0; position < ordered.size(); ++position) {
 		const LabelledMarker &entry = ordered[position];
 		current[size_t(entry.marker - session.markers.constData())] = {entry.marker, entry.number, position};
 	}
-	const auto byId = [](const Current &a, const Current &b) { return a.marker->id < b.marker->id; };
+	const auto byId = [](const Current &a, const Current &b) {
+		return a.marker->id < b.marker->id;
+	};
 	if (!std::is_sorted(current.begin(), current.end(), byId))
 		std::sort(current.begin(), current.end(), byId);
 

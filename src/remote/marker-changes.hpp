@@ -27,6 +27,8 @@ public:
 	// Compares the session's markers with the last look, by id. A marker
 	// whose label moved (another one was placed before it) counts as changed.
 	std::vector<MarkerChange> update(const Session &session);
+	// The same, with the session's labelledMarkers() worked out already.
+	std::vector<MarkerChange> update(const Session &session, const std::vector<LabelledMarker> &ordered);
 
 private:
 	struct Seen {

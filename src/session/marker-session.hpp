@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "obs-host.hpp"
 
@@ -29,6 +30,9 @@ public:
 	~MarkerSession() override;
 
 	const Session &session() const { return current; }
+	// The session's labelledMarkers(), worked out once per change for the
+	// list and the remote tools alike. Valid until the markers change.
+	const std::vector<LabelledMarker> &labelledMarkers() const;
 	// Changes the session in place and commits it, for an edit that none of
 	// the operations below covers.
 	void changeSession(const std::function<void(Session &)> &change);
@@ -147,6 +151,8 @@ signals:
 
 private:
 	static void onFileChanged(void *data, calldata_t *calldata);
+	// The markers changed: what labelledMarkers() gave no longer holds.
+	void forgetLabels() { labelledValid = false; }
 	void startRecordingSession();
 	void startStreamSession();
 	void handleExit();
@@ -185,6 +191,9 @@ private:
 	void relocateNotesFile();
 
 	Session current;
+	mutable std::vector<LabelledMarker> labelled;
+	mutable bool labelledValid = false;
+	mutable const Marker *labelledFor = nullptr;
 	// Every begin and end of a session counts; every begin also counts apart.
 	qint64 changeCount = 0;
 	qint64 startCount = 0;

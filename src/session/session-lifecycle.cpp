@@ -111,6 +111,7 @@ void MarkerSession::beginSession(SessionKind kind, const QString &recordingPath)
 	++startCount;
 
 	current = Session();
+	forgetLabels();
 	current.kind = kind;
 	changeClock([this, kind] { clockKind = kind; });
 	current.recordingPath = recordingPath;
@@ -139,6 +140,7 @@ void MarkerSession::endSession(const QString &endLine, const QString &reason)
 	current.active = false;
 	current.endLine = endLine;
 	++changeCount;
+	forgetLabels();
 
 	// Whatever earlier writes did: a first save that failed gets its retry
 	// here. An end line alone still creates no file.

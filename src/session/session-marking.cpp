@@ -41,8 +41,22 @@ void MarkerSession::appendMarker(Marker marker)
 
 void MarkerSession::commit()
 {
+	forgetLabels();
 	writeNotesFile();
 	emit markersChanged();
+}
+
+const std::vector<LabelledMarker> &MarkerSession::labelledMarkers() const
+{
+	// Also worked out anew when the markers moved in memory or changed in
+	// number without a commit, so that no stale pointer is ever handed out.
+	if (!labelledValid || labelledFor != current.markers.constData() ||
+	    labelled.size() != size_t(current.markers.size())) {
+		labelled = current.labelledMarkers();
+		labelledFor = current.markers.constData();
+		labelledValid = true;
+	}
+	return labelled;
 }
 
 // One press: a marker at the time of the press, and a line that says so.

@@ -418,6 +418,67 @@ private slots:
 		QCOMPARE(s.session().markers.last().issues(), (QStringList{"no start", "no note"}));
 		QCOMPARE(s.session().nextId, 5);
 	}
+	// The labelled order that the list and the remote tools share follows
+	// every change, also one that leaves the markers where they are in
+	// memory: it is read while markersChanged is heard, and afterwards.
+	void sharedLabelsFollowEveryChange()
+	{
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		const auto same = [&s] {
+			const std::vector<LabelledMarker> fresh = s.session().labelledMarkers();
+			const std::vector<LabelledMarker> &shared = s.labelledMarkers();
+			if (fresh.size() != shared.size())
+				return false;
+			for (size_t i = 0; i < fresh.size(); ++i) {
+				if (fresh[i].marker != shared[i].marker || fresh[i].number != shared[i].number)
+					return false;
+			}
+			return true;
+		};
+		int heard = 0;
+		int stale = 0;
+		QObject::connect(&s, &MarkerSession::markersChanged, [&] {
+			++heard;
+			stale += !same();
+		});
+
+		f.startRecording();
+		QVERIFY(same());
+		const struct {
+			int seconds;
+			void (MarkerSession::*press)();
+		} presses[] = {{10, &MarkerSession::hotkeyMark},
+			       {20, &MarkerSession::hotkeyStart},
+			       {30, &MarkerSession::hotkeyMark},
+			       {40, &MarkerSession::hotkeyEnd}};
+		for (const auto &press : presses) {
+			f.setSeconds(press.seconds);
+			(s.*press.press)();
+			QVERIFY(same());
+		}
+		// Mark 2 moved before everything, in place: Mark 1 becomes Mark 2.
+		Marker moved = *s.session().findMarker(3);
+		moved.start.ms = 1000;
+		s.replaceMarker(s.watch(), 3, false, moved);
+		QCOMPARE(s.labelledMarkers().front().marker->id, 3);
+		QVERIFY(same());
+		s.changeSession([](Session &session) { session.markers.first().start.ms = 50000; });
+		QVERIFY(same());
+		s.removeMarker(s.watch(), 2);
+		QVERIFY(same());
+		f.setSeconds(50);
+		s.hotkeyStart();
+		fake::setRecordingActive(false);
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QVERIFY(same());
+		f.startRecording();
+		QVERIFY(same());
+		QVERIFY(s.labelledMarkers().empty());
+		QVERIFY(heard >= 8);
+		QCOMPARE(stale, 0);
+	}
+
 	// A remote request comes as a hotkey press with a note: each gives the
 	// id of the marker it made or closed, 0 without a session.
 	void hotkeysGiveTheirMarker()
