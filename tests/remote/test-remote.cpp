@@ -5,10 +5,13 @@
 #include "marker-changes.hpp"
 #include "marker-json.hpp"
 #include "marker-requests.hpp"
+#include "random-session.hpp"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
+
+#include <map>
 
 Q_DECLARE_METATYPE(Marker)
 
@@ -188,6 +191,80 @@ private slots:
 
 		tracker.reset();
 		QCOMPARE(changesText(tracker.update(session)), QStringLiteral("added Clip 1, added Mark 1"));
+	}
+
+	// Random sessions changed step by step: whoever applies every change
+	// told (removed: forget the id; added, changed: take the marker) holds
+	// exactly the session's markers with their labels. Now and then a
+	// marker with an id below the others arrives, as no panel makes one.
+	void changesKeepAFollowerUpToDate()
+	{
+		for (quint32 seed = 1; seed <= 200; ++seed) {
+			RandomSession random(seed);
+			Session session = random.make();
+			MarkerChangeTracker tracker;
+			std::map<qint32, QJsonObject> follower;
+			qint32 lowId = 0;
+			for (int step = 0; step < 15; ++step) {
+				for (int change = random.pick(3); change >= 0; --change) {
+					const int count = int(session.markers.size());
+					switch (random.pick(6)) {
+					case 0:
+					case 1: {
+						Marker added;
+						added.id = random.chance(8) ? --lowId : session.nextId++;
+						added.type = random.chance(2) ? Mark : Clip;
+						added.start = random.timePoint(random.pick(8000000));
+						session.markers.insert(added.id < 0 ? 0 : count, added);
+						break;
+					}
+					case 2:
+						if (count > 0)
+							session.markers.removeAt(random.pick(count));
+						break;
+					case 3:
+						if (count > 0)
+							session.markers[random.pick(count)].start.note = random.text(3);
+						break;
+					default:
+						if (count > 0)
+							session.markers[random.pick(count)].start =
+								random.timePoint(random.pick(8000000));
+						break;
+					}
+				}
+				QSet<qint32> told;
+				for (const MarkerChange &change : tracker.update(session)) {
+					const qint32 id = change.value.id;
+					const QString what = QStringLiteral("seed %1, step %2, marker %3")
+								     .arg(seed)
+								     .arg(step)
+								     .arg(id);
+					QVERIFY2(!told.contains(id), qPrintable(what + ": told twice"));
+					told.insert(id);
+					switch (change.kind) {
+					case MarkerChange::Removed:
+						QVERIFY2(follower.erase(id) == 1,
+							 qPrintable(what + ": removed unknown"));
+						break;
+					case MarkerChange::Added:
+						QVERIFY2(follower.count(id) == 0, qPrintable(what + ": added twice"));
+						follower[id] = change.marker;
+						break;
+					case MarkerChange::Changed:
+						QVERIFY2(follower.count(id) == 1,
+							 qPrintable(what + ": changed unknown"));
+						follower[id] = change.marker;
+						break;
+					}
+				}
+				std::map<qint32, QJsonObject> expected;
+				for (const LabelledMarker &entry : session.labelledMarkers())
+					expected[entry.marker->id] = markerJson(*entry.marker, entry.label());
+				QVERIFY2(follower == expected,
+					 qPrintable(QStringLiteral("seed %1, step %2").arg(seed).arg(step)));
+			}
+		}
 	}
 
 	void chapterNames_data()
