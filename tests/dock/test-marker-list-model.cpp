@@ -154,37 +154,8 @@ private slots:
 			everything(model); // the texts are made and kept
 			for (int step = 0; step < 12; ++step) {
 				// One or two changes at a time, as a hotkey or a popup makes them.
-				for (int change = random.pick(2); change >= 0; --change) {
-					const int count = int(session.markers.size());
-					switch (random.pick(5)) {
-					case 0: {
-						Marker added;
-						added.id = session.nextId++;
-						added.type = random.chance(2) ? Mark : Clip;
-						added.start = random.timePoint(random.pick(8000000));
-						session.markers << added;
-						break;
-					}
-					case 1:
-						if (count > 0)
-							session.markers.removeAt(random.pick(count));
-						break;
-					case 2:
-						if (count > 0)
-							session.markers[random.pick(count)].start.note = random.text(3);
-						break;
-					case 3:
-						if (count > 0)
-							session.markers[random.pick(count)].start =
-								random.timePoint(random.pick(8000000));
-						break;
-					default:
-						if (count > 0)
-							session.markers[random.pick(count)].end =
-								random.timePoint(random.pick(8000000));
-						break;
-					}
-				}
+				for (int change = random.pick(2); change >= 0; --change)
+					random.changeOne(session);
 				model.show(listOf(session));
 				MarkerListModel fresh;
 				fresh.setAttentionBrush(QBrush(Qt::red));

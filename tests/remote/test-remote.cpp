@@ -206,33 +206,8 @@ private slots:
 			std::map<qint32, QJsonObject> follower;
 			qint32 lowId = 0;
 			for (int step = 0; step < 15; ++step) {
-				for (int change = random.pick(3); change >= 0; --change) {
-					const int count = int(session.markers.size());
-					switch (random.pick(6)) {
-					case 0:
-					case 1: {
-						Marker added;
-						added.id = random.chance(8) ? --lowId : session.nextId++;
-						added.type = random.chance(2) ? Mark : Clip;
-						added.start = random.timePoint(random.pick(8000000));
-						session.markers.insert(added.id < 0 ? 0 : count, added);
-						break;
-					}
-					case 2:
-						if (count > 0)
-							session.markers.removeAt(random.pick(count));
-						break;
-					case 3:
-						if (count > 0)
-							session.markers[random.pick(count)].start.note = random.text(3);
-						break;
-					default:
-						if (count > 0)
-							session.markers[random.pick(count)].start =
-								random.timePoint(random.pick(8000000));
-						break;
-					}
-				}
+				for (int change = random.pick(3); change >= 0; --change)
+					random.changeOne(session, &lowId);
 				QSet<qint32> told;
 				for (const MarkerChange &change : tracker.update(session)) {
 					const qint32 id = change.value.id;

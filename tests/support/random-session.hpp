@@ -106,6 +106,41 @@ public:
 		return point;
 	}
 
+	// One change of a kind the panel makes: a new marker, a removal, a new
+	// note, a new start or end time. Given lowId, now and then the new
+	// marker has an id below all others (counting down from *lowId), as no
+	// panel makes one.
+	void changeOne(Session &session, qint32 *lowId = nullptr)
+	{
+		const int count = int(session.markers.size());
+		switch (pick(5)) {
+		case 0: {
+			Marker added;
+			added.id = lowId && chance(8) ? --*lowId : session.nextId++;
+			added.type = chance(2) ? Mark : Clip;
+			added.start = timePoint(pick(8000000));
+			session.markers.insert(added.id < 0 ? 0 : count, added);
+			break;
+		}
+		case 1:
+			if (count > 0)
+				session.markers.removeAt(pick(count));
+			break;
+		case 2:
+			if (count > 0)
+				session.markers[pick(count)].start.note = text(3);
+			break;
+		case 3:
+			if (count > 0)
+				session.markers[pick(count)].start = timePoint(pick(8000000));
+			break;
+		default:
+			if (count > 0)
+				session.markers[pick(count)].end = timePoint(pick(8000000));
+			break;
+		}
+	}
+
 	int pick(int bound) { return bound <= 0 ? 0 : int(random.bounded(bound)); }
 	bool chance(int oneIn) { return pick(oneIn) == 0; }
 	QString word() { return QStringLiteral("w%1").arg(pick(1000)); }
