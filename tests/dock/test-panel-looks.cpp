@@ -185,6 +185,8 @@ private slots:
 		QTest::newRow("item backgrounds, selected row") << 480 << true << false << QStringList{itemBackgrounds};
 		QTest::newRow("theme changed while shown")
 			<< 480 << false << false << QStringList{QString(), itemBackgrounds};
+		QTest::newRow("item backgrounds added while shown")
+			<< 480 << false << false << QStringList{yami, itemBackgrounds};
 		QTest::newRow("theme taken away while shown")
 			<< 480 << false << false << QStringList{itemBackgrounds, QString()};
 		QFile theme(QStringLiteral("/usr/share/obs/obs-studio/themes/Yami.qss"));
