@@ -297,16 +297,18 @@ private slots:
 		const auto fits = [message] {
 			return message->height() == message->heightForWidth(message->width());
 		};
-		// Narrow first, so that the panel's layout has learnt the line's
-		// height at that width.
+		// Narrow first (as narrow as the panel goes), so that the panel's
+		// layout has learnt the line's height at that width.
 		showSized(d, 200, 500);
 		d.showMessage(QStringLiteral("Mark 1 at 00:00:01"));
 		QTRY_VERIFY(message->isVisible());
 		QApplication::processEvents();
 		const int oneLine = message->height();
-		d.resize(480, 500);
+		const int narrowWidth = message->width();
+		d.resize(narrowWidth + 200, 500);
 		QApplication::processEvents();
 		QCOMPARE(message->height(), oneLine);
+		const int wideWidth = message->width();
 		const int listHeight = f.list()->height();
 
 		struct LayoutRequests : QObject {
@@ -324,8 +326,12 @@ private slots:
 		QCOMPARE(requests.count, 0);
 		QCOMPARE(message->height(), oneLine);
 
-		// One line at this width, two or more in a narrow panel.
-		const QString longer = QStringLiteral("Notes file moved to /home/streamer/Videos/tonight");
+		// One line at this width, two or more in the narrow panel.
+		const QFontMetrics metrics(message->font());
+		QString longer = QStringLiteral("Notes file moved to");
+		while (metrics.horizontalAdvance(longer) <= narrowWidth)
+			longer += QStringLiteral(" x");
+		QVERIFY(metrics.horizontalAdvance(longer) < wideWidth);
 		d.showMessage(longer);
 		QApplication::processEvents();
 		QCOMPARE(requests.count, 0);
