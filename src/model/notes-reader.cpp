@@ -154,6 +154,11 @@ private:
 			if (QDir::fromNativeSeparators(name).contains(QLatin1Char('/')))
 				return fail(at, QStringLiteral("the recording's file name holds a folder; the folder "
 							       "goes on the \"Folder:\" line"));
+			// "." and ".." name folders, and would not write back either.
+			if (name == QLatin1String(".") || name == QLatin1String(".."))
+				return fail(at,
+					    QStringLiteral("the recording's file name is \"%1\", which names a folder")
+						    .arg(name));
 			++at;
 			if (atEnd() || !lines.at(at).startsWith(QLatin1String("Folder:")))
 				return fail(atEnd() ? int(lines.size()) : at,

@@ -191,6 +191,8 @@ private slots:
 		QTest::newRow("folder in the file name")
 			<< replaced("Recording: evening-run.mkv", "Recording: evening-run.mkv: /") << 2
 			<< "holds a folder";
+		QTest::newRow("a folder for a file name")
+			<< replaced("Recording: evening-run.mkv", "Recording: ..") << 2 << "names a folder";
 		QTest::newRow("bad start")
 			<< replaced("2024-05-01 20:00:00\r\nTimes", "yesterday\r\nTimes") << 4 << "2024-05-01 20:00:00";
 		QByteArray noSeparator = text;
