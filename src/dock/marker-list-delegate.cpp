@@ -12,7 +12,6 @@ const QStaticText *MarkerListDelegate::laidOut(const QString &text, const QFont 
 {
 	if (!(font == textsFont)) {
 		texts.clear();
-		looks.clear();
 		textsFont = font;
 	}
 	const Cell key{text, width, elide != Qt::ElideNone};
@@ -27,7 +26,7 @@ const QStaticText *MarkerListDelegate::laidOut(const QString &text, const QFont 
 	return laid;
 }
 
-void MarkerListDelegate::forgetLooks() const
+void MarkerListDelegate::forgetLooks()
 {
 	looks.clear();
 }

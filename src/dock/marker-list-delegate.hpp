@@ -21,9 +21,9 @@ public:
 
 	void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-	// The style, its sheet or the palette changed: what was learnt of how
-	// the style draws cells no longer holds.
-	void forgetLooks() const;
+	// The style, its sheet, the palette or the font changed: what was
+	// learnt of how the style draws cells no longer holds.
+	void forgetLooks();
 
 	// What qHash returns in this Qt.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
