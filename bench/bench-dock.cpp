@@ -1,5 +1,5 @@
-#include "marker-dock.hpp"
-#include "sample-session.hpp"
+#include "dock/marker-dock.hpp"
+#include "bench/sample-session.hpp"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+using namespace tallyhook;
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "sample-session.hpp"
+#include "bench/sample-session.hpp"
 
 #include <benchmark/benchmark.h>
+
+using namespace tallyhook;
 
 static void documentText(benchmark::State &state)
 {

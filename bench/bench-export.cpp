@@ -1,10 +1,12 @@
 // Exports and the notes reader on a marathon session.
 
-#include "export-formats.hpp"
-#include "notes-reader.hpp"
-#include "sample-session.hpp"
+#include "export/export-formats.hpp"
+#include "model/notes-reader.hpp"
+#include "bench/sample-session.hpp"
 
 #include <benchmark/benchmark.h>
+
+using namespace tallyhook;
 
 static void exportFormat(benchmark::State &state)
 {

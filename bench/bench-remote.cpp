@@ -1,10 +1,12 @@
 // What following the markers for remote tools costs the UI thread per change
 // on a marathon session: one new mark, then a look for what changed.
 
-#include "marker-changes.hpp"
-#include "sample-session.hpp"
+#include "remote/marker-changes.hpp"
+#include "bench/sample-session.hpp"
 
 #include <benchmark/benchmark.h>
+
+using namespace tallyhook;
 
 static void markerChangesAfterOneMark(benchmark::State &state)
 {
@@ -16,8 +18,8 @@ static void markerChangesAfterOneMark(benchmark::State &state)
 	for (auto _ : state) {
 		Marker mark;
 		mark.id = session.nextId++;
-		mark.type = Mark;
-		mark.start = {Exact, ms += 1000, QStringLiteral("late"), QString()};
+		mark.type = MarkerType::Mark;
+		mark.start = {TimeQuality::Exact, ms += 1000, QStringLiteral("late"), QString()};
 		session.markers.append(mark);
 		std::vector<MarkerChange> changes = tracker.update(session);
 		// The new mark, and the unknown-time marks after it whose number moved.

@@ -1,8 +1,8 @@
-#include "edit-dialog.hpp"
+#include "dialogs/edit-dialog.hpp"
 
-#include "point-editor.hpp"
+#include "dialogs/point-editor.hpp"
 
-#include "fit-to-contents.hpp"
+#include "dialogs/fit-to-contents.hpp"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace tallyhook {
 
 EditDialog::EditDialog(QWidget *parent, const Marker &marker, const QString &label)
 	: QDialog(parent), initial(marker), edited(marker)
@@ -22,8 +24,8 @@ EditDialog::EditDialog(QWidget *parent, const Marker &marker, const QString &lab
 	auto *typeRow = new QHBoxLayout();
 	typeRow->addWidget(new QLabel(QStringLiteral("Type:"), this));
 	typeCombo = new QComboBox(this);
-	typeCombo->addItem(QStringLiteral("Clip (start and end)"), int(Clip));
-	typeCombo->addItem(QStringLiteral("Mark (single moment)"), int(Mark));
+	typeCombo->addItem(QStringLiteral("Clip (start and end)"), int(MarkerType::Clip));
+	typeCombo->addItem(QStringLiteral("Mark (single moment)"), int(MarkerType::Mark));
 	const int typeIndex = typeCombo->findData(int(marker.type));
 	if (typeIndex >= 0)
 		typeCombo->setCurrentIndex(typeIndex);
@@ -37,7 +39,7 @@ EditDialog::EditDialog(QWidget *parent, const Marker &marker, const QString &lab
 
 	startEditor->setPoint(marker.start);
 	// A mark has no end; should it become a clip, the end starts out unknown.
-	endEditor->setPoint(marker.type == Mark ? TimePoint() : marker.end);
+	endEditor->setPoint(marker.type == MarkerType::Mark ? TimePoint() : marker.end);
 	if (marker.open)
 		endEditor->setStillOpen(QStringLiteral("This clip is still open. Press END when the moment is over."));
 
@@ -77,12 +79,13 @@ void EditDialog::accept()
 		return;
 	}
 
-	if (r.type == Mark) {
+	if (r.type == MarkerType::Mark) {
 		// A clip without a known start that becomes a mark keeps the one time it has: its end.
-		if (r.start.quality == Unknown && initial.type == Clip && initial.end.quality != Unknown) {
+		if (r.start.quality == TimeQuality::Unknown && initial.type == MarkerType::Clip &&
+		    initial.end.quality != TimeQuality::Unknown) {
 			TimePoint taken;
 			QString ignored;
-			if (endEditor->readPoint(taken, ignored) && taken.quality != Unknown) {
+			if (endEditor->readPoint(taken, ignored) && taken.quality != TimeQuality::Unknown) {
 				QString joined = taken.note;
 				if (!r.start.note.isEmpty())
 					joined = taken.note.isEmpty()
@@ -97,13 +100,14 @@ void EditDialog::accept()
 		r.end = TimePoint();
 		r.open = false;
 	} else {
-		if (initial.type == Mark)
+		if (initial.type == MarkerType::Mark)
 			r.end = TimePoint();
 		if (!endEditor->readPoint(r.end, message)) {
 			warn(message);
 			return;
 		}
-		if (!r.open && r.start.quality != Unknown && r.end.quality != Unknown && r.end.ms < r.start.ms) {
+		if (!r.open && r.start.quality != TimeQuality::Unknown && r.end.quality != TimeQuality::Unknown &&
+		    r.end.ms < r.start.ms) {
 			warn(QStringLiteral("The End time is before the Start time."));
 			return;
 		}
@@ -116,7 +120,7 @@ void EditDialog::accept()
 
 void EditDialog::updateType()
 {
-	const bool mark = typeCombo->currentData().toInt() == Mark;
+	const bool mark = MarkerType(typeCombo->currentData().toInt()) == MarkerType::Mark;
 	startEditor->setTitle(mark ? QStringLiteral("Moment") : QStringLiteral("Start"));
 	endEditor->setVisible(!mark);
 	fitToContents(this);
@@ -138,3 +142,5 @@ void EditDialog::warn(const QString &text)
 {
 	QMessageBox::warning(this, QStringLiteral("Check the time"), text);
 }
+
+} // namespace tallyhook

@@ -1,13 +1,16 @@
 #pragma once
 
-#include "marker.hpp"
+#include "model/marker.hpp"
 
 #include <QDialog>
 #include <QString>
 
-class PointEditor;
 class QComboBox;
 class QWidget;
+
+namespace tallyhook {
+
+class PointEditor;
 
 // Corrects one marker, or asks to delete it. Works on a copy; the caller applies the result.
 class EditDialog : public QDialog {
@@ -34,3 +37,5 @@ private:
 	PointEditor *startEditor = nullptr;
 	PointEditor *endEditor = nullptr;
 };
+
+} // namespace tallyhook

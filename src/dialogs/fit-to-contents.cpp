@@ -1,10 +1,12 @@
-#include "fit-to-contents.hpp"
+#include "dialogs/fit-to-contents.hpp"
 
 #include <QEvent>
 #include <QLayout>
 #include <QObject>
 #include <QVariant>
 #include <QWidget>
+
+namespace tallyhook {
 
 namespace {
 
@@ -44,3 +46,5 @@ void fitToContents(QWidget *dialog)
 		dialog->installEventFilter(new RefitOnShow(dialog));
 	}
 }
+
+} // namespace tallyhook

@@ -1,6 +1,6 @@
-#include "note-dialog.hpp"
+#include "dialogs/note-dialog.hpp"
 
-#include "fit-to-contents.hpp"
+#include "dialogs/fit-to-contents.hpp"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace tallyhook {
 
 NoteDialog::NoteDialog(QWidget *parent, const QString &title, const QString &question, const QString &choicePrompt,
 		       const QList<NoteChoice> &choiceList, int defaultChoice, bool confirmEmpty)
@@ -152,3 +154,5 @@ void NoteDialog::updateCustomRow()
 	customRow->setVisible(id >= 0 && id < choices.size() && choices.at(id).custom);
 	fitToContents(this);
 }
+
+} // namespace tallyhook

@@ -10,6 +10,8 @@ class QLineEdit;
 class QSpinBox;
 class QWidget;
 
+namespace tallyhook {
+
 // One answer of the note popup. offsetMs counts back from the moment the popup was
 // opened: 0 is now, -1 stands for "don't know". A custom answer reads its offset
 // from the minutes-and-seconds row instead.
@@ -43,3 +45,5 @@ private:
 	QList<NoteChoice> choices;
 	bool confirmEmptyNote = false;
 };
+
+} // namespace tallyhook

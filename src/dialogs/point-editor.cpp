@@ -1,6 +1,6 @@
-#include "point-editor.hpp"
+#include "dialogs/point-editor.hpp"
 
-#include "time-text.hpp"
+#include "model/time-text.hpp"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+namespace tallyhook {
 
 namespace {
 
@@ -45,9 +47,9 @@ PointEditor::PointEditor(const QString &title, QWidget *parent) : QGroupBox(titl
 	layout->addLayout(form);
 
 	qualityCombo = new QComboBox(this);
-	qualityCombo->addItem(QStringLiteral("Exact"), int(Exact));
-	qualityCombo->addItem(QStringLiteral("Estimated (~)"), int(Estimated));
-	qualityCombo->addItem(QStringLiteral("Unknown (??:??:?\?)"), int(Unknown));
+	qualityCombo->addItem(QStringLiteral("Exact"), int(TimeQuality::Exact));
+	qualityCombo->addItem(QStringLiteral("Estimated (~)"), int(TimeQuality::Estimated));
+	qualityCombo->addItem(QStringLiteral("Unknown (??:??:?\?)"), int(TimeQuality::Unknown));
 	form->addRow(QStringLiteral("Time is:"), qualityCombo);
 
 	auto *timeRow = new QHBoxLayout();
@@ -131,7 +133,7 @@ bool PointEditor::readPoint(TimePoint &out, QString &error) const
 
 	const TimeQuality quality = currentQuality();
 	qint64 ms = loaded.ms;
-	if (quality != Unknown && !parseTime(timeEdit->text(), &ms)) {
+	if (quality != TimeQuality::Unknown && !parseTime(timeEdit->text(), &ms)) {
 		// One multi-argument substitution, so a "%1" typed into the field stays as typed.
 		error = QStringLiteral("%1: \"%2\" is not a valid time. Use HH:MM:SS, for example 01:23:45.")
 				.arg(title(), timeEdit->text());
@@ -147,7 +149,7 @@ bool PointEditor::readPoint(TimePoint &out, QString &error) const
 	out.ms = ms;
 	out.note = noteEdit->text().trimmed();
 	// The reason explains why a time is not exact; once the user calls it exact it no longer applies.
-	out.reason = quality == Exact ? QString() : loaded.reason;
+	out.reason = quality == TimeQuality::Exact ? QString() : loaded.reason;
 	return true;
 }
 
@@ -159,7 +161,7 @@ TimeQuality PointEditor::currentQuality() const
 void PointEditor::updateEnabled()
 {
 	qualityCombo->setEnabled(!stillOpen);
-	const bool timeEditable = !stillOpen && currentQuality() != Unknown;
+	const bool timeEditable = !stillOpen && currentQuality() != TimeQuality::Unknown;
 	timeEdit->setEnabled(timeEditable);
 	for (QPushButton *button : stepButtons)
 		button->setEnabled(timeEditable);
@@ -177,3 +179,5 @@ void PointEditor::adjustTime(int stepSeconds)
 		value = 0;
 	timeEdit->setText(formatTime(value));
 }
+
+} // namespace tallyhook

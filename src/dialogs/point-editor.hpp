@@ -1,6 +1,6 @@
 #pragma once
 
-#include "marker.hpp"
+#include "model/marker.hpp"
 
 #include <QGroupBox>
 #include <QList>
@@ -11,6 +11,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+
+namespace tallyhook {
 
 // Edits one TimePoint: its quality, its HH:MM:SS time with step buttons, and its note.
 class PointEditor : public QGroupBox {
@@ -39,3 +41,5 @@ private:
 	TimePoint loaded;
 	bool stillOpen = false;
 };
+
+} // namespace tallyhook

@@ -1,10 +1,12 @@
-#include "session-notes-dialog.hpp"
+#include "dialogs/session-notes-dialog.hpp"
 
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+namespace tallyhook {
 
 SessionNotesDialog::SessionNotesDialog(QWidget *parent, const QString &kindName, const QString &sessionNote,
 				       const QString &closingNote)
@@ -55,3 +57,5 @@ QString SessionNotesDialog::closingNote() const
 {
 	return closingNoteEdit->toPlainText().trimmed();
 }
+
+} // namespace tallyhook

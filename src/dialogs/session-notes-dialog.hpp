@@ -6,6 +6,8 @@
 class QPlainTextEdit;
 class QWidget;
 
+namespace tallyhook {
+
 // Edits the overall note (top of the notes file) and the closing note (bottom).
 class SessionNotesDialog : public QDialog {
 	Q_OBJECT
@@ -22,3 +24,5 @@ private:
 	QPlainTextEdit *sessionNoteEdit = nullptr;
 	QPlainTextEdit *closingNoteEdit = nullptr;
 };
+
+} // namespace tallyhook

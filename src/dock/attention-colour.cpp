@@ -1,9 +1,11 @@
-#include "attention-colour.hpp"
+#include "dock/attention-colour.hpp"
 
 #include <QPalette>
 
 #include <algorithm>
 #include <cmath>
+
+namespace tallyhook {
 
 namespace {
 
@@ -45,3 +47,5 @@ QColor attentionColour(const QPalette &listPalette)
 	return attentionColour(listPalette.color(QPalette::Active, QPalette::Base),
 			       listPalette.color(QPalette::Active, QPalette::AlternateBase));
 }
+
+} // namespace tallyhook

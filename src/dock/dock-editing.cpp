@@ -1,8 +1,10 @@
-#include "marker-dock.hpp"
-#include "edit-dialog.hpp"
-#include "session-notes-dialog.hpp"
+#include "dock/marker-dock.hpp"
+#include "dialogs/edit-dialog.hpp"
+#include "dialogs/session-notes-dialog.hpp"
 
 #include <QMessageBox>
+
+namespace tallyhook {
 
 // The dialogs of the list. They run nested event loops: the session takes
 // their answers with the watch taken before, and finds markers again by id.
@@ -50,9 +52,11 @@ void MarkerDock::editSessionNotes()
 		return;
 	const MarkerSession::Watch before = markers->watch();
 
-	SessionNotesDialog dialog(window(),
-				  session.kind == Stream ? QStringLiteral("Stream") : QStringLiteral("Recording"),
-				  session.sessionNote, session.closingNote);
+	SessionNotesDialog dialog(
+		window(), session.kind == SessionKind::Stream ? QStringLiteral("Stream") : QStringLiteral("Recording"),
+		session.sessionNote, session.closingNote);
 	if (dialog.exec() == QDialog::Accepted)
 		markers->setSessionNotes(before, dialog.sessionNote(), dialog.closingNote());
 }
+
+} // namespace tallyhook

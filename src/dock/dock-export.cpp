@@ -1,15 +1,17 @@
 // The "Export" button: writes one of the exports for editors beside the
 // notes file, as "<notes file's base name> <format>.<extension>".
 
-#include "export-formats.hpp"
-#include "marker-dock.hpp"
-#include "notes-file-ops.hpp"
+#include "export/export-formats.hpp"
+#include "dock/marker-dock.hpp"
+#include "notes/notes-file-ops.hpp"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QMenu>
 #include <QToolButton>
 #include <QTreeView>
+
+namespace tallyhook {
 
 namespace {
 
@@ -80,3 +82,5 @@ void MarkerDock::exportMarkers(ExportFormat format)
 		text += QStringLiteral(". ") + result.leftOutSummary() + QLatin1Char('.');
 	showMessage(text);
 }
+
+} // namespace tallyhook

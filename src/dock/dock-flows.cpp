@@ -1,11 +1,13 @@
-#include "marker-dock.hpp"
-#include "note-dialog.hpp"
-#include "time-text.hpp"
+#include "dock/marker-dock.hpp"
+#include "dialogs/note-dialog.hpp"
+#include "model/time-text.hpp"
 
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
+
+namespace tallyhook {
 
 // The popups of START, END and MARK. They run nested event loops, so each
 // flow takes a watch of the session before its first popup and hands it back
@@ -160,3 +162,5 @@ void MarkerDock::markPressed()
 	if (mark.saved)
 		markers->answerMark(before, pressMs, mark.note);
 }
+
+} // namespace tallyhook

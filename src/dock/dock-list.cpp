@@ -1,8 +1,8 @@
-#include "attention-colour.hpp"
-#include "marker-dock.hpp"
-#include "marker-list-delegate.hpp"
-#include "marker-list-model.hpp"
-#include "time-text.hpp"
+#include "dock/attention-colour.hpp"
+#include "dock/marker-dock.hpp"
+#include "dock/marker-list-delegate.hpp"
+#include "dock/marker-list-model.hpp"
+#include "model/time-text.hpp"
 
 #include <QBrush>
 #include <QHeaderView>
@@ -13,6 +13,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+
+namespace tallyhook {
 
 namespace {
 
@@ -63,18 +65,19 @@ void MarkerDock::fitListColumns()
 	qint64 latestMs = 0;
 	for (const Marker &marker : session.markers) {
 		latestMs = std::max({latestMs, marker.start.ms, marker.end.ms});
-		++highest[marker.type == Mark ? 1 : 0];
+		++highest[marker.type == MarkerType::Mark ? 1 : 0];
 	}
 	const QFontMetrics metrics(markerList->font());
 	const QChar digit = widestDigit(metrics);
 
 	QStringList entries;
-	for (const MarkerType type : {Clip, Mark}) {
+	for (const MarkerType type : {MarkerType::Clip, MarkerType::Mark}) {
 		Marker last;
 		last.type = type;
-		if (highest[type == Mark ? 1 : 0] > 0)
+		if (highest[type == MarkerType::Mark ? 1 : 0] > 0)
 			entries << QStringLiteral("\u26A0 ") +
-					   withDigits(LabelledMarker{&last, highest[type == Mark ? 1 : 0]}.label(),
+					   withDigits(LabelledMarker{&last, highest[type == MarkerType::Mark ? 1 : 0]}
+							      .label(),
 						      digit);
 	}
 	const QString time = withDigits(QStringLiteral("~") + formatTime(latestMs), digit);
@@ -142,7 +145,7 @@ void MarkerDock::rebuildList()
 	shownOpenClipIndex = -1;
 	for (int i = 0; i < session.markers.size(); ++i) {
 		const Marker &marker = session.markers.at(i);
-		if (marker.type == Clip && marker.open) {
+		if (marker.type == MarkerType::Clip && marker.open) {
 			shownOpenClipIndex = i;
 			shownOpenClipId = marker.id;
 			for (const LabelledMarker &entry : wanted) {
@@ -161,3 +164,5 @@ void MarkerDock::rebuildList()
 
 	refreshStatus();
 }
+
+} // namespace tallyhook

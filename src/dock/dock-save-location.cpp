@@ -1,5 +1,5 @@
-#include "marker-dock.hpp"
-#include "path-text.hpp"
+#include "dock/marker-dock.hpp"
+#include "dock/path-text.hpp"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+
+namespace tallyhook {
 
 void MarkerDock::refreshLocation()
 {
@@ -67,3 +69,5 @@ void MarkerDock::openNotesFolder()
 		notesPath.isEmpty() ? markers->notesFolder(QString()) : QFileInfo(notesPath).absolutePath();
 	QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
+
+} // namespace tallyhook

@@ -1,11 +1,13 @@
-#include "marker-dock.hpp"
-#include "time-text.hpp"
-#include "wrapped-line.hpp"
+#include "dock/marker-dock.hpp"
+#include "model/time-text.hpp"
+#include "dock/wrapped-line.hpp"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVariantAnimation>
+
+namespace tallyhook {
 
 // The open clip and its label, from what the last list rebuild found when
 // that still matches the session, else looked up afresh.
@@ -16,7 +18,7 @@ const Marker *MarkerDock::openClipForStatus(QString *label) const
 		return nullptr;
 	if (shownOpenClipIndex < session.markers.size()) {
 		const Marker &shown = session.markers.at(shownOpenClipIndex);
-		if (shown.id == shownOpenClipId && shown.type == Clip && shown.open) {
+		if (shown.id == shownOpenClipId && shown.type == MarkerType::Clip && shown.open) {
 			*label = shownOpenClipLabel;
 			return &shown;
 		}
@@ -40,8 +42,8 @@ void MarkerDock::refreshStatus()
 	markButton->setEnabled(active);
 
 	sessionNotesButton->setEnabled(!session.notesPath.isEmpty());
-	sessionNotesButton->setText(session.kind == Stream ? QStringLiteral("Stream notes")
-							   : QStringLiteral("Recording notes"));
+	sessionNotesButton->setText(session.kind == SessionKind::Stream ? QStringLiteral("Stream notes")
+									: QStringLiteral("Recording notes"));
 
 	const bool pulsing = endPulse->state() == QAbstractAnimation::Running;
 	if (open && !pulsing) {
@@ -53,7 +55,7 @@ void MarkerDock::refreshStatus()
 
 	if (active) {
 		const QString clock = formatTime(markers->sessionTimeMs());
-		if (session.kind == Stream)
+		if (session.kind == SessionKind::Stream)
 			statusLabel->setText(
 				QStringLiteral("\u25CF LIVE  %1  (stream only, not recording)").arg(clock));
 		else if (markers->recordingPaused())
@@ -81,3 +83,5 @@ void MarkerDock::showMessage(const QString &text)
 	messageLine->setVisible(true);
 	messageTimer->start(8000);
 }
+
+} // namespace tallyhook

@@ -1,9 +1,11 @@
-#include "list-key-filter.hpp"
+#include "dock/list-key-filter.hpp"
 
 #include <QEvent>
 #include <QKeyEvent>
 
 #include <utility>
+
+namespace tallyhook {
 
 namespace {
 
@@ -67,3 +69,5 @@ bool ListKeyFilter::eventFilter(QObject *watched, QEvent *event)
 	}
 	return QObject::eventFilter(watched, event);
 }
+
+} // namespace tallyhook

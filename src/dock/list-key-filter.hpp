@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace tallyhook {
+
 // Keyboard use of the marker list, as in the host's own lists: Enter edits
 // the current row and Delete deletes it (after asking). The list takes these
 // keys before any shortcut of the host's main window can. Also tells when the
@@ -23,3 +25,5 @@ private:
 	std::function<void()> remove;
 	std::function<void()> lookChanged;
 };
+
+} // namespace tallyhook

@@ -1,9 +1,9 @@
-#include "marker-dock.hpp"
-#include "attention-colour.hpp"
-#include "list-key-filter.hpp"
-#include "marker-list-delegate.hpp"
-#include "marker-list-model.hpp"
-#include "wrapped-line.hpp"
+#include "dock/marker-dock.hpp"
+#include "dock/attention-colour.hpp"
+#include "dock/list-key-filter.hpp"
+#include "dock/marker-list-delegate.hpp"
+#include "dock/marker-list-model.hpp"
+#include "dock/wrapped-line.hpp"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+namespace tallyhook {
 
 MarkerDock::MarkerDock(QWidget *parent) : QWidget(parent)
 {
@@ -263,3 +265,5 @@ void MarkerDock::setEndPulseColor(const QVariant &value)
 						"border: 1px solid %2; border-radius: 4px; }")
 					 .arg(color.name(QColor::HexRgb), color.lighter(140).name(QColor::HexRgb)));
 }
+
+} // namespace tallyhook

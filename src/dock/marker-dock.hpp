@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export-formats.hpp"
-#include "marker-session.hpp"
+#include "export/export-formats.hpp"
+#include "session/marker-session.hpp"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,6 @@
 
 #include <vector>
 
-class MarkerListModel;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -19,6 +18,10 @@ class QTimer;
 class QToolButton;
 class QTreeView;
 class QVariantAnimation;
+
+namespace tallyhook {
+
+class MarkerListModel;
 class WrappedLine;
 
 // The clip-markers panel: it shows the session that its MarkerSession keeps,
@@ -101,3 +104,5 @@ private:
 	// The widest texts the list's columns were last sized for.
 	QStringList fittedTexts;
 };
+
+} // namespace tallyhook

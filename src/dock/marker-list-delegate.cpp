@@ -1,4 +1,4 @@
-#include "marker-list-delegate.hpp"
+#include "dock/marker-list-delegate.hpp"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -6,6 +6,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QStyle>
+
+namespace tallyhook {
 
 const QStaticText *MarkerListDelegate::laidOut(const QString &text, const QFont &font, int width,
 					       Qt::TextElideMode elide) const
@@ -162,3 +164,5 @@ void MarkerListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 	painter->drawStaticText(QPointF(x, y), *laid);
 	painter->restore();
 }
+
+} // namespace tallyhook

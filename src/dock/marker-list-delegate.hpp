@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace tallyhook {
+
 // Draws the list's cells as the style does, with each cell's text laid out
 // once and kept. A new marker shifts every row on screen, so every cell is
 // drawn again at every change; laying all their texts out anew each time
@@ -90,3 +92,5 @@ private:
 	mutable QCache<Cell, QStaticText> texts{4000};
 	mutable QFont textsFont;
 };
+
+} // namespace tallyhook

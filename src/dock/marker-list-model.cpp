@@ -1,8 +1,10 @@
-#include "marker-list-model.hpp"
-#include "time-text.hpp"
+#include "dock/marker-list-model.hpp"
+#include "model/time-text.hpp"
 
 #include <algorithm>
 #include <iterator>
+
+namespace tallyhook {
 
 // What one row shows.
 struct MarkerListModel::Texts {
@@ -20,7 +22,7 @@ QString rowToolTip(const Marker &marker, const QString &note, const QStringList 
 	QStringList lines{note};
 	if (!marker.start.reason.isEmpty())
 		lines << QStringLiteral("Start: %1").arg(marker.start.reason);
-	if (marker.type == Clip && !marker.end.reason.isEmpty())
+	if (marker.type == MarkerType::Clip && !marker.end.reason.isEmpty())
 		lines << QStringLiteral("End: %1").arg(marker.end.reason);
 	lines << (issues.isEmpty()
 			  ? QStringLiteral("Double-click to edit.")
@@ -50,15 +52,15 @@ const MarkerListModel::Texts &MarkerListModel::textsOf(const Row &row) const
 	if (attention)
 		texts->cells[0].prepend(QStringLiteral("\u26A0 "));
 	texts->cells[1] = timePointText(marker.start);
-	if (marker.type == Clip)
+	if (marker.type == MarkerType::Clip)
 		texts->cells[2] = marker.open ? QStringLiteral("(open)") : timePointText(marker.end);
 	texts->cells[3] = note.isEmpty() ? QStringLiteral("(no note)") : note;
 	texts->toolTip = rowToolTip(marker, texts->cells[3], issues);
 	texts->coloured[0] = attention;
-	texts->coloured[1] =
-		attention && (issues.contains(QStringLiteral("no start")) || marker.start.quality == Estimated);
-	texts->coloured[2] =
-		attention && (issues.contains(QStringLiteral("no end")) || marker.end.quality == Estimated);
+	texts->coloured[1] = attention && (issues.contains(QStringLiteral("no start")) ||
+					   marker.start.quality == TimeQuality::Estimated);
+	texts->coloured[2] = attention && (issues.contains(QStringLiteral("no end")) ||
+					   marker.end.quality == TimeQuality::Estimated);
 	texts->coloured[3] = attention && note.isEmpty();
 	row.texts = std::move(texts);
 	return *row.texts;
@@ -177,3 +179,5 @@ Qt::ItemFlags MarkerListModel::flags(const QModelIndex &index) const
 		return Qt::NoItemFlags;
 	return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
+
+} // namespace tallyhook

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "session.hpp"
+#include "model/session.hpp"
 
 #include <QAbstractTableModel>
 #include <QBrush>
 
 #include <memory>
 #include <vector>
+
+namespace tallyhook {
 
 // The list's rows carry their marker's id under this role.
 constexpr int markerIdRole = Qt::UserRole;
@@ -56,3 +58,5 @@ private:
 	std::vector<std::unique_ptr<Row>> rows;
 	QBrush attention;
 };
+
+} // namespace tallyhook

@@ -1,4 +1,6 @@
-#include "path-text.hpp"
+#include "dock/path-text.hpp"
+
+namespace tallyhook {
 
 namespace {
 
@@ -33,3 +35,5 @@ QString unbrokenPath(const QString &shown)
 	path.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
 	return path;
 }
+
+} // namespace tallyhook

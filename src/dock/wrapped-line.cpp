@@ -1,7 +1,9 @@
-#include "wrapped-line.hpp"
+#include "dock/wrapped-line.hpp"
 
 #include <QEvent>
 #include <QLabel>
+
+namespace tallyhook {
 
 WrappedLine::WrappedLine(QWidget *parent) : QWidget(parent), line(new QLabel(this))
 {
@@ -50,3 +52,5 @@ void WrappedLine::followLabel()
 		updateGeometry();
 	line->setGeometry(rect());
 }
+
+} // namespace tallyhook

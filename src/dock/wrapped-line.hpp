@@ -4,6 +4,8 @@
 
 class QLabel;
 
+namespace tallyhook {
+
 // A word-wrapped line of text that takes the panel's width and changes often
 // (the detail and message lines). A label asks its parent's layout for a new
 // geometry at every new text, and that request travels up through the dock
@@ -34,3 +36,5 @@ private:
 
 	QLabel *line;
 };
+
+} // namespace tallyhook

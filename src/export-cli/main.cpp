@@ -2,18 +2,19 @@
 // that the panel makes, so that older sessions and files edited by hand can
 // be exported too.
 
-#include "export-formats.hpp"
-#include "notes-file-ops.hpp"
-#include "notes-reader.hpp"
+#include "export/export-formats.hpp"
+#include "notes/notes-file-ops.hpp"
+#include "model/notes-reader.hpp"
 
 #include <QFile>
 #include <QStringList>
 
 #include <cstdio>
 
+namespace tallyhook {
 namespace {
 
-enum ExitCode {
+enum class ExitCode : int {
 	Done = 0,
 	Unreadable = 1,
 	Usage = 2,
@@ -64,9 +65,7 @@ bool parseFrameRate(const QString &text, ExportOptions *options)
 	       options->frameRateNum <= 1000 * options->frameRateDen;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+ExitCode exportMain(int argc, char **argv)
 {
 	QString notesPath;
 	QString formatName;
@@ -77,7 +76,7 @@ int main(int argc, char **argv)
 		const bool hasValue = i + 1 < argc;
 		if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
 			std::printf("%s\n", usage().toLocal8Bit().constData());
-			return Done;
+			return ExitCode::Done;
 		} else if (arg == QLatin1String("--format") && hasValue) {
 			formatName = QString::fromLocal8Bit(argv[++i]);
 		} else if (arg == QLatin1String("--out") && hasValue) {
@@ -86,13 +85,13 @@ int main(int argc, char **argv)
 			if (!parseFrameRate(QString::fromLocal8Bit(argv[++i]), &options)) {
 				say(QStringLiteral(
 					"tallyhook-export: --fps takes a rate such as 30, 59.94 or 30000/1001"));
-				return Usage;
+				return ExitCode::Usage;
 			}
 		} else if (!arg.startsWith(QLatin1Char('-')) && notesPath.isEmpty()) {
 			notesPath = arg;
 		} else {
 			say(usage());
-			return Usage;
+			return ExitCode::Usage;
 		}
 	}
 	const ExportFormatInfo *format = findExportFormat(formatName);
@@ -100,19 +99,19 @@ int main(int argc, char **argv)
 		if (!formatName.isEmpty() && !format)
 			say(QStringLiteral("tallyhook-export: no format called \"%1\"").arg(formatName));
 		say(usage());
-		return Usage;
+		return ExitCode::Usage;
 	}
 
 	QFile notes(notesPath);
 	if (!notes.open(QIODevice::ReadOnly)) {
 		say(QStringLiteral("%1: cannot read: %2").arg(notesPath, notes.errorString()));
-		return Unreadable;
+		return ExitCode::Unreadable;
 	}
 	Session session;
 	NotesReadError readError;
 	if (!readNotesText(notes.readAll(), &session, &readError)) {
 		say(QStringLiteral("%1: %2").arg(notesPath, readError.text()));
-		return Unreadable;
+		return ExitCode::Unreadable;
 	}
 	session.notesPath = notesPath;
 
@@ -121,7 +120,7 @@ int main(int argc, char **argv)
 		say(QStringLiteral("%1: %2").arg(QLatin1String(format->title), result.failure));
 		if (!result.leftOut.isEmpty())
 			say(result.leftOutSummary());
-		return NotExportable;
+		return ExitCode::NotExportable;
 	}
 	if (!result.leftOut.isEmpty())
 		say(result.leftOutSummary());
@@ -129,15 +128,23 @@ int main(int argc, char **argv)
 	const QByteArray bytes = result.text.toUtf8();
 	if (outPath == QLatin1String("-")) {
 		std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-		return std::fflush(stdout) == 0 ? Done : NotWritten;
+		return std::fflush(stdout) == 0 ? ExitCode::Done : ExitCode::NotWritten;
 	}
 	if (outPath.isEmpty())
 		outPath = exportFilePath(notesPath, format->format);
 	// Like the notes file: all of it or nothing, an earlier export untouched.
 	if (!writeNotesAtomically(outPath, bytes)) {
 		say(QStringLiteral("%1: could not write the file; check the folder and the free space").arg(outPath));
-		return NotWritten;
+		return ExitCode::NotWritten;
 	}
 	say(QStringLiteral("Wrote %1").arg(outPath));
-	return Done;
+	return ExitCode::Done;
+}
+
+} // namespace
+} // namespace tallyhook
+
+int main(int argc, char **argv)
+{
+	return int(tallyhook::exportMain(argc, argv));
 }

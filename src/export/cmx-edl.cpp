@@ -4,10 +4,12 @@
 // timeline marker events (" |C:ResolveColor... |M:name |D:frames"), which its
 // "Import > Timeline Markers from EDL" reads.
 
-#include "cut-timeline.hpp"
-#include "export-formats.hpp"
+#include "export/cut-timeline.hpp"
+#include "export/export-formats.hpp"
 
 #include <QFileInfo>
+
+namespace tallyhook {
 
 namespace {
 
@@ -82,3 +84,5 @@ ExportResult exportEdl(const Session &session, const ExportOptions &options)
 	}
 	return result;
 }
+
+} // namespace tallyhook

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace tallyhook {
+
 // Appends one CSV field, quoted (with quotes doubled) when it holds a comma,
 // a quote or a line break.
 inline void appendCsvField(QString &out, const QString &field)
@@ -26,3 +28,5 @@ inline void appendCsvField(QString &out, const QString &field)
 	}
 	out += QLatin1Char('"');
 }
+
+} // namespace tallyhook

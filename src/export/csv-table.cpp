@@ -2,19 +2,21 @@
 // (RFC 4180: comma separated, CR LF, fields quoted where needed, UTF-8).
 // Markers without a known time are kept; their time cells say so.
 
-#include "csv-field.hpp"
-#include "export-formats.hpp"
-#include "placed-markers.hpp"
-#include "time-text.hpp"
+#include "export/csv-field.hpp"
+#include "export/export-formats.hpp"
+#include "export/placed-markers.hpp"
+#include "model/time-text.hpp"
+
+namespace tallyhook {
 
 namespace {
 
 QString qualityWord(const TimePoint &point)
 {
 	switch (point.quality) {
-	case Exact:
+	case TimeQuality::Exact:
 		return QStringLiteral("exact");
-	case Estimated:
+	case TimeQuality::Estimated:
 		return QStringLiteral("estimated");
 	default:
 		return QStringLiteral("unknown");
@@ -23,7 +25,7 @@ QString qualityWord(const TimePoint &point)
 
 QString reasonsText(const Marker &marker)
 {
-	if (marker.type == Mark)
+	if (marker.type == MarkerType::Mark)
 		return marker.start.reason;
 	QStringList reasons;
 	if (!marker.start.reason.isEmpty())
@@ -44,12 +46,12 @@ ExportResult exportCsv(const Session &session)
 		"label,type,start,start seconds,start quality,end,end seconds,end quality,note,reasons\r\n");
 	for (const LabelledMarker &entry : session.labelledMarkers()) {
 		const Marker &marker = *entry.marker;
-		const bool clip = marker.type == Clip;
+		const bool clip = marker.type == MarkerType::Clip;
 		out += entry.label();
 		out += clip ? QLatin1String(",clip,") : QLatin1String(",mark,");
 		appendTimePointText(out, marker.start);
 		out += QLatin1Char(',');
-		if (marker.start.quality != Unknown)
+		if (marker.start.quality != TimeQuality::Unknown)
 			out += secondsText(marker.start.ms);
 		out += QLatin1Char(',');
 		out += qualityWord(marker.start);
@@ -59,7 +61,7 @@ ExportResult exportCsv(const Session &session)
 		} else if (clip) {
 			appendTimePointText(out, marker.end);
 			out += QLatin1Char(',');
-			if (marker.end.quality != Unknown)
+			if (marker.end.quality != TimeQuality::Unknown)
 				out += secondsText(marker.end.ms);
 			out += QLatin1Char(',');
 			out += qualityWord(marker.end);
@@ -74,3 +76,5 @@ ExportResult exportCsv(const Session &session)
 	}
 	return result;
 }
+
+} // namespace tallyhook

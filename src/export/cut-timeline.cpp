@@ -1,6 +1,8 @@
-#include "cut-timeline.hpp"
+#include "export/cut-timeline.hpp"
 
 #include <algorithm>
+
+namespace tallyhook {
 
 qint64 frameAt(qint64 ms, const ExportOptions &options)
 {
@@ -59,9 +61,11 @@ CutTimeline cutTimeline(const Session &session, const ExportOptions &options, Ex
 
 QString cutFailure(const Session &session, const CutTimeline &timeline)
 {
-	if (session.kind == Stream || session.recordingPath.isEmpty())
+	if (session.kind == SessionKind::Stream || session.recordingPath.isEmpty())
 		return QStringLiteral("A stream that was not recorded has no video to cut.");
 	if (timeline.clips.empty())
 		return QStringLiteral("There is no clip with a known start and end to cut.");
 	return QString();
 }
+
+} // namespace tallyhook

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "export-formats.hpp"
-#include "placed-markers.hpp"
+#include "export/export-formats.hpp"
+#include "export/placed-markers.hpp"
 
 #include <vector>
+
+namespace tallyhook {
 
 // The clips cut out of the recording and laid one after the other, in time
 // order, as the MLT project and the EDL build their timeline; all positions
@@ -38,3 +40,5 @@ CutTimeline cutTimeline(const Session &session, const ExportOptions &options, Ex
 
 // Why a session cannot be cut at all, or an empty text.
 QString cutFailure(const Session &session, const CutTimeline &timeline);
+
+} // namespace tallyhook

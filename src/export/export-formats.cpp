@@ -1,7 +1,9 @@
-#include "export-formats.hpp"
+#include "export/export-formats.hpp"
 
 #include <QDir>
 #include <QFileInfo>
+
+namespace tallyhook {
 
 const QList<ExportFormatInfo> &exportFormats()
 {
@@ -62,3 +64,5 @@ QString exportFilePath(const QString &notesPath, ExportFormat format)
 			.arg(notes.completeBaseName(), QLatin1String(info.fileWord), QLatin1String(info.extension));
 	return QDir(notes.absolutePath()).filePath(name);
 }
+
+} // namespace tallyhook

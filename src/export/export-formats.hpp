@@ -1,10 +1,12 @@
 #pragma once
 
-#include "export-result.hpp"
-#include "session.hpp"
+#include "export/export-result.hpp"
+#include "model/session.hpp"
 
 #include <QList>
 #include <QString>
+
+namespace tallyhook {
 
 enum class ExportFormat {
 	FfmpegChapters,
@@ -46,3 +48,5 @@ ExportResult exportCsv(const Session &session);
 ExportResult exportSegments(const Session &session);
 ExportResult exportMltProject(const Session &session, const ExportOptions &options);
 ExportResult exportEdl(const Session &session, const ExportOptions &options);
+
+} // namespace tallyhook

@@ -1,9 +1,11 @@
-#include "export-result.hpp"
+#include "export/export-result.hpp"
 
 #include <QStringList>
 
 #include <utility>
 #include <vector>
+
+namespace tallyhook {
 
 QString ExportResult::leftOutSummary() const
 {
@@ -37,3 +39,5 @@ QString ExportResult::leftOutSummary() const
 		.arg(count == 1 ? QStringLiteral("marker") : QStringLiteral("markers"))
 		.arg(parts.join(QStringLiteral("; ")));
 }
+
+} // namespace tallyhook

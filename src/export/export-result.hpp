@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+namespace tallyhook {
+
 // A marker that an export could not carry, and why.
 struct LeftOutMarker {
 	QString label;  // "Clip 2"
@@ -23,3 +25,5 @@ struct ExportResult {
 	// an empty text when nothing was left out.
 	QString leftOutSummary() const;
 };
+
+} // namespace tallyhook

@@ -2,8 +2,10 @@
 // start to its end, and one per mark at its time, in milliseconds. Muxed
 // into a video with: ffmpeg -i video -i chapters.txt -map_chapters 1 ...
 
-#include "export-formats.hpp"
-#include "placed-markers.hpp"
+#include "export/export-formats.hpp"
+#include "export/placed-markers.hpp"
+
+namespace tallyhook {
 
 namespace {
 
@@ -41,3 +43,5 @@ ExportResult exportFfmpegChapters(const Session &session)
 	}
 	return result;
 }
+
+} // namespace tallyhook

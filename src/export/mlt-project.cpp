@@ -4,13 +4,15 @@
 // timeline (the "shotcut:markers" property of the main tractor). Times are
 // written as clock times, which MLT turns into frames at the project's rate.
 
-#include "cut-timeline.hpp"
-#include "export-formats.hpp"
+#include "export/cut-timeline.hpp"
+#include "export/export-formats.hpp"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
+
+namespace tallyhook {
 
 namespace {
 
@@ -124,3 +126,5 @@ ExportResult exportMltProject(const Session &session, const ExportOptions &optio
 	out += QLatin1String("</mlt>\n");
 	return result;
 }
+
+} // namespace tallyhook

@@ -1,4 +1,6 @@
-#include "placed-markers.hpp"
+#include "export/placed-markers.hpp"
+
+namespace tallyhook {
 
 QString PlacedMarker::title() const
 {
@@ -24,15 +26,15 @@ namespace {
 // Why a marker has no place on a timeline, or an empty text.
 QString unplacedReason(const Marker &marker)
 {
-	if (marker.type == Mark)
-		return marker.start.quality == Unknown ? QStringLiteral("its time is unknown") : QString();
+	if (marker.type == MarkerType::Mark)
+		return marker.start.quality == TimeQuality::Unknown ? QStringLiteral("its time is unknown") : QString();
 	if (marker.open)
 		return QStringLiteral("the clip is still open");
-	if (marker.start.quality == Unknown && marker.end.quality == Unknown)
+	if (marker.start.quality == TimeQuality::Unknown && marker.end.quality == TimeQuality::Unknown)
 		return QStringLiteral("its start and end are unknown");
-	if (marker.start.quality == Unknown)
+	if (marker.start.quality == TimeQuality::Unknown)
 		return QStringLiteral("its start is unknown");
-	if (marker.end.quality == Unknown)
+	if (marker.end.quality == TimeQuality::Unknown)
 		return QStringLiteral("its end is unknown");
 	if (marker.end.ms < marker.start.ms)
 		return QStringLiteral("it ends before it starts");
@@ -53,10 +55,13 @@ std::vector<PlacedMarker> placedMarkers(const Session &session, ExportResult *re
 			result->leaveOut(entry.label(), reason);
 			continue;
 		}
-		const bool clip = marker.type == Clip;
-		const bool estimated = marker.start.quality == Estimated || (clip && marker.end.quality == Estimated);
+		const bool clip = marker.type == MarkerType::Clip;
+		const bool estimated = marker.start.quality == TimeQuality::Estimated ||
+				       (clip && marker.end.quality == TimeQuality::Estimated);
 		placed.push_back(
 			{&marker, entry.label(), marker.start.ms, clip ? marker.end.ms : marker.start.ms, estimated});
 	}
 	return placed;
 }
+
+} // namespace tallyhook

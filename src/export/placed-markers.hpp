@@ -1,11 +1,13 @@
 #pragma once
 
-#include "export-result.hpp"
-#include "session.hpp"
+#include "export/export-result.hpp"
+#include "model/session.hpp"
 
 #include <QString>
 
 #include <vector>
+
+namespace tallyhook {
 
 // A marker with a place on the video's timeline: a mark with a known time,
 // or a closed clip whose start and end are both known.
@@ -16,7 +18,7 @@ struct PlacedMarker {
 	qint64 endMs; // equals startMs for a mark
 	bool estimated;
 
-	bool isClip() const { return marker->type == Clip; }
+	bool isClip() const { return marker->type == MarkerType::Clip; }
 	// "Clip 2: boss fight → ends well", with a leading "~" when a time is
 	// estimated.
 	QString title() const;
@@ -28,3 +30,5 @@ std::vector<PlacedMarker> placedMarkers(const Session &session, ExportResult *re
 
 // "62.500": seconds with milliseconds, as editors read them.
 QString secondsText(qint64 ms);
+
+} // namespace tallyhook

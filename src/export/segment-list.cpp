@@ -3,9 +3,11 @@
 // start to its end; a mark is a segment with an empty end, which LosslessCut
 // shows as a marker.
 
-#include "csv-field.hpp"
-#include "export-formats.hpp"
-#include "placed-markers.hpp"
+#include "export/csv-field.hpp"
+#include "export/export-formats.hpp"
+#include "export/placed-markers.hpp"
+
+namespace tallyhook {
 
 ExportResult exportSegments(const Session &session)
 {
@@ -24,3 +26,5 @@ ExportResult exportSegments(const Session &session)
 	}
 	return result;
 }
+
+} // namespace tallyhook

@@ -2,8 +2,10 @@
 // first chapter starts at 00:00, there are at least three, in ascending
 // order, and each is at least ten seconds long.
 
-#include "export-formats.hpp"
-#include "placed-markers.hpp"
+#include "export/export-formats.hpp"
+#include "export/placed-markers.hpp"
+
+namespace tallyhook {
 
 namespace {
 
@@ -60,3 +62,5 @@ ExportResult exportYoutubeChapters(const Session &session)
 	}
 	return result;
 }
+
+} // namespace tallyhook

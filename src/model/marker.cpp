@@ -1,12 +1,14 @@
-#include "marker.hpp"
+#include "model/marker.hpp"
 
 #include <limits>
 
+namespace tallyhook {
+
 qint64 Marker::sortKey() const
 {
-	if (start.quality != Unknown)
+	if (start.quality != TimeQuality::Unknown)
 		return start.ms;
-	if (type == Mark || end.quality == Unknown)
+	if (type == MarkerType::Mark || end.quality == TimeQuality::Unknown)
 		return std::numeric_limits<qint64>::max();
 	return end.ms;
 }
@@ -14,17 +16,17 @@ qint64 Marker::sortKey() const
 QStringList Marker::issues() const
 {
 	QStringList words;
-	if (type == Clip) {
-		if (start.quality == Unknown)
+	if (type == MarkerType::Clip) {
+		if (start.quality == TimeQuality::Unknown)
 			words << QStringLiteral("no start");
-		if (end.quality == Unknown && !open)
+		if (end.quality == TimeQuality::Unknown && !open)
 			words << QStringLiteral("no end");
-		if (start.quality == Estimated || end.quality == Estimated)
+		if (start.quality == TimeQuality::Estimated || end.quality == TimeQuality::Estimated)
 			words << QStringLiteral("estimated");
 		if (start.note.isEmpty() && end.note.isEmpty())
 			words << QStringLiteral("no note");
 	} else {
-		if (start.quality == Estimated)
+		if (start.quality == TimeQuality::Estimated)
 			words << QStringLiteral("estimated");
 		if (start.note.isEmpty())
 			words << QStringLiteral("no note");
@@ -34,7 +36,7 @@ QStringList Marker::issues() const
 
 QString Marker::noteText() const
 {
-	if (type == Mark || end.note.isEmpty())
+	if (type == MarkerType::Mark || end.note.isEmpty())
 		return start.note;
 	if (start.note.isEmpty())
 		return end.note;
@@ -72,3 +74,5 @@ bool operator!=(const Marker &a, const Marker &b)
 {
 	return !(a == b);
 }
+
+} // namespace tallyhook

@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
-enum TimeQuality : qint32 {
+namespace tallyhook {
+
+enum class TimeQuality : qint32 {
 	Exact = 0,
 	Estimated = 1,
 	Unknown = 2,
@@ -13,20 +15,20 @@ enum TimeQuality : qint32 {
 
 // One time of a marker, with how sure it is and why.
 struct TimePoint {
-	TimeQuality quality = Unknown;
+	TimeQuality quality = TimeQuality::Unknown;
 	qint64 ms = 0;
 	QString note;
 	QString reason;
 };
 
-enum MarkerType : qint32 {
+enum class MarkerType : qint32 {
 	Clip = 0,
 	Mark = 1,
 };
 
 struct Marker {
 	qint32 id = 0;
-	MarkerType type = Clip;
+	MarkerType type = MarkerType::Clip;
 	TimePoint start;
 	TimePoint end;
 	bool open = false;
@@ -43,3 +45,5 @@ bool operator==(const TimePoint &a, const TimePoint &b);
 bool operator!=(const TimePoint &a, const TimePoint &b);
 bool operator==(const Marker &a, const Marker &b);
 bool operator!=(const Marker &a, const Marker &b);
+
+} // namespace tallyhook

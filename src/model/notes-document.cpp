@@ -1,8 +1,10 @@
-#include "session.hpp"
-#include "time-text.hpp"
+#include "model/session.hpp"
+#include "model/time-text.hpp"
 
 #include <QDir>
 #include <QFileInfo>
+
+namespace tallyhook {
 
 namespace {
 
@@ -85,7 +87,7 @@ public:
 		text += QLatin1String("  ");
 		text += paddedName;
 		text += QLatin1Char(' ');
-		if (point.quality != Estimated)
+		if (point.quality != TimeQuality::Estimated)
 			text += QLatin1Char(' ');
 		appendTimePointText(text, point);
 		text += QLatin1String("   ");
@@ -118,7 +120,7 @@ QString Session::documentText() const
 {
 	DocumentWriter out(1024 + int(markers.size()) * 160);
 	out.line(QLatin1String("ZARA DUDOR"));
-	if (kind == Recording) {
+	if (kind == SessionKind::Recording) {
 		const QFileInfo file(recordingPath);
 		out.line(QLatin1String("Recording: ") + file.fileName());
 		out.line(QLatin1String("Folder:    ") + QDir::toNativeSeparators(file.absolutePath()));
@@ -133,7 +135,8 @@ QString Session::documentText() const
 
 	if (!sessionNote.isEmpty()) {
 		out.emptyLine();
-		out.noteBlock(kind == Recording ? QLatin1String("Recording note:") : QLatin1String("Stream note:"),
+		out.noteBlock(kind == SessionKind::Recording ? QLatin1String("Recording note:")
+							     : QLatin1String("Stream note:"),
 			      sessionNote);
 	}
 	out.separator();
@@ -141,9 +144,9 @@ QString Session::documentText() const
 	for (const LabelledMarker &entry : labelledMarkers()) {
 		const Marker &marker = *entry.marker;
 		out.emptyLine();
-		out.text += marker.type == Clip ? QLatin1String("Clip ") : QLatin1String("Mark ");
+		out.text += marker.type == MarkerType::Clip ? QLatin1String("Clip ") : QLatin1String("Mark ");
 		out.line(QString::number(entry.number));
-		if (marker.type == Mark) {
+		if (marker.type == MarkerType::Mark) {
 			out.timeLine(QLatin1String("AT    "), marker.start);
 		} else {
 			out.timeLine(QLatin1String("START "), marker.start);
@@ -171,3 +174,5 @@ QString Session::documentText() const
 	}
 	return out.text;
 }
+
+} // namespace tallyhook

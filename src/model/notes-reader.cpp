@@ -1,8 +1,10 @@
-#include "notes-reader.hpp"
+#include "model/notes-reader.hpp"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
+
+namespace tallyhook {
 
 namespace {
 
@@ -147,7 +149,7 @@ private:
 			return fail(int(lines.size()), QStringLiteral("the file ends inside its header"));
 		const QString kindLine = lines.at(at);
 		if (kindLine.startsWith(QLatin1String("Recording:"))) {
-			session->kind = Recording;
+			session->kind = SessionKind::Recording;
 			const QString name = valueAfter(kindLine, 10);
 			// The folder has a line of its own: a name with one in it would
 			// not write back as it was read.
@@ -180,7 +182,7 @@ private:
 				folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 			++at;
 		} else if (kindLine == QLatin1String("Stream (not recorded)")) {
-			session->kind = Stream;
+			session->kind = SessionKind::Stream;
 			++at;
 		} else {
 			return fail(at,
@@ -269,7 +271,7 @@ private:
 			return true;
 		}
 		if (time == QLatin1String("??:??:??")) {
-			point.quality = Unknown;
+			point.quality = TimeQuality::Unknown;
 		} else {
 			const QStringList parts = time.split(QLatin1Char(':'));
 			const qint64 hours = parts.at(0).toLongLong();
@@ -277,7 +279,7 @@ private:
 			const qint64 seconds = parts.at(2).toLongLong();
 			if (minutes > 59 || seconds > 59)
 				return fail(index, QStringLiteral("minutes and seconds go up to 59"));
-			point.quality = match.captured(2).isEmpty() ? Exact : Estimated;
+			point.quality = match.captured(2).isEmpty() ? TimeQuality::Exact : TimeQuality::Estimated;
 			point.ms = hours * 3600000 + minutes * 60000 + seconds * 1000;
 		}
 		splitText(text, &point);
@@ -353,13 +355,13 @@ private:
 			Marker marker;
 			marker.id = session->nextId++;
 			if (match.captured(1) == QLatin1String("Mark")) {
-				marker.type = Mark;
+				marker.type = MarkerType::Mark;
 				TimeLine moment;
 				if (!expectTimeLine(line, QStringLiteral("AT"), &moment))
 					return false;
 				marker.start = moment.point;
 			} else {
-				marker.type = Clip;
+				marker.type = MarkerType::Clip;
 				TimeLine start;
 				TimeLine end;
 				if (!expectTimeLine(line, QStringLiteral("START"), &start) ||
@@ -427,3 +429,5 @@ bool readNotesText(const QByteArray &bytes, Session *session, NotesReadError *er
 	}
 	return true;
 }
+
+} // namespace tallyhook

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "session.hpp"
+#include "model/session.hpp"
 
 #include <QByteArray>
 #include <QString>
+
+namespace tallyhook {
 
 // Why a notes file could not be read, and where.
 struct NotesReadError {
@@ -21,3 +23,5 @@ struct NotesReadError {
 // differently. Markers get ids in file order; times have whole seconds, as
 // the file shows them. On failure *session is left untouched.
 bool readNotesText(const QByteArray &bytes, Session *session, NotesReadError *error);
+
+} // namespace tallyhook

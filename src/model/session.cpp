@@ -1,7 +1,9 @@
-#include "session.hpp"
+#include "model/session.hpp"
 
 #include <algorithm>
 #include <vector>
+
+namespace tallyhook {
 
 namespace {
 
@@ -35,7 +37,7 @@ std::vector<Keyed> displayOrder(const QVector<Marker> &markers)
 
 QString labelText(MarkerType type, int number)
 {
-	return (type == Clip ? QStringLiteral("Clip ") : QStringLiteral("Mark ")) + QString::number(number);
+	return (type == MarkerType::Clip ? QStringLiteral("Clip ") : QStringLiteral("Mark ")) + QString::number(number);
 }
 
 } // namespace
@@ -62,7 +64,7 @@ const Marker *Session::findMarker(int id) const
 Marker *Session::openClip()
 {
 	for (Marker &marker : markers) {
-		if (marker.type == Clip && marker.open)
+		if (marker.type == MarkerType::Clip && marker.open)
 			return &marker;
 	}
 	return nullptr;
@@ -114,6 +116,8 @@ std::vector<LabelledMarker> Session::labelledMarkers() const
 	int clips = 0;
 	int marks = 0;
 	for (const Keyed &entry : displayOrder(markers))
-		result.push_back({entry.marker, entry.marker->type == Clip ? ++clips : ++marks});
+		result.push_back({entry.marker, entry.marker->type == MarkerType::Clip ? ++clips : ++marks});
 	return result;
 }
+
+} // namespace tallyhook

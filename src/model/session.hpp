@@ -1,6 +1,6 @@
 #pragma once
 
-#include "marker.hpp"
+#include "model/marker.hpp"
 
 #include <QDateTime>
 #include <QList>
@@ -9,7 +9,9 @@
 
 #include <vector>
 
-enum SessionKind : qint32 {
+namespace tallyhook {
+
+enum class SessionKind : qint32 {
 	Recording = 0,
 	Stream = 1,
 };
@@ -25,7 +27,7 @@ struct LabelledMarker {
 
 // One recording file or one stream-only stretch, and the markers set in it.
 struct Session {
-	SessionKind kind = Recording;
+	SessionKind kind = SessionKind::Recording;
 	QString recordingPath;
 	QString notesPath;
 	QDateTime started;
@@ -54,3 +56,5 @@ struct Session {
 
 	QString documentText() const;
 };
+
+} // namespace tallyhook

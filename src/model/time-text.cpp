@@ -1,6 +1,8 @@
-#include "time-text.hpp"
+#include "model/time-text.hpp"
 
 #include <QRegularExpression>
+
+namespace tallyhook {
 
 void appendFormattedTime(QString &out, qint64 ms)
 {
@@ -42,10 +44,10 @@ QString formatTime(qint64 ms)
 void appendTimePointText(QString &out, const TimePoint &point)
 {
 	switch (point.quality) {
-	case Exact:
+	case TimeQuality::Exact:
 		appendFormattedTime(out, point.ms);
 		break;
-	case Estimated:
+	case TimeQuality::Estimated:
 		out.append(QLatin1Char('~'));
 		appendFormattedTime(out, point.ms);
 		break;
@@ -78,3 +80,5 @@ bool parseTime(const QString &text, qint64 *ms)
 		*ms = hours * 3600000 + minutes * 60000 + seconds * 1000;
 	return true;
 }
+
+} // namespace tallyhook

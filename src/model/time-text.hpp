@@ -1,9 +1,11 @@
 #pragma once
 
-#include "marker.hpp"
+#include "model/marker.hpp"
 
 #include <QString>
 #include <QtGlobal>
+
+namespace tallyhook {
 
 // HH:MM:SS; negative values count as 0, milliseconds are dropped.
 QString formatTime(qint64 ms);
@@ -15,3 +17,5 @@ void appendTimePointText(QString &out, const TimePoint &point);
 QString timePointText(const TimePoint &point);
 // Reads H:M:S (hours up to three digits); leaves *ms untouched on failure.
 bool parseTime(const QString &text, qint64 *ms);
+
+} // namespace tallyhook

@@ -1,4 +1,4 @@
-#include "notes-file-ops.hpp"
+#include "notes/notes-file-ops.hpp"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+
+namespace tallyhook {
 
 namespace {
 
@@ -129,3 +131,5 @@ QString keepHandEditAside(const QFileInfo &notes, QString *error)
 	failed(original, error);
 	return QString();
 }
+
+} // namespace tallyhook

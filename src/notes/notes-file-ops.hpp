@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QString>
 
+namespace tallyhook {
+
 // The file operations behind the notes file: each returns whether it worked
 // and leaves the file whole when it did not; then `error`, when given, has
 // the reason as Qt words it.
@@ -19,3 +21,5 @@ bool writeNotesDirectly(const QString &path, const QByteArray &bytes, QString *e
 // HH-mm-ss).txt", with a counter for more edits in the same second). Returns
 // the copy's file name, or an empty text when no copy could be made.
 QString keepHandEditAside(const QFileInfo &notes, QString *error = nullptr);
+
+} // namespace tallyhook

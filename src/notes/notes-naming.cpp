@@ -1,12 +1,14 @@
-#include "notes-naming.hpp"
+#include "notes/notes-naming.hpp"
 
 #include <QDir>
 #include <QFileInfo>
 
+namespace tallyhook {
+
 QString notesBaseName(const Session &session)
 {
 	const QString stamp = session.started.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-	if (session.kind == Stream)
+	if (session.kind == SessionKind::Stream)
 		return stamp + QStringLiteral(" stream time notes");
 	if (session.recordingPath.isEmpty())
 		return stamp + QStringLiteral(" time notes");
@@ -21,3 +23,5 @@ QString freeNotesPath(const QString &folderPath, const QString &baseName)
 		candidate = folder.filePath(QStringLiteral("%1 (%2).txt").arg(baseName, QString::number(counter)));
 	return candidate;
 }
+
+} // namespace tallyhook

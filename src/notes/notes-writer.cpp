@@ -1,6 +1,6 @@
-#include "notes-writer.hpp"
-#include "notes-file-ops.hpp"
-#include "notes-naming.hpp"
+#include "notes/notes-writer.hpp"
+#include "notes/notes-file-ops.hpp"
+#include "notes/notes-naming.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace tallyhook {
 
 namespace {
 
@@ -298,3 +300,5 @@ void NotesWriter::deliver()
 			onResult(result);
 	}
 }
+
+} // namespace tallyhook

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session.hpp"
+#include "model/session.hpp"
 
 #include <QDateTime>
 #include <QObject>
@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+
+namespace tallyhook {
 
 // What the panel hands over for one write: a snapshot of the session (copying
 // shares the marker list until the panel changes it) and where the notes may go.
@@ -72,3 +74,5 @@ private:
 
 	std::shared_ptr<Shared> shared;
 };
+
+} // namespace tallyhook

@@ -1,9 +1,11 @@
-#include "module-state.hpp"
-#include "marker-dock.hpp"
+#include "plugin/module-state.hpp"
+#include "dock/marker-dock.hpp"
 
 #include <QMetaObject>
 
 #include <obs-module.h>
+
+namespace tallyhook {
 
 obs_hotkey_id start_hotkey_id = OBS_INVALID_HOTKEY_ID;
 obs_hotkey_id end_hotkey_id = OBS_INVALID_HOTKEY_ID;
@@ -55,3 +57,5 @@ void on_hotkey(void *data, obs_hotkey_id, obs_hotkey_t *, bool pressed)
 		},
 		Qt::QueuedConnection);
 }
+
+} // namespace tallyhook

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "obs-host.hpp"
+#include "host/obs-host.hpp"
 
 #include <util/util.hpp>
+
+namespace tallyhook {
 
 class MarkerDock;
 
@@ -24,3 +26,5 @@ void save_plugin_settings();
 // found through OBS).
 void load_plugin_settings_file(const char *path);
 bool save_plugin_settings_file(const char *path);
+
+} // namespace tallyhook

@@ -1,7 +1,7 @@
-#include "marker-dock.hpp"
-#include "module-state.hpp"
-#include "plugin-log.hpp"
-#include "remote-control.hpp"
+#include "dock/marker-dock.hpp"
+#include "plugin/module-state.hpp"
+#include "host/plugin-log.hpp"
+#include "plugin/remote-control.hpp"
 
 #include <QMainWindow>
 
@@ -14,6 +14,8 @@
 
 OBS_DECLARE_MODULE()
 OBS_MODULE_USE_DEFAULT_LOCALE("tallyhook", "en-US")
+
+namespace tallyhook {
 
 MarkerDock *dock_instance = nullptr;
 
@@ -64,6 +66,9 @@ bool add_dock(MarkerDock *panel, QWidget *mainWindow)
 }
 
 } // namespace
+} // namespace tallyhook
+
+using namespace tallyhook;
 
 MODULE_EXPORT const char *obs_module_description(void)
 {

@@ -1,6 +1,6 @@
-#include "module-state.hpp"
-#include "marker-dock.hpp"
-#include "plugin-log.hpp"
+#include "plugin/module-state.hpp"
+#include "dock/marker-dock.hpp"
+#include "host/plugin-log.hpp"
 
 #include <obs-module.h>
 #include <obs.hpp>
@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+namespace tallyhook {
 
 namespace {
 
@@ -83,3 +85,5 @@ bool save_plugin_settings_file(const char *path)
 			      errno ? strerror(errno) : "no reason given");
 	return saved;
 }
+
+} // namespace tallyhook

@@ -1,13 +1,13 @@
-#include "remote-control.hpp"
+#include "plugin/remote-control.hpp"
 
-#include "marker-changes.hpp"
-#include "marker-dock.hpp"
-#include "marker-json.hpp"
-#include "marker-requests.hpp"
-#include "module-state.hpp"
-#include "plugin-log.hpp"
-#include "time-text.hpp"
-#include "websocket-vendor.hpp"
+#include "remote/marker-changes.hpp"
+#include "dock/marker-dock.hpp"
+#include "remote/marker-json.hpp"
+#include "remote/marker-requests.hpp"
+#include "plugin/module-state.hpp"
+#include "host/plugin-log.hpp"
+#include "model/time-text.hpp"
+#include "plugin/websocket-vendor.hpp"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+namespace tallyhook {
 
 namespace {
 
@@ -205,11 +207,11 @@ private:
 		if (stopped)
 			return;
 		for (const MarkerChange &change : tracker.update(markers->session(), markers->labelledMarkers())) {
-			emitEvent(change.kind == MarkerChange::Added     ? "MarkerAdded"
-				  : change.kind == MarkerChange::Changed ? "MarkerChanged"
-									 : "MarkerRemoved",
+			emitEvent(change.kind == MarkerChange::Kind::Added     ? "MarkerAdded"
+				  : change.kind == MarkerChange::Kind::Changed ? "MarkerChanged"
+									       : "MarkerRemoved",
 				  change.marker);
-			if (change.kind == MarkerChange::Added)
+			if (change.kind == MarkerChange::Kind::Added)
 				addChapter(change);
 		}
 	}
@@ -237,8 +239,8 @@ private:
 	void addChapter(const MarkerChange &change)
 	{
 		const Marker &marker = change.value;
-		if (markers->session().kind != Recording || marker.start.quality != Exact ||
-		    (marker.type == Clip && !marker.open) ||
+		if (markers->session().kind != SessionKind::Recording || marker.start.quality != TimeQuality::Exact ||
+		    (marker.type == MarkerType::Clip && !marker.open) ||
 		    std::abs(markers->sessionTimeMs() - marker.start.ms) > chapter_slack_ms)
 			return;
 #if LIBOBS_API_VER >= MAKE_SEMANTIC_VERSION(30, 2, 0)
@@ -293,3 +295,5 @@ void remote_control_stop()
 	remote->stopped = true;
 	remote->vendor.unregisterRequests();
 }
+
+} // namespace tallyhook

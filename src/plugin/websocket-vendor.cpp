@@ -1,6 +1,8 @@
-#include "websocket-vendor.hpp"
+#include "plugin/websocket-vendor.hpp"
 
-#include "plugin-log.hpp"
+#include "host/plugin-log.hpp"
+
+namespace tallyhook {
 
 namespace {
 
@@ -71,3 +73,5 @@ bool WebSocketVendor::emitEvent(const char *type, obs_data_t *data) const
 	calldata_free(&call);
 	return ok;
 }
+
+} // namespace tallyhook

@@ -4,10 +4,12 @@
 // proc handlers: its own handler is found through the global one, and the
 // vendor, its requests and its events go through that.
 
-#include "obs-host.hpp"
+#include "host/obs-host.hpp"
 
 #include <string>
 #include <vector>
+
+namespace tallyhook {
 
 class WebSocketVendor {
 public:
@@ -29,3 +31,5 @@ private:
 	void *vendor = nullptr;
 	std::vector<std::string> requests;
 };
+
+} // namespace tallyhook

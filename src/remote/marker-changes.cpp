@@ -1,8 +1,10 @@
-#include "marker-changes.hpp"
+#include "remote/marker-changes.hpp"
 
-#include "marker-json.hpp"
+#include "remote/marker-json.hpp"
 
 #include <algorithm>
+
+namespace tallyhook {
 
 void MarkerChangeTracker::reset()
 {
@@ -47,22 +49,22 @@ std::vector<MarkerChange> MarkerChangeTracker::update(const Session &session,
 	size_t old = 0;
 	for (const Current &now : current) {
 		for (; old < seen.size() && seen[old].marker.id < now.marker->id; ++old)
-			removed.push_back(change(MarkerChange::Removed, seen[old].marker, seen[old].number));
+			removed.push_back(change(MarkerChange::Kind::Removed, seen[old].marker, seen[old].number));
 		if (old < seen.size() && seen[old].marker.id == now.marker->id) {
 			Seen kept = std::move(seen[old++]);
 			if (kept.number != now.number || kept.marker != *now.marker) {
 				kept = {*now.marker, now.number};
 				changed.push_back(
-					{now.position, change(MarkerChange::Changed, kept.marker, kept.number)});
+					{now.position, change(MarkerChange::Kind::Changed, kept.marker, kept.number)});
 			}
 			next.push_back(std::move(kept));
 		} else {
 			next.push_back({*now.marker, now.number});
-			changed.push_back({now.position, change(MarkerChange::Added, *now.marker, now.number)});
+			changed.push_back({now.position, change(MarkerChange::Kind::Added, *now.marker, now.number)});
 		}
 	}
 	for (; old < seen.size(); ++old)
-		removed.push_back(change(MarkerChange::Removed, seen[old].marker, seen[old].number));
+		removed.push_back(change(MarkerChange::Kind::Removed, seen[old].marker, seen[old].number));
 	seen.swap(next);
 
 	// Removals first (in id order), so that a tool that keys by label sees
@@ -73,3 +75,5 @@ std::vector<MarkerChange> MarkerChangeTracker::update(const Session &session,
 		removed.push_back(std::move(entry.second));
 	return removed;
 }
+
+} // namespace tallyhook

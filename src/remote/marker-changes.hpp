@@ -3,15 +3,17 @@
 // Which markers were added, changed or removed between two looks at a
 // session, for remote tools that follow the markers as they happen.
 
-#include "session.hpp"
+#include "model/session.hpp"
 
 #include <QJsonObject>
 #include <QString>
 
 #include <vector>
 
+namespace tallyhook {
+
 struct MarkerChange {
-	enum Kind { Added, Changed, Removed };
+	enum class Kind { Added, Changed, Removed };
 	Kind kind;
 	// markerJson of the marker; for a removed one, as it was last seen.
 	QJsonObject marker;
@@ -40,3 +42,5 @@ private:
 	// only what changed: a long session stays cheap to follow.
 	std::vector<Seen> seen;
 };
+
+} // namespace tallyhook

@@ -1,19 +1,21 @@
-#include "marker-json.hpp"
+#include "remote/marker-json.hpp"
 
-#include "time-text.hpp"
+#include "model/time-text.hpp"
 
 #include <QJsonArray>
+
+namespace tallyhook {
 
 namespace {
 
 QString qualityName(TimeQuality quality)
 {
 	switch (quality) {
-	case Exact:
+	case TimeQuality::Exact:
 		return QStringLiteral("exact");
-	case Estimated:
+	case TimeQuality::Estimated:
 		return QStringLiteral("estimated");
-	case Unknown:
+	case TimeQuality::Unknown:
 		break;
 	}
 	return QStringLiteral("unknown");
@@ -24,7 +26,8 @@ QJsonObject pointJson(const TimePoint &point, bool open)
 	QJsonObject json;
 	// The end of a running clip has no time yet, as in the notes file.
 	json[QStringLiteral("time")] = open ? QStringLiteral("--:--:--") : timePointText(point);
-	json[QStringLiteral("ms")] = open || point.quality == Unknown ? QJsonValue() : QJsonValue(double(point.ms));
+	json[QStringLiteral("ms")] =
+		open || point.quality == TimeQuality::Unknown ? QJsonValue() : QJsonValue(double(point.ms));
 	json[QStringLiteral("quality")] = open ? QStringLiteral("open") : qualityName(point.quality);
 	json[QStringLiteral("note")] = point.note;
 	json[QStringLiteral("reason")] = point.reason;
@@ -38,10 +41,11 @@ QJsonObject markerJson(const Marker &marker, const QString &label)
 	QJsonObject json;
 	json[QStringLiteral("label")] = label;
 	json[QStringLiteral("id")] = marker.id;
-	json[QStringLiteral("type")] = marker.type == Mark ? QStringLiteral("mark") : QStringLiteral("clip");
+	json[QStringLiteral("type")] =
+		marker.type == MarkerType::Mark ? QStringLiteral("mark") : QStringLiteral("clip");
 	json[QStringLiteral("open")] = marker.open;
 	json[QStringLiteral("start")] = pointJson(marker.start, false);
-	if (marker.type == Clip)
+	if (marker.type == MarkerType::Clip)
 		json[QStringLiteral("end")] = pointJson(marker.end, marker.open);
 	return json;
 }
@@ -54,7 +58,8 @@ QJsonObject sessionJson(const Session &session)
 
 	QJsonObject json;
 	json[QStringLiteral("active")] = session.active;
-	json[QStringLiteral("kind")] = session.kind == Stream ? QStringLiteral("stream") : QStringLiteral("recording");
+	json[QStringLiteral("kind")] =
+		session.kind == SessionKind::Stream ? QStringLiteral("stream") : QStringLiteral("recording");
 	json[QStringLiteral("notesPath")] = session.notesPath;
 	json[QStringLiteral("recordingPath")] = session.recordingPath;
 	json[QStringLiteral("markers")] = markers;
@@ -66,3 +71,5 @@ QString chapterName(const QString &label, const QString &note)
 	const QString trimmed = note.simplified();
 	return trimmed.isEmpty() ? label : QStringLiteral("%1: %2").arg(label, trimmed);
 }
+
+} // namespace tallyhook

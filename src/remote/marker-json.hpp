@@ -3,9 +3,11 @@
 // What the module tells remote tools (obs-websocket clients) about a session
 // and its markers, as JSON objects.
 
-#include "session.hpp"
+#include "model/session.hpp"
 
 #include <QJsonObject>
+
+namespace tallyhook {
 
 // label, id, type, open, start, end (clips only): each time point with its
 // time text ("00:01:30", "~00:01:30", "??:??:??"), ms, quality, note and reason.
@@ -15,3 +17,5 @@ QJsonObject sessionJson(const Session &session);
 // The name of a recording chapter for a marker: its label, then its note
 // when it has one ("Mark 2: crowd goes wild").
 QString chapterName(const QString &label, const QString &note);
+
+} // namespace tallyhook

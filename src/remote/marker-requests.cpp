@@ -1,4 +1,6 @@
-#include "marker-requests.hpp"
+#include "remote/marker-requests.hpp"
+
+namespace tallyhook {
 
 QJsonObject errorAnswer(const QString &field, const QString &message)
 {
@@ -51,3 +53,5 @@ bool parseAddMarker(const QJsonObject &request, AddMarkerRequest *out, QJsonObje
 	}
 	return true;
 }
+
+} // namespace tallyhook

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace tallyhook {
+
 enum class RemoteMarkType { Start, End, Mark };
 
 struct AddMarkerRequest {
@@ -24,3 +26,5 @@ bool parseAddMarker(const QJsonObject &request, AddMarkerRequest *out, QJsonObje
 QJsonObject errorAnswer(const QString &field, const QString &message);
 // The same object with ok: true added.
 QJsonObject okAnswer(QJsonObject answer);
+
+} // namespace tallyhook

@@ -1,5 +1,7 @@
-#include "marker-session.hpp"
-#include "notes-writer.hpp"
+#include "session/marker-session.hpp"
+#include "notes/notes-writer.hpp"
+
+namespace tallyhook {
 
 MarkerSession::MarkerSession(QObject *parent) : QObject(parent)
 {
@@ -19,3 +21,5 @@ void MarkerSession::changeSession(const std::function<void(Session &)> &change)
 	change(current);
 	commit();
 }
+
+} // namespace tallyhook

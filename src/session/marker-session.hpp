@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session.hpp"
+#include "model/session.hpp"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -10,9 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "obs-host.hpp"
+#include "host/obs-host.hpp"
 
 #include <obs.hpp>
+
+namespace tallyhook {
 
 class NotesWriter;
 struct NotesWriteRequest;
@@ -215,6 +217,8 @@ private:
 	// The clock is read by hotkey presses on the host's hotkey thread too,
 	// which never touches the session: it reads the kind from clockKind.
 	mutable std::mutex clockMutex;
-	SessionKind clockKind = Recording;
+	SessionKind clockKind = SessionKind::Recording;
 	quint64 clockEpoch = 0;
 };
+
+} // namespace tallyhook

@@ -1,7 +1,9 @@
-#include "marker-session.hpp"
-#include "time-text.hpp"
+#include "session/marker-session.hpp"
+#include "model/time-text.hpp"
 
 #include <algorithm>
+
+namespace tallyhook {
 
 // A popup's answer, once its popup closed. A dropped answer would lose what
 // the user typed, so every fate of the session keeps it.
@@ -44,9 +46,9 @@ void MarkerSession::placeClipStart(const TimePoint &start)
 		return;
 	}
 	Marker clip;
-	clip.type = Clip;
+	clip.type = MarkerType::Clip;
 	clip.start = start;
-	clip.end = {Unknown, 0, QString(), QStringLiteral("the session ended before END was pressed")};
+	clip.end = {TimeQuality::Unknown, 0, QString(), QStringLiteral("the session ended before END was pressed")};
 	appendMarker(clip);
 }
 
@@ -77,11 +79,11 @@ void MarkerSession::closeClipWithAnswer(int clipId, qint64 t, const QString &not
 	if (!clip)
 		return;
 	if (offsetMs < 0)
-		closeClip(clipId, 0, Unknown, note, QStringLiteral("End was not pressed"));
+		closeClip(clipId, 0, TimeQuality::Unknown, note, QStringLiteral("End was not pressed"));
 	else if (offsetMs == 0)
-		closeClip(clipId, t, Exact, note, QString());
+		closeClip(clipId, t, TimeQuality::Exact, note, QString());
 	else
-		closeClip(clipId, std::max(clip->start.ms, t - offsetMs), Estimated, note, earlierReason);
+		closeClip(clipId, std::max(clip->start.ms, t - offsetMs), TimeQuality::Estimated, note, earlierReason);
 }
 
 void MarkerSession::answerClipEnd(const Watch &before, const EndAnswer &answer)
@@ -98,15 +100,15 @@ void MarkerSession::answerClipEnd(const Watch &before, const EndAnswer &answer)
 				closeClipWithAnswer(openId, late.ms, answer.note, answer.offsetMs,
 						    answer.earlierReason);
 			else
-				closeClip(openId, 0, Unknown, answer.note, reason);
+				closeClip(openId, 0, TimeQuality::Unknown, answer.note, reason);
 			reportLateAnswer(fate, openId, late.known);
 			return;
 		}
 		Marker clip;
-		clip.type = Clip;
-		clip.start = {Unknown, 0, QString(), QStringLiteral("started in the previous session")};
-		clip.end = late.known ? TimePoint{Exact, late.ms, answer.note, QString()}
-				      : TimePoint{Unknown, 0, answer.note, reason};
+		clip.type = MarkerType::Clip;
+		clip.start = {TimeQuality::Unknown, 0, QString(), QStringLiteral("started in the previous session")};
+		clip.end = late.known ? TimePoint{TimeQuality::Exact, late.ms, answer.note, QString()}
+				      : TimePoint{TimeQuality::Unknown, 0, answer.note, reason};
 		appendMarker(clip);
 		reportLateAnswer(fate, current.nextId - 1, late.known);
 		return;
@@ -118,7 +120,7 @@ void MarkerSession::answerClipEnd(const Watch &before, const EndAnswer &answer)
 	// Still open, or closed without a time meanwhile (the session ended, or
 	// START came again): the answer knows better. Closed by the END hotkey:
 	// its time stays, and the typed note still belongs to it.
-	if (clip->open || clip->end.quality == Unknown) {
+	if (clip->open || clip->end.quality == TimeQuality::Unknown) {
 		const qint64 t = fate == Fate::Ended ? answer.pressMs : saveTime ? sessionTimeMs() : answer.pressMs;
 		closeClipWithAnswer(answer.clipId, t, answer.note, answer.offsetMs, answer.earlierReason);
 	} else if (clip->end.note.isEmpty() && !answer.note.isEmpty()) {
@@ -138,11 +140,11 @@ void MarkerSession::answerClipStart(const Watch &before, qint64 pressMs, const Q
 		fate == Fate::Same ? LateTime{true, saveTime ? sessionTimeMs() : pressMs} : lateTime(fate, pressMs);
 	TimePoint point;
 	if (!at.known)
-		point = {Unknown, 0, note, otherSessionReason(pressMs)};
+		point = {TimeQuality::Unknown, 0, note, otherSessionReason(pressMs)};
 	else if (offsetMs <= 0)
-		point = {Exact, at.ms, note, QString()};
+		point = {TimeQuality::Exact, at.ms, note, QString()};
 	else
-		point = {Estimated, std::max<qint64>(0, at.ms - offsetMs), note,
+		point = {TimeQuality::Estimated, std::max<qint64>(0, at.ms - offsetMs), note,
 			 QStringLiteral("already in progress when START was pressed")};
 	placeClipStart(point);
 	if (fate != Fate::Same)
@@ -155,17 +157,17 @@ void MarkerSession::answerMissingStart(const Watch &before, qint64 pressMs, cons
 	const LateTime at =
 		fate == Fate::Same ? LateTime{true, saveTime ? sessionTimeMs() : pressMs} : lateTime(fate, pressMs);
 	Marker clip;
-	clip.type = Clip;
+	clip.type = MarkerType::Clip;
 	clip.start.reason = QStringLiteral("START was not pressed");
 	if (offsetMs < 0 || !at.known) {
-		clip.start.quality = Unknown;
+		clip.start.quality = TimeQuality::Unknown;
 		clip.start.ms = 0;
 	} else {
-		clip.start.quality = Estimated;
+		clip.start.quality = TimeQuality::Estimated;
 		clip.start.ms = std::max<qint64>(0, at.ms - offsetMs);
 	}
-	clip.end = at.known ? TimePoint{Exact, at.ms, note, QString()}
-			    : TimePoint{Unknown, 0, note, otherSessionReason(pressMs)};
+	clip.end = at.known ? TimePoint{TimeQuality::Exact, at.ms, note, QString()}
+			    : TimePoint{TimeQuality::Unknown, 0, note, otherSessionReason(pressMs)};
 	appendMarker(clip);
 	if (fate != Fate::Same)
 		reportLateAnswer(fate, current.nextId - 1, at.known);
@@ -180,9 +182,11 @@ void MarkerSession::answerMark(const Watch &before, qint64 pressMs, const QStrin
 	}
 	const LateTime at = lateTime(fate, pressMs);
 	Marker marker;
-	marker.type = Mark;
-	marker.start = at.known ? TimePoint{Exact, at.ms, note, QString()}
-				: TimePoint{Unknown, 0, note, otherSessionReason(pressMs)};
+	marker.type = MarkerType::Mark;
+	marker.start = at.known ? TimePoint{TimeQuality::Exact, at.ms, note, QString()}
+				: TimePoint{TimeQuality::Unknown, 0, note, otherSessionReason(pressMs)};
 	appendMarker(marker);
 	reportLateAnswer(fate, current.nextId - 1, at.known);
 }
+
+} // namespace tallyhook

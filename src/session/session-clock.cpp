@@ -1,4 +1,6 @@
-#include "marker-session.hpp"
+#include "session/marker-session.hpp"
+
+namespace tallyhook {
 
 // Only the UI thread changes the clock, so it reads it without the lock.
 qint64 MarkerSession::sessionTimeMs() const
@@ -22,7 +24,7 @@ qint64 MarkerSession::timeOfPress(PressTime at) const
 
 qint64 MarkerSession::sessionTimeMsFor(SessionKind kind) const
 {
-	if (kind == Stream)
+	if (kind == SessionKind::Stream)
 		return streamClock.isValid() ? streamClock.elapsed() : 0;
 	if (!output)
 		return 0;
@@ -51,3 +53,5 @@ qint64 MarkerSession::recordingTimeMs(qint32 frames) const
 		inFile = 0;
 	return qint64(double(inFile) * 1000.0 / rate);
 }
+
+} // namespace tallyhook

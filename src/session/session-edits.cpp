@@ -1,4 +1,6 @@
-#include "marker-session.hpp"
+#include "session/marker-session.hpp"
+
+namespace tallyhook {
 
 // Edits come back from dialogs with nested event loops: a new session may
 // have begun meanwhile, and markers are found again by id.
@@ -8,7 +10,7 @@ void MarkerSession::replaceMarker(const Watch &before, int id, bool wasOpen, Mar
 	Marker *stored = current.findMarker(id);
 	if (startCount != before.startCount || !stored)
 		return;
-	if (edited.type == Clip && stored->type == Clip) {
+	if (edited.type == MarkerType::Clip && stored->type == MarkerType::Clip) {
 		edited.open = stored->open;
 		// Closed meanwhile (END hotkey): the dialog only knew the still-open
 		// end, so keep the end that was given, with the note typed in the
@@ -46,3 +48,5 @@ void MarkerSession::setSessionNotes(const Watch &before, const QString &sessionN
 	current.closingNote = closingNote;
 	commit();
 }
+
+} // namespace tallyhook

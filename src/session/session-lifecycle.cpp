@@ -1,11 +1,13 @@
-#include "marker-session.hpp"
-#include "notes-writer.hpp"
-#include "plugin-log.hpp"
-#include "time-text.hpp"
+#include "session/marker-session.hpp"
+#include "notes/notes-writer.hpp"
+#include "host/plugin-log.hpp"
+#include "model/time-text.hpp"
 
 #include <QFileInfo>
 
 #include <obs-frontend-api.h>
+
+namespace tallyhook {
 
 namespace {
 
@@ -25,7 +27,7 @@ void MarkerSession::handleFrontendEvent(int event)
 			startStreamSession();
 		break;
 	case OBS_FRONTEND_EVENT_STREAMING_STOPPED:
-		if (current.active && current.kind == Stream) {
+		if (current.active && current.kind == SessionKind::Stream) {
 			const QString at = formatTime(sessionTimeMs());
 			endSession(QStringLiteral("Stream stopped at %1 (%2)").arg(at, nowText()),
 				   QStringLiteral("stream stopped at %1 before END was pressed").arg(at));
@@ -33,13 +35,13 @@ void MarkerSession::handleFrontendEvent(int event)
 		changeClock([this] { streamClock.invalidate(); });
 		break;
 	case OBS_FRONTEND_EVENT_RECORDING_STARTED:
-		if (current.active && current.kind == Stream)
+		if (current.active && current.kind == SessionKind::Stream)
 			endSession(QStringLiteral("Recording started. Notes continue in the recording's notes file."),
 				   QStringLiteral("recording started before END was pressed"));
 		startRecordingSession();
 		break;
 	case OBS_FRONTEND_EVENT_RECORDING_STOPPED:
-		if (current.active && current.kind == Recording) {
+		if (current.active && current.kind == SessionKind::Recording) {
 			const QString at = formatTime(sessionTimeMs());
 			endSession(QStringLiteral("Recording stopped at %1 (%2)").arg(at, nowText()),
 				   QStringLiteral("recording stopped at %1 before END was pressed").arg(at));
@@ -94,7 +96,7 @@ void MarkerSession::startRecordingSession()
 		path.clear();
 
 	attachRecordingOutput(recording);
-	beginSession(Recording, path);
+	beginSession(SessionKind::Recording, path);
 }
 
 void MarkerSession::startStreamSession()
@@ -102,7 +104,7 @@ void MarkerSession::startStreamSession()
 	// A clock that already runs keeps counting from the start of the stream.
 	if (!streamClock.isValid())
 		changeClock([this] { streamClock.start(); });
-	beginSession(Stream, QString());
+	beginSession(SessionKind::Stream, QString());
 }
 
 void MarkerSession::beginSession(SessionKind kind, const QString &recordingPath)
@@ -134,7 +136,7 @@ void MarkerSession::endSession(const QString &endLine, const QString &reason)
 
 	if (Marker *open = current.openClip()) {
 		open->open = false;
-		open->end.quality = Unknown;
+		open->end.quality = TimeQuality::Unknown;
 		open->end.reason = reason;
 	}
 	current.active = false;
@@ -168,7 +170,7 @@ void MarkerSession::handleExit()
 
 void MarkerSession::splitRecordingFile(const QString &nextFilePath, qint32 framesAtSplit)
 {
-	if (!current.active || current.kind != Recording)
+	if (!current.active || current.kind != SessionKind::Recording)
 		return;
 
 	const qint64 splitMs = recordingTimeMs(framesAtSplit);
@@ -179,7 +181,7 @@ void MarkerSession::splitRecordingFile(const QString &nextFilePath, qint32 frame
 	if (const Marker *open = current.openClip()) {
 		hadOpenClip = true;
 		startNote = open->start.note;
-		closeClip(open->id, splitMs, Exact, QString(),
+		closeClip(open->id, splitMs, TimeQuality::Exact, QString(),
 			  QStringLiteral("file split here - continues in %1").arg(newName));
 	}
 
@@ -194,13 +196,15 @@ void MarkerSession::splitRecordingFile(const QString &nextFilePath, qint32 frame
 				     !current.closingNote.isEmpty();
 	const QString sessionNote = current.sessionNote;
 	changeClock([this, framesAtSplit] { frameOffset = framesAtSplit; });
-	beginSession(Recording, nextFilePath);
+	beginSession(SessionKind::Recording, nextFilePath);
 	current.sessionNote = sessionNote;
 
 	if (hadOpenClip)
-		startClip(0, Exact, startNote, QStringLiteral("continued from the previous file"));
+		startClip(0, TimeQuality::Exact, startNote, QStringLiteral("continued from the previous file"));
 	else if (previousWritten)
 		writeNotesFile(true);
 
 	emit message(QStringLiteral("Recording split into a new file: %1").arg(newName));
 }
+
+} // namespace tallyhook

@@ -1,13 +1,16 @@
-#include "marker-session.hpp"
-#include "time-text.hpp"
+#include "session/marker-session.hpp"
+#include "model/time-text.hpp"
+
+namespace tallyhook {
 
 void MarkerSession::startClip(qint64 ms, TimeQuality quality, const QString &note, const QString &reason)
 {
 	if (const Marker *open = current.openClip())
-		closeClip(open->id, 0, Unknown, QString(), QStringLiteral("START was pressed again before END"));
+		closeClip(open->id, 0, TimeQuality::Unknown, QString(),
+			  QStringLiteral("START was pressed again before END"));
 
 	Marker clip;
-	clip.type = Clip;
+	clip.type = MarkerType::Clip;
 	clip.open = true;
 	clip.start = {quality, ms, note, reason};
 	appendMarker(clip);
@@ -26,8 +29,8 @@ void MarkerSession::closeClip(int clipId, qint64 ms, TimeQuality quality, const 
 void MarkerSession::addMark(qint64 ms, const QString &note)
 {
 	Marker mark;
-	mark.type = Mark;
-	mark.start = {Exact, ms, note, QString()};
+	mark.type = MarkerType::Mark;
+	mark.start = {TimeQuality::Exact, ms, note, QString()};
 	appendMarker(mark);
 }
 
@@ -74,10 +77,10 @@ qint32 MarkerSession::hotkeyStart(PressTime at, const QString &note)
 {
 	return pressHotkey(at, "clip started", [&](qint64 t) {
 		if (const Marker *open = current.openClip())
-			closeClip(open->id, 0, Unknown, QString(),
+			closeClip(open->id, 0, TimeQuality::Unknown, QString(),
 				  QStringLiteral("START was pressed again before END"));
 		const qint32 id = current.nextId;
-		startClip(t, Exact, note, QString());
+		startClip(t, TimeQuality::Exact, note, QString());
 		return id;
 	});
 }
@@ -87,13 +90,13 @@ qint32 MarkerSession::hotkeyEnd(PressTime at, const QString &note)
 	return pressHotkey(at, "clip ended", [&](qint64 t) {
 		if (const Marker *open = current.openClip()) {
 			const qint32 id = open->id;
-			closeClip(id, t, Exact, note, QString());
+			closeClip(id, t, TimeQuality::Exact, note, QString());
 			return id;
 		}
 		Marker clip;
-		clip.type = Clip;
-		clip.start = {Unknown, 0, QString(), QStringLiteral("START was not pressed")};
-		clip.end = {Exact, t, note, QString()};
+		clip.type = MarkerType::Clip;
+		clip.start = {TimeQuality::Unknown, 0, QString(), QStringLiteral("START was not pressed")};
+		clip.end = {TimeQuality::Exact, t, note, QString()};
 		const qint32 id = current.nextId;
 		appendMarker(clip);
 		return id;
@@ -108,3 +111,5 @@ qint32 MarkerSession::hotkeyMark(PressTime at, const QString &note)
 		return id;
 	});
 }
+
+} // namespace tallyhook

@@ -1,9 +1,11 @@
-#include "marker-session.hpp"
-#include "notes-writer.hpp"
-#include "plugin-log.hpp"
+#include "session/marker-session.hpp"
+#include "notes/notes-writer.hpp"
+#include "host/plugin-log.hpp"
 
 #include <QDir>
 #include <QFileInfo>
+
+namespace tallyhook {
 
 // The session decides what to write; the notes writer writes it on its own
 // thread and hands back what happened, which is told and logged here.
@@ -112,3 +114,5 @@ void MarkerSession::relocateNotesFile()
 	else
 		emit message(QStringLiteral("Notes file moved to %1").arg(QDir::toNativeSeparators(current.notesPath)));
 }
+
+} // namespace tallyhook

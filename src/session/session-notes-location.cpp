@@ -1,5 +1,5 @@
-#include "marker-session.hpp"
-#include "notes-naming.hpp"
+#include "session/marker-session.hpp"
+#include "notes/notes-naming.hpp"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +7,8 @@
 
 #include <obs-frontend-api.h>
 #include <util/config-file.h>
+
+namespace tallyhook {
 
 namespace {
 
@@ -62,3 +64,5 @@ QString MarkerSession::notesFilePathIn(const Session &forSession, const QString 
 {
 	return freeNotesPath(folderPath, notesBaseName(forSession));
 }
+
+} // namespace tallyhook

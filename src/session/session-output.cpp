@@ -1,6 +1,8 @@
-#include "marker-session.hpp"
+#include "session/marker-session.hpp"
 
 #include <QMetaObject>
+
+namespace tallyhook {
 
 // Runs on the output's thread: read what is needed now, work on the UI thread.
 void MarkerSession::onFileChanged(void *data, calldata_t *calldata)
@@ -38,3 +40,5 @@ void MarkerSession::detachRecordingOutput()
 	fileChanged.Disconnect();
 	changeClock([this] { output = nullptr; });
 }
+
+} // namespace tallyhook

@@ -1,4 +1,6 @@
-#include "marker-session.hpp"
+#include "session/marker-session.hpp"
+
+namespace tallyhook {
 
 void MarkerSession::setTimeOnSave(bool on)
 {
@@ -39,3 +41,5 @@ void MarkerSession::saveSettings(obs_data_t *settings) const
 	obs_data_set_string(settings, "custom_folder", chosenFolder.toUtf8().constData());
 	obs_data_set_bool(settings, "time_on_save", saveTime);
 }
+
+} // namespace tallyhook

@@ -2,7 +2,7 @@
 
 // Finds the widgets of the dialogs by their place in the layout, the way a user sees them.
 
-#include "point-editor.hpp"
+#include "dialogs/point-editor.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -14,6 +14,10 @@
 #include <QList>
 #include <QPushButton>
 #include <QString>
+
+#include <type_traits>
+
+namespace tallyhook {
 
 struct EditorParts {
 	QComboBox *quality = nullptr;
@@ -79,6 +83,13 @@ inline bool chooseData(QComboBox *combo, int value)
 	return true;
 }
 
+// The same for an enum's value, which the combo holds as its number.
+template<class Enum, class = std::enable_if_t<std::is_enum<Enum>::value>>
+inline bool chooseData(QComboBox *combo, Enum value)
+{
+	return chooseData(combo, int(value));
+}
+
 inline QAbstractButton *buttonWithText(QWidget *parent, const QString &text)
 {
 	const QList<QAbstractButton *> buttons = parent->findChildren<QAbstractButton *>();
@@ -90,3 +101,5 @@ inline QAbstractButton *buttonWithText(QWidget *parent, const QString &text)
 	}
 	return nullptr;
 }
+
+} // namespace tallyhook

@@ -2,11 +2,11 @@
 // focus is (a step button or Delete must not take Enter), Tab goes down the
 // dialog, and every button has a name for screen readers.
 
-#include "dialog-parts.hpp"
-#include "edit-dialog.hpp"
-#include "marker-builders.hpp"
-#include "note-dialog.hpp"
-#include "session-notes-dialog.hpp"
+#include "tests/dialogs/dialog-parts.hpp"
+#include "dialogs/edit-dialog.hpp"
+#include "tests/support/marker-builders.hpp"
+#include "dialogs/note-dialog.hpp"
+#include "dialogs/session-notes-dialog.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -32,7 +34,8 @@ std::unique_ptr<QDialog> makeDialog(Kind kind)
 						    1, false);
 	case Kind::EditClip:
 		return std::make_unique<EditDialog>(nullptr,
-						    marker(1, Clip, point(Exact, 60000, "a"), point(Exact, 90000, "b")),
+						    marker(1, MarkerType::Clip, point(TimeQuality::Exact, 60000, "a"),
+							   point(TimeQuality::Exact, 90000, "b")),
 						    QStringLiteral("Clip 1"));
 	case Kind::SessionNotes:
 		return std::make_unique<SessionNotesDialog>(nullptr, QStringLiteral("Recording"), QString(), QString());
@@ -125,7 +128,9 @@ private slots:
 
 	void tabFollowsTheLayout()
 	{
-		EditDialog dialog(nullptr, marker(1, Clip, point(Exact, 60000, "a"), point(Exact, 90000, "b")),
+		EditDialog dialog(nullptr,
+				  marker(1, MarkerType::Clip, point(TimeQuality::Exact, 60000, "a"),
+					 point(TimeQuality::Exact, 90000, "b")),
 				  QStringLiteral("Clip 1"));
 		dialog.show();
 		QApplication::setActiveWindow(&dialog);

@@ -1,12 +1,14 @@
-#include "edit-dialog.hpp"
-#include "marker-builders.hpp"
+#include "dialogs/edit-dialog.hpp"
+#include "tests/support/marker-builders.hpp"
 
-#include "dialog-parts.hpp"
-#include "modal-answer.hpp"
+#include "tests/dialogs/dialog-parts.hpp"
+#include "tests/support/modal-answer.hpp"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+
+using namespace tallyhook;
 
 Q_DECLARE_METATYPE(Marker)
 
@@ -144,16 +146,20 @@ void EditDialogTest::construction_data()
 	QTest::addColumn<QString>("endNote");
 	QTest::addColumn<bool>("endLocked");
 
-	QTest::newRow("closed clip") << marker(3, Clip, point(Exact, 600000, QStringLiteral("a")),
-					       point(Estimated, 900000, QStringLiteral("b"), QStringLiteral("r")))
+	QTest::newRow("closed clip") << marker(3, MarkerType::Clip,
+					       point(TimeQuality::Exact, 600000, QStringLiteral("a")),
+					       point(TimeQuality::Estimated, 900000, QStringLiteral("b"),
+						     QStringLiteral("r")))
 				     << QStringLiteral("Clip (start and end)") << QStringLiteral("Start") << true
-				     << int(Estimated) << QStringLiteral("00:15:00") << QStringLiteral("b") << false;
+				     << int(TimeQuality::Estimated) << QStringLiteral("00:15:00") << QStringLiteral("b")
+				     << false;
 	QTest::newRow("mark with stray end data")
-		<< marker(3, Mark, point(Exact, 60000),
-			  point(Exact, 5000, QStringLiteral("stray"), QStringLiteral("x")))
-		<< QStringLiteral("Mark (single moment)") << QStringLiteral("Moment") << false << int(Unknown)
-		<< QStringLiteral("00:00:00") << QString() << false;
-	QTest::newRow("open clip") << marker(3, Clip, point(Exact, 600000), point(Unknown, 0), true)
+		<< marker(3, MarkerType::Mark, point(TimeQuality::Exact, 60000),
+			  point(TimeQuality::Exact, 5000, QStringLiteral("stray"), QStringLiteral("x")))
+		<< QStringLiteral("Mark (single moment)") << QStringLiteral("Moment") << false
+		<< int(TimeQuality::Unknown) << QStringLiteral("00:00:00") << QString() << false;
+	QTest::newRow("open clip") << marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000),
+					     point(TimeQuality::Unknown, 0), true)
 				   << QStringLiteral("Clip (start and end)") << QStringLiteral("Start") << true << -1
 				   << QStringLiteral("(open)") << QString() << true;
 }
@@ -178,9 +184,9 @@ void EditDialogTest::construction()
 	QCOMPARE(dialog.findChild<QLabel *>()->text(), QStringLiteral("Type:"));
 	QCOMPARE(parts.type->count(), 2);
 	QCOMPARE(parts.type->itemText(0), QStringLiteral("Clip (start and end)"));
-	QCOMPARE(parts.type->itemData(0).toInt(), int(Clip));
+	QCOMPARE(parts.type->itemData(0).toInt(), int(MarkerType::Clip));
 	QCOMPARE(parts.type->itemText(1), QStringLiteral("Mark (single moment)"));
-	QCOMPARE(parts.type->itemData(1).toInt(), int(Mark));
+	QCOMPARE(parts.type->itemData(1).toInt(), int(MarkerType::Mark));
 	QCOMPARE(parts.type->currentText(), typeText);
 
 	QCOMPARE(parts.startEditor->title(), startTitle);
@@ -207,20 +213,22 @@ void EditDialogTest::construction()
 
 void EditDialogTest::typeSwitch()
 {
-	EditDialog dialog(nullptr, marker(3, Clip, point(Exact, 600000), point(Exact, 900000)),
-			  QStringLiteral("Clip 3"));
+	EditDialog dialog(
+		nullptr,
+		marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000), point(TimeQuality::Exact, 900000)),
+		QStringLiteral("Clip 3"));
 	dialog.show();
 	QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 	EditParts parts;
 	QVERIFY(findParts(dialog, parts));
 	const int clipHeight = dialog.height();
 
-	QVERIFY(chooseData(parts.type, Mark));
+	QVERIFY(chooseData(parts.type, MarkerType::Mark));
 	QCOMPARE(parts.startEditor->title(), QStringLiteral("Moment"));
 	QVERIFY(!parts.endEditor->isVisible());
 	QVERIFY(dialog.height() < clipHeight);
 
-	QVERIFY(chooseData(parts.type, Clip));
+	QVERIFY(chooseData(parts.type, MarkerType::Clip));
 	QCOMPARE(parts.startEditor->title(), QStringLiteral("Start"));
 	QVERIFY(parts.endEditor->isVisible());
 	QCOMPARE(dialog.height(), clipHeight);
@@ -234,9 +242,11 @@ void EditDialogTest::wrappedLinesShowWhole_data()
 	QTest::addColumn<QString>("styleSheet");
 
 	const QString reason = QStringLiteral("estimated from the note popup, the moment itself was not timed");
-	const Marker open = marker(4, Clip, point(Exact, 3510000, QStringLiteral("final round")), TimePoint(), true);
-	const Marker reasons =
-		marker(5, Clip, point(Estimated, 600000, QString(), reason), point(Estimated, 900000, QString(), reason));
+	const Marker open =
+		marker(4, MarkerType::Clip, point(TimeQuality::Exact, 3510000, QStringLiteral("final round")),
+		       TimePoint(), true);
+	const Marker reasons = marker(5, MarkerType::Clip, point(TimeQuality::Estimated, 600000, QString(), reason),
+				      point(TimeQuality::Estimated, 900000, QString(), reason));
 	// OBS themes set a larger font in their style sheet.
 	const QString theme = QStringLiteral("QWidget { font-size: 13pt; }");
 	QTest::newRow("open clip") << open << QString();
@@ -314,96 +324,120 @@ void EditDialogTest::saves_data()
 	const QString noEnd = QStringLiteral("End was not pressed");
 
 	// Order check.
-	const Marker equal = marker(3, Clip, point(Exact, 600000), point(Exact, 600000));
+	const Marker equal =
+		marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000), point(TimeQuality::Exact, 600000));
 	QTest::newRow("equal times pass") << equal << k << k << keep << keep << k << keep << keep << equal;
-	const Marker endUnknown = marker(3, Clip, point(Exact, 600000), point(Unknown, 300000));
+	const Marker endUnknown =
+		marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000), point(TimeQuality::Unknown, 300000));
 	QTest::newRow("unknown end before start passes")
 		<< endUnknown << k << k << keep << keep << k << keep << keep << endUnknown;
-	const Marker startUnknown = marker(3, Clip, point(Unknown, 900000), point(Exact, 300000));
+	const Marker startUnknown =
+		marker(3, MarkerType::Clip, point(TimeQuality::Unknown, 900000), point(TimeQuality::Exact, 300000));
 	QTest::newRow("unknown start after end passes")
 		<< startUnknown << k << k << keep << keep << k << keep << keep << startUnknown;
 	QTest::newRow("end made unknown before start")
-		<< marker(3, Clip, point(Exact, 600000), point(Exact, 900000)) << k << k << keep << keep << int(Unknown)
-		<< QStringLiteral("00:05:00") << keep << marker(3, Clip, point(Exact, 600000), point(Unknown, 900000));
-	QTest::newRow("end moved later") << marker(3, Clip, point(Exact, 600000), point(Exact, 1200000)) << k << k
-					 << keep << keep << k << QStringLiteral("00:25:00") << keep
-					 << marker(3, Clip, point(Exact, 600000), point(Exact, 1500000));
+		<< marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000), point(TimeQuality::Exact, 900000))
+		<< k << k << keep << keep << int(TimeQuality::Unknown) << QStringLiteral("00:05:00") << keep
+		<< marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000), point(TimeQuality::Unknown, 900000));
+	QTest::newRow("end moved later") << marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000),
+						   point(TimeQuality::Exact, 1200000))
+					 << k << k << keep << keep << k << QStringLiteral("00:25:00") << keep
+					 << marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000),
+						   point(TimeQuality::Exact, 1500000));
 	QTest::newRow("exact start drops a stale reason")
-		<< marker(3, Clip, point(Exact, 600000, QString(), late), point(Exact, 900000)) << k << k << keep
-		<< keep << k << keep << keep << marker(3, Clip, point(Exact, 600000), point(Exact, 900000));
+		<< marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000, QString(), late),
+			  point(TimeQuality::Exact, 900000))
+		<< k << k << keep << keep << k << keep << keep
+		<< marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000), point(TimeQuality::Exact, 900000));
 	QTest::newRow("notes trimmed, emoji and percent kept")
-		<< marker(3, Clip, point(Exact, 600000), point(Exact, 900000)) << k << k << keep
-		<< QStringLiteral("  %1 intro 🎬 ") << k << keep << QStringLiteral("\tend %2 ")
-		<< marker(3, Clip, point(Exact, 600000, QStringLiteral("%1 intro 🎬")),
-			  point(Exact, 900000, QStringLiteral("end %2")));
+		<< marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000), point(TimeQuality::Exact, 900000))
+		<< k << k << keep << QStringLiteral("  %1 intro 🎬 ") << k << keep << QStringLiteral("\tend %2 ")
+		<< marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000, QStringLiteral("%1 intro 🎬")),
+			  point(TimeQuality::Exact, 900000, QStringLiteral("end %2")));
 
 	// An open clip: only the end note can change, and the order check is skipped.
 	QTest::newRow("open clip keeps its end")
-		<< marker(5, Clip, point(Exact, 600000), point(Estimated, 300000, QStringLiteral("e"), noEnd), true)
+		<< marker(5, MarkerType::Clip, point(TimeQuality::Exact, 600000),
+			  point(TimeQuality::Estimated, 300000, QStringLiteral("e"), noEnd), true)
 		<< k << k << keep << keep << k << QStringLiteral("garbage") << QStringLiteral(" wrapping up ")
-		<< marker(5, Clip, point(Exact, 600000), point(Estimated, 300000, QStringLiteral("wrapping up"), noEnd),
-			  true);
+		<< marker(5, MarkerType::Clip, point(TimeQuality::Exact, 600000),
+			  point(TimeQuality::Estimated, 300000, QStringLiteral("wrapping up"), noEnd), true);
 
 	// Clip to mark: a clip without a known start takes over its known end.
-	const Marker unknownStart = marker(4, Clip, point(Unknown, 0, QStringLiteral("crowd"), late),
-					   point(Estimated, 1200000, QStringLiteral("goal"), noEnd));
-	const Marker notTaken = marker(4, Mark, point(Unknown, 0, QStringLiteral("crowd"), late));
+	const Marker unknownStart =
+		marker(4, MarkerType::Clip, point(TimeQuality::Unknown, 0, QStringLiteral("crowd"), late),
+		       point(TimeQuality::Estimated, 1200000, QStringLiteral("goal"), noEnd));
+	const Marker notTaken =
+		marker(4, MarkerType::Mark, point(TimeQuality::Unknown, 0, QStringLiteral("crowd"), late));
 	QTest::newRow("takeover joins both notes")
-		<< unknownStart << int(Mark) << k << keep << keep << k << keep << keep
-		<< marker(4, Mark, point(Estimated, 1200000, QStringLiteral("crowd / goal"), noEnd));
+		<< unknownStart << int(MarkerType::Mark) << k << keep << keep << k << keep << keep
+		<< marker(4, MarkerType::Mark,
+			  point(TimeQuality::Estimated, 1200000, QStringLiteral("crowd / goal"), noEnd));
 	QTest::newRow("takeover with the start note only")
-		<< unknownStart << int(Mark) << k << keep << keep << k << keep << QString()
-		<< marker(4, Mark, point(Estimated, 1200000, QStringLiteral("crowd"), noEnd));
+		<< unknownStart << int(MarkerType::Mark) << k << keep << keep << k << keep << QString()
+		<< marker(4, MarkerType::Mark, point(TimeQuality::Estimated, 1200000, QStringLiteral("crowd"), noEnd));
 	QTest::newRow("takeover with a blank end note")
-		<< unknownStart << int(Mark) << k << keep << keep << k << keep << QStringLiteral("   ")
-		<< marker(4, Mark, point(Estimated, 1200000, QStringLiteral("crowd"), noEnd));
+		<< unknownStart << int(MarkerType::Mark) << k << keep << keep << k << keep << QStringLiteral("   ")
+		<< marker(4, MarkerType::Mark, point(TimeQuality::Estimated, 1200000, QStringLiteral("crowd"), noEnd));
 	QTest::newRow("takeover with the end note only")
-		<< unknownStart << int(Mark) << k << keep << QString() << k << keep << keep
-		<< marker(4, Mark, point(Estimated, 1200000, QStringLiteral("goal"), noEnd));
+		<< unknownStart << int(MarkerType::Mark) << k << keep << QString() << k << keep << keep
+		<< marker(4, MarkerType::Mark, point(TimeQuality::Estimated, 1200000, QStringLiteral("goal"), noEnd));
 	QTest::newRow("takeover with percent notes")
-		<< unknownStart << int(Mark) << k << keep << QStringLiteral("%1") << k << keep << QStringLiteral("%2")
-		<< marker(4, Mark, point(Estimated, 1200000, QStringLiteral("%1 / %2"), noEnd));
+		<< unknownStart << int(MarkerType::Mark) << k << keep << QStringLiteral("%1") << k << keep
+		<< QStringLiteral("%2")
+		<< marker(4, MarkerType::Mark,
+			  point(TimeQuality::Estimated, 1200000, QStringLiteral("%1 / %2"), noEnd));
 	QTest::newRow("takeover of an edited end time")
-		<< unknownStart << int(Mark) << k << keep << keep << k << QStringLiteral("00:25:00") << keep
-		<< marker(4, Mark, point(Estimated, 1500000, QStringLiteral("crowd / goal"), noEnd));
+		<< unknownStart << int(MarkerType::Mark) << k << keep << keep << k << QStringLiteral("00:25:00") << keep
+		<< marker(4, MarkerType::Mark,
+			  point(TimeQuality::Estimated, 1500000, QStringLiteral("crowd / goal"), noEnd));
 	QTest::newRow("takeover of an end made exact")
-		<< unknownStart << int(Mark) << k << keep << keep << int(Exact) << keep << keep
-		<< marker(4, Mark, point(Exact, 1200000, QStringLiteral("crowd / goal")));
-	QTest::newRow("end made unknown is not taken")
-		<< unknownStart << int(Mark) << k << keep << keep << int(Unknown) << keep << keep << notTaken;
-	QTest::newRow("invalid end is skipped silently")
-		<< unknownStart << int(Mark) << k << keep << keep << k << QStringLiteral("xx:yy") << keep << notTaken;
+		<< unknownStart << int(MarkerType::Mark) << k << keep << keep << int(TimeQuality::Exact) << keep << keep
+		<< marker(4, MarkerType::Mark, point(TimeQuality::Exact, 1200000, QStringLiteral("crowd / goal")));
+	QTest::newRow("end made unknown is not taken") << unknownStart << int(MarkerType::Mark) << k << keep << keep
+						       << int(TimeQuality::Unknown) << keep << keep << notTaken;
+	QTest::newRow("invalid end is skipped silently") << unknownStart << int(MarkerType::Mark) << k << keep << keep
+							 << k << QStringLiteral("xx:yy") << keep << notTaken;
 	QTest::newRow("initially unknown end is not taken")
-		<< marker(4, Clip, point(Unknown, 0, QStringLiteral("crowd"), late), point(Unknown, 0)) << int(Mark)
-		<< k << keep << keep << int(Exact) << QStringLiteral("00:30:00") << keep << notTaken;
-	QTest::newRow("known start keeps its time") << marker(4, Clip, point(Exact, 60000, QStringLiteral("crowd")),
-							      point(Estimated, 1200000, QStringLiteral("goal"), noEnd))
-						    << int(Mark) << k << keep << keep << k << keep << keep
-						    << marker(4, Mark, point(Exact, 60000, QStringLiteral("crowd")));
+		<< marker(4, MarkerType::Clip, point(TimeQuality::Unknown, 0, QStringLiteral("crowd"), late),
+			  point(TimeQuality::Unknown, 0))
+		<< int(MarkerType::Mark) << k << keep << keep << int(TimeQuality::Exact) << QStringLiteral("00:30:00")
+		<< keep << notTaken;
+	QTest::newRow("known start keeps its time")
+		<< marker(4, MarkerType::Clip, point(TimeQuality::Exact, 60000, QStringLiteral("crowd")),
+			  point(TimeQuality::Estimated, 1200000, QStringLiteral("goal"), noEnd))
+		<< int(MarkerType::Mark) << k << keep << keep << k << keep << keep
+		<< marker(4, MarkerType::Mark, point(TimeQuality::Exact, 60000, QStringLiteral("crowd")));
 	QTest::newRow("open clip becomes a closed mark")
-		<< marker(4, Clip, point(Exact, 60000), point(Unknown, 0), true) << int(Mark) << k << keep << keep << k
-		<< keep << keep << marker(4, Mark, point(Exact, 60000));
+		<< marker(4, MarkerType::Clip, point(TimeQuality::Exact, 60000), point(TimeQuality::Unknown, 0), true)
+		<< int(MarkerType::Mark) << k << keep << keep << k << keep << keep
+		<< marker(4, MarkerType::Mark, point(TimeQuality::Exact, 60000));
 
 	// Mark to clip, and marks that stay marks.
-	const Marker mark = marker(2, Mark, point(Exact, 600000, QStringLiteral("m")));
+	const Marker mark = marker(2, MarkerType::Mark, point(TimeQuality::Exact, 600000, QStringLiteral("m")));
 	QTest::newRow("mark to clip, untouched end stays unknown")
-		<< mark << int(Clip) << k << keep << keep << k << keep << keep
-		<< marker(2, Clip, point(Exact, 600000, QStringLiteral("m")), blank);
-	QTest::newRow("mark to clip with an end") << mark << int(Clip) << k << keep << keep << int(Exact)
-						  << QStringLiteral("00:12:00") << QStringLiteral("done")
-						  << marker(2, Clip, point(Exact, 600000, QStringLiteral("m")),
-							    point(Exact, 720000, QStringLiteral("done")));
+		<< mark << int(MarkerType::Clip) << k << keep << keep << k << keep << keep
+		<< marker(2, MarkerType::Clip, point(TimeQuality::Exact, 600000, QStringLiteral("m")), blank);
+	QTest::newRow("mark to clip with an end")
+		<< mark << int(MarkerType::Clip) << k << keep << keep << int(TimeQuality::Exact)
+		<< QStringLiteral("00:12:00") << QStringLiteral("done")
+		<< marker(2, MarkerType::Clip, point(TimeQuality::Exact, 600000, QStringLiteral("m")),
+			  point(TimeQuality::Exact, 720000, QStringLiteral("done")));
 	QTest::newRow("mark to clip with an estimated end")
-		<< mark << int(Clip) << k << keep << keep << int(Estimated) << QStringLiteral("00:11:00") << keep
-		<< marker(2, Clip, point(Exact, 600000, QStringLiteral("m")), point(Estimated, 660000));
-	const Marker strayEnd =
-		marker(2, Mark, point(Exact, 600000), point(Exact, 5000, QStringLiteral("stray"), QStringLiteral("x")));
-	QTest::newRow("mark to clip drops a stray end") << strayEnd << int(Clip) << k << keep << keep << k << keep
-							<< keep << marker(2, Clip, point(Exact, 600000), blank);
-	QTest::newRow("mark keeps a blank end")
-		<< strayEnd << k << k << keep << keep << k << keep << keep << marker(2, Mark, point(Exact, 600000));
-	QTest::newRow("mark moment moved") << mark << k << k << QStringLiteral("00:10:05") << keep << k << keep << keep
-					   << marker(2, Mark, point(Exact, 605000, QStringLiteral("m")));
+		<< mark << int(MarkerType::Clip) << k << keep << keep << int(TimeQuality::Estimated)
+		<< QStringLiteral("00:11:00") << keep
+		<< marker(2, MarkerType::Clip, point(TimeQuality::Exact, 600000, QStringLiteral("m")),
+			  point(TimeQuality::Estimated, 660000));
+	const Marker strayEnd = marker(2, MarkerType::Mark, point(TimeQuality::Exact, 600000),
+				       point(TimeQuality::Exact, 5000, QStringLiteral("stray"), QStringLiteral("x")));
+	QTest::newRow("mark to clip drops a stray end")
+		<< strayEnd << int(MarkerType::Clip) << k << keep << keep << k << keep << keep
+		<< marker(2, MarkerType::Clip, point(TimeQuality::Exact, 600000), blank);
+	QTest::newRow("mark keeps a blank end") << strayEnd << k << k << keep << keep << k << keep << keep
+						<< marker(2, MarkerType::Mark, point(TimeQuality::Exact, 600000));
+	QTest::newRow("mark moment moved")
+		<< mark << k << k << QStringLiteral("00:10:05") << keep << k << keep << keep
+		<< marker(2, MarkerType::Mark, point(TimeQuality::Exact, 605000, QStringLiteral("m")));
 }
 
 void EditDialogTest::saves()
@@ -435,9 +469,9 @@ void EditDialogTest::refusals_data()
 	QTest::addColumn<QString>("message");
 
 	const int k = keepIndex;
-	const Marker clip =
-		marker(3, Clip, point(Exact, 600000, QStringLiteral("s")), point(Exact, 1200000, QStringLiteral("e")));
-	const Marker mark = marker(3, Mark, point(Exact, 600000, QStringLiteral("m")));
+	const Marker clip = marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000, QStringLiteral("s")),
+				   point(TimeQuality::Exact, 1200000, QStringLiteral("e")));
+	const Marker mark = marker(3, MarkerType::Mark, point(TimeQuality::Exact, 600000, QStringLiteral("m")));
 	auto invalid = [](const QString &title, const QString &text) {
 		return QStringLiteral("%1: \"%2\" is not a valid time. Use HH:MM:SS, for example 01:23:45.")
 			.arg(title, text);
@@ -471,26 +505,27 @@ void EditDialogTest::refusals_data()
 		<< clip << k << k << QStringLiteral("x") << keep << k << QStringLiteral("y") << keep
 		<< invalid(QStringLiteral("Start"), QStringLiteral("x"));
 	QTest::newRow("unknown start made estimated, letters")
-		<< marker(3, Clip, point(Unknown, 0), point(Exact, 1200000)) << k << int(Estimated)
-		<< QStringLiteral("soon") << keep << k << keep << keep
+		<< marker(3, MarkerType::Clip, point(TimeQuality::Unknown, 0), point(TimeQuality::Exact, 1200000)) << k
+		<< int(TimeQuality::Estimated) << QStringLiteral("soon") << keep << k << keep << keep
 		<< invalid(QStringLiteral("Start"), QStringLiteral("soon"));
 	QTest::newRow("mark moment invalid")
 		<< mark << k << k << QStringLiteral("12:3x:00") << keep << k << keep << keep
 		<< QStringLiteral("Moment: \"12:3x:00\" is not a valid time. "
 				  "Use HH:MM:SS, for example 01:23:45.");
 	QTest::newRow("clip turned mark, start invalid")
-		<< clip << int(Mark) << k << QStringLiteral("1:75:00") << keep << k << keep << keep
+		<< clip << int(MarkerType::Mark) << k << QStringLiteral("1:75:00") << keep << k << keep << keep
 		<< invalid(QStringLiteral("Moment"), QStringLiteral("1:75:00"));
 	QTest::newRow("mark turned clip, end invalid")
-		<< mark << int(Clip) << k << keep << keep << int(Estimated) << QStringLiteral("soon") << keep
-		<< invalid(QStringLiteral("End"), QStringLiteral("soon"));
+		<< mark << int(MarkerType::Clip) << k << keep << keep << int(TimeQuality::Estimated)
+		<< QStringLiteral("soon") << keep << invalid(QStringLiteral("End"), QStringLiteral("soon"));
 	QTest::newRow("end before start")
 		<< clip << k << k << keep << keep << k << QStringLiteral("00:05:00") << keep << order;
 	QTest::newRow("estimated end one second before start")
-		<< clip << k << int(Estimated) << keep << keep << int(Estimated) << QStringLiteral("00:09:59") << keep
-		<< order;
+		<< clip << k << int(TimeQuality::Estimated) << keep << keep << int(TimeQuality::Estimated)
+		<< QStringLiteral("00:09:59") << keep << order;
 	QTest::newRow("mark turned clip, end before start")
-		<< mark << int(Clip) << k << keep << keep << int(Exact) << QStringLiteral("00:05:00") << keep << order;
+		<< mark << int(MarkerType::Clip) << k << keep << keep << int(TimeQuality::Exact)
+		<< QStringLiteral("00:05:00") << keep << order;
 }
 
 void EditDialogTest::refusals()
@@ -549,7 +584,8 @@ void EditDialogTest::deleting()
 	QFETCH(bool, yes);
 	QFETCH(bool, invalidTimes);
 
-	const Marker given = marker(3, Clip, point(Exact, 600000), point(Exact, 1200000));
+	const Marker given =
+		marker(3, MarkerType::Clip, point(TimeQuality::Exact, 600000), point(TimeQuality::Exact, 1200000));
 	EditDialog dialog(nullptr, given, QStringLiteral("Clip 3"));
 	bool openAfterAnswer = false;
 	QMessageBox::StandardButtons boxButtons;
@@ -601,8 +637,9 @@ void EditDialogTest::cancelKeepsMarker()
 {
 	QFETCH(QString, how);
 
-	const Marker given = marker(7, Clip, point(Estimated, 600000, QStringLiteral("s"), QStringLiteral("r")),
-				    point(Exact, 1200000, QStringLiteral("e")));
+	const Marker given = marker(7, MarkerType::Clip,
+				    point(TimeQuality::Estimated, 600000, QStringLiteral("s"), QStringLiteral("r")),
+				    point(TimeQuality::Exact, 1200000, QStringLiteral("e")));
 	EditDialog dialog(nullptr, given, QStringLiteral("Clip 7"));
 	const bool refused = how == QLatin1String("refused");
 
@@ -611,8 +648,8 @@ void EditDialogTest::cancelKeepsMarker()
 			     EditParts parts;
 			     if (!findParts(*modal, parts))
 				     return;
-			     Edits edits = typeOnly(Mark);
-			     edits.startQuality = Exact;
+			     Edits edits = typeOnly(int(MarkerType::Mark));
+			     edits.startQuality = int(TimeQuality::Exact);
 			     edits.startText = refused ? QStringLiteral("bad") : QStringLiteral("00:01:00");
 			     edits.startNote = QStringLiteral("changed my mind");
 			     applyEdits(parts, edits);

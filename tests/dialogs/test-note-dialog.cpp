@@ -1,7 +1,7 @@
-#include "note-dialog.hpp"
+#include "dialogs/note-dialog.hpp"
 
-#include "dialog-parts.hpp"
-#include "modal-answer.hpp"
+#include "tests/dialogs/dialog-parts.hpp"
+#include "tests/support/modal-answer.hpp"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <limits>
+
+using namespace tallyhook;
 
 namespace {
 

@@ -1,9 +1,11 @@
-#include "point-editor.hpp"
-#include "marker-builders.hpp"
+#include "dialogs/point-editor.hpp"
+#include "tests/support/marker-builders.hpp"
 
-#include "dialog-parts.hpp"
+#include "tests/dialogs/dialog-parts.hpp"
 
 #include <QTest>
+
+using namespace tallyhook;
 
 Q_DECLARE_METATYPE(TimePoint)
 
@@ -53,7 +55,7 @@ void PointEditorTest::layout()
 	QCOMPARE(parts.quality->count(), 3);
 	const QStringList items = {QStringLiteral("Exact"), QStringLiteral("Estimated (~)"),
 				   QStringLiteral("Unknown (??:??:?\?)")};
-	const QList<int> data = {Exact, Estimated, Unknown};
+	const QList<int> data = {int(TimeQuality::Exact), int(TimeQuality::Estimated), int(TimeQuality::Unknown)};
 	for (int i = 0; i < 3; ++i) {
 		QCOMPARE(parts.quality->itemText(i), items.at(i));
 		QCOMPARE(parts.quality->itemData(i).toInt(), data.at(i));
@@ -85,24 +87,25 @@ void PointEditorTest::loadsPoint_data()
 	QTest::addColumn<bool>("timeEditable");
 	QTest::addColumn<QString>("info"); // empty: no info line
 
-	QTest::newRow("exact") << point(Exact, 3723000, QStringLiteral("goal")) << QStringLiteral("Exact")
+	QTest::newRow("exact") << point(TimeQuality::Exact, 3723000, QStringLiteral("goal")) << QStringLiteral("Exact")
 			       << QStringLiteral("01:02:03") << true << QString();
 	QTest::newRow("estimated with reason")
-		<< point(Estimated, 570000, QStringLiteral("late"), QStringLiteral("End was not pressed"))
+		<< point(TimeQuality::Estimated, 570000, QStringLiteral("late"), QStringLiteral("End was not pressed"))
 		<< QStringLiteral("Estimated (~)") << QStringLiteral("00:09:30") << true
 		<< QStringLiteral("Info: End was not pressed");
-	QTest::newRow("unknown at zero") << point(Unknown, 0) << QStringLiteral("Unknown (??:??:?\?)")
+	QTest::newRow("unknown at zero") << point(TimeQuality::Unknown, 0) << QStringLiteral("Unknown (??:??:?\?)")
 					 << QStringLiteral("00:00:00") << false << QString();
-	QTest::newRow("unknown keeps its ms") << point(Unknown, 5000, QString(), QStringLiteral("OBS closed"))
-					      << QStringLiteral("Unknown (??:??:?\?)") << QStringLiteral("00:00:05")
-					      << false << QStringLiteral("Info: OBS closed");
-	QTest::newRow("milliseconds dropped")
-		<< point(Exact, 61999) << QStringLiteral("Exact") << QStringLiteral("00:01:01") << true << QString();
-	QTest::newRow("hundred hours") << point(Estimated, 360000000LL) << QStringLiteral("Estimated (~)")
+	QTest::newRow("unknown keeps its ms")
+		<< point(TimeQuality::Unknown, 5000, QString(), QStringLiteral("OBS closed"))
+		<< QStringLiteral("Unknown (??:??:?\?)") << QStringLiteral("00:00:05") << false
+		<< QStringLiteral("Info: OBS closed");
+	QTest::newRow("milliseconds dropped") << point(TimeQuality::Exact, 61999) << QStringLiteral("Exact")
+					      << QStringLiteral("00:01:01") << true << QString();
+	QTest::newRow("hundred hours") << point(TimeQuality::Estimated, 360000000LL) << QStringLiteral("Estimated (~)")
 				       << QStringLiteral("100:00:00") << true << QString();
-	QTest::newRow("percent in reason")
-		<< point(Estimated, 0, QString(), QStringLiteral("%1 late")) << QStringLiteral("Estimated (~)")
-		<< QStringLiteral("00:00:00") << true << QStringLiteral("Info: %1 late");
+	QTest::newRow("percent in reason") << point(TimeQuality::Estimated, 0, QString(), QStringLiteral("%1 late"))
+					   << QStringLiteral("Estimated (~)") << QStringLiteral("00:00:00") << true
+					   << QStringLiteral("Info: %1 late");
 }
 
 void PointEditorTest::loadsPoint()
@@ -137,15 +140,15 @@ void PointEditorTest::qualityLocksTime()
 	PointEditor editor(QStringLiteral("End"), nullptr);
 	EditorParts parts;
 	QVERIFY(findEditorParts(&editor, parts));
-	editor.setPoint(point(Unknown, 0));
+	editor.setPoint(point(TimeQuality::Unknown, 0));
 	QVERIFY(!parts.time->isEnabled());
 
-	QVERIFY(chooseData(parts.quality, Estimated));
+	QVERIFY(chooseData(parts.quality, TimeQuality::Estimated));
 	QVERIFY(parts.time->isEnabled());
 	for (QPushButton *step : parts.steps)
 		QVERIFY(step->isEnabled());
 
-	QVERIFY(chooseData(parts.quality, Unknown));
+	QVERIFY(chooseData(parts.quality, TimeQuality::Unknown));
 	QVERIFY(!parts.time->isEnabled());
 	for (QPushButton *step : parts.steps)
 		QVERIFY(!step->isEnabled());
@@ -191,13 +194,13 @@ void PointEditorTest::steps()
 	PointEditor editor(QStringLiteral("Start"), nullptr);
 	EditorParts parts;
 	QVERIFY(findEditorParts(&editor, parts));
-	editor.setPoint(point(Estimated, loadedMs, QString(), QStringLiteral("START pressed late")));
+	editor.setPoint(point(TimeQuality::Estimated, loadedMs, QString(), QStringLiteral("START pressed late")));
 	parts.time->setText(field);
 
 	parts.steps.at(step)->click();
 
 	QCOMPARE(parts.time->text(), result);
-	QCOMPARE(parts.quality->currentData().toInt(), int(Estimated));
+	QCOMPARE(parts.quality->currentData().toInt(), int(TimeQuality::Estimated));
 }
 
 void PointEditorTest::readBack_data()
@@ -212,43 +215,52 @@ void PointEditorTest::readBack_data()
 	const QString longNote = QStringLiteral("a very long note ").repeated(400);
 
 	QTest::newRow("estimated, new time, reason kept")
-		<< point(Estimated, 600000, QString(), reason) << int(Estimated) << QStringLiteral("00:09:30")
-		<< QStringLiteral("kick-off") << point(Estimated, 570000, QStringLiteral("kick-off"), reason);
-	QTest::newRow("made exact, reason cleared") << point(Estimated, 600000, QString(), reason) << int(Exact)
-						    << QStringLiteral("00:09:30") << QString() << point(Exact, 570000);
+		<< point(TimeQuality::Estimated, 600000, QString(), reason) << int(TimeQuality::Estimated)
+		<< QStringLiteral("00:09:30") << QStringLiteral("kick-off")
+		<< point(TimeQuality::Estimated, 570000, QStringLiteral("kick-off"), reason);
+	QTest::newRow("made exact, reason cleared")
+		<< point(TimeQuality::Estimated, 600000, QString(), reason) << int(TimeQuality::Exact)
+		<< QStringLiteral("00:09:30") << QString() << point(TimeQuality::Exact, 570000);
 	QTest::newRow("unknown ignores the field")
-		<< point(Unknown, 5000, QString(), QStringLiteral("End was not pressed")) << int(Unknown)
-		<< QStringLiteral("letters") << QString()
-		<< point(Unknown, 5000, QString(), QStringLiteral("End was not pressed"));
+		<< point(TimeQuality::Unknown, 5000, QString(), QStringLiteral("End was not pressed"))
+		<< int(TimeQuality::Unknown) << QStringLiteral("letters") << QString()
+		<< point(TimeQuality::Unknown, 5000, QString(), QStringLiteral("End was not pressed"));
 	QTest::newRow("made unknown keeps the loaded time")
-		<< point(Exact, 600000) << int(Unknown) << QStringLiteral("00:20:00") << QString()
-		<< point(Unknown, 600000);
+		<< point(TimeQuality::Exact, 600000) << int(TimeQuality::Unknown) << QStringLiteral("00:20:00")
+		<< QString() << point(TimeQuality::Unknown, 600000);
 	QTest::newRow("unknown made estimated")
-		<< point(Unknown, 0, QString(), reason) << int(Estimated) << QStringLiteral("00:01:00") << QString()
-		<< point(Estimated, 60000, QString(), reason);
-	QTest::newRow("one-digit fields")
-		<< point(Exact, 0) << int(Exact) << QStringLiteral("1:2:3") << QString() << point(Exact, 3723000);
+		<< point(TimeQuality::Unknown, 0, QString(), reason) << int(TimeQuality::Estimated)
+		<< QStringLiteral("00:01:00") << QString() << point(TimeQuality::Estimated, 60000, QString(), reason);
+	QTest::newRow("one-digit fields") << point(TimeQuality::Exact, 0) << int(TimeQuality::Exact)
+					  << QStringLiteral("1:2:3") << QString() << point(TimeQuality::Exact, 3723000);
 	QTest::newRow("blanks around the time")
-		<< point(Exact, 0) << int(Exact) << QStringLiteral("\t00:01:00 ") << QString() << point(Exact, 60000);
-	QTest::newRow("999 hours") << point(Exact, 0) << int(Exact) << QStringLiteral("999:59:59") << QString()
-				   << point(Exact, 3599999000LL);
-	QTest::newRow("blank note") << point(Exact, 0, QStringLiteral("old")) << int(Exact)
-				    << QStringLiteral("00:00:00") << QStringLiteral("   ") << point(Exact, 0);
+		<< point(TimeQuality::Exact, 0) << int(TimeQuality::Exact) << QStringLiteral("\t00:01:00 ") << QString()
+		<< point(TimeQuality::Exact, 60000);
+	QTest::newRow("999 hours") << point(TimeQuality::Exact, 0) << int(TimeQuality::Exact)
+				   << QStringLiteral("999:59:59") << QString()
+				   << point(TimeQuality::Exact, 3599999000LL);
+	QTest::newRow("blank note") << point(TimeQuality::Exact, 0, QStringLiteral("old")) << int(TimeQuality::Exact)
+				    << QStringLiteral("00:00:00") << QStringLiteral("   ")
+				    << point(TimeQuality::Exact, 0);
 	QTest::newRow("note trimmed, inner blanks kept")
-		<< point(Exact, 0) << int(Exact) << QStringLiteral("00:00:00") << QStringLiteral("  big   save ")
-		<< point(Exact, 0, QStringLiteral("big   save"));
-	QTest::newRow("percent signs") << point(Exact, 0) << int(Exact) << QStringLiteral("00:00:00")
-				       << QStringLiteral("%1 of %2") << point(Exact, 0, QStringLiteral("%1 of %2"));
-	QTest::newRow("emoji") << point(Exact, 0) << int(Exact) << QStringLiteral("00:00:00")
-			       << QStringLiteral("🎯 clutch") << point(Exact, 0, QStringLiteral("🎯 clutch"));
-	QTest::newRow("long note") << point(Exact, 0) << int(Exact) << QStringLiteral("00:00:00") << longNote
-				   << point(Exact, 0, longNote.trimmed());
+		<< point(TimeQuality::Exact, 0) << int(TimeQuality::Exact) << QStringLiteral("00:00:00")
+		<< QStringLiteral("  big   save ") << point(TimeQuality::Exact, 0, QStringLiteral("big   save"));
+	QTest::newRow("percent signs") << point(TimeQuality::Exact, 0) << int(TimeQuality::Exact)
+				       << QStringLiteral("00:00:00") << QStringLiteral("%1 of %2")
+				       << point(TimeQuality::Exact, 0, QStringLiteral("%1 of %2"));
+	QTest::newRow("emoji") << point(TimeQuality::Exact, 0) << int(TimeQuality::Exact) << QStringLiteral("00:00:00")
+			       << QStringLiteral("🎯 clutch")
+			       << point(TimeQuality::Exact, 0, QStringLiteral("🎯 clutch"));
+	QTest::newRow("long note") << point(TimeQuality::Exact, 0) << int(TimeQuality::Exact)
+				   << QStringLiteral("00:00:00") << longNote
+				   << point(TimeQuality::Exact, 0, longNote.trimmed());
 	// The field shows whole seconds; an untouched time keeps its milliseconds.
 	QTest::newRow("untouched time keeps milliseconds")
-		<< point(Exact, 61700) << int(Exact) << QStringLiteral("00:01:01") << QStringLiteral("n")
-		<< point(Exact, 61700, QStringLiteral("n"));
+		<< point(TimeQuality::Exact, 61700) << int(TimeQuality::Exact) << QStringLiteral("00:01:01")
+		<< QStringLiteral("n") << point(TimeQuality::Exact, 61700, QStringLiteral("n"));
 	QTest::newRow("changed time is whole seconds")
-		<< point(Exact, 61700) << int(Exact) << QStringLiteral("00:01:02") << QString() << point(Exact, 62000);
+		<< point(TimeQuality::Exact, 61700) << int(TimeQuality::Exact) << QStringLiteral("00:01:02")
+		<< QString() << point(TimeQuality::Exact, 62000);
 }
 
 void PointEditorTest::readBack()
@@ -269,7 +281,7 @@ void PointEditorTest::readBack()
 	parts.time->setText(field);
 	parts.note->setText(note);
 
-	TimePoint out = point(Estimated, 42, QStringLiteral("stale"), QStringLiteral("stale"));
+	TimePoint out = point(TimeQuality::Estimated, 42, QStringLiteral("stale"), QStringLiteral("stale"));
 	QString error;
 	QVERIFY(editor.readPoint(out, error));
 	QCOMPARE(out, expected);
@@ -285,34 +297,39 @@ void PointEditorTest::invalidTime_data()
 	QTest::addColumn<QString>("field");
 	QTest::addColumn<QString>("message");
 
-	QTest::newRow("letters") << QStringLiteral("Start") << int(Exact) << QStringLiteral("ab:cd:ef")
+	QTest::newRow("letters") << QStringLiteral("Start") << int(TimeQuality::Exact) << QStringLiteral("ab:cd:ef")
 				 << QStringLiteral("Start: \"ab:cd:ef\" is not a valid time. "
 						   "Use HH:MM:SS, for example 01:23:45.");
-	QTest::newRow("minutes above 59") << QStringLiteral("Start") << int(Estimated) << QStringLiteral("1:75:00")
-					  << QStringLiteral("Start: \"1:75:00\" is not a valid time. "
-							    "Use HH:MM:SS, for example 01:23:45.");
-	QTest::newRow("seconds above 59") << QStringLiteral("End") << int(Exact) << QStringLiteral("00:00:60")
-					  << QStringLiteral("End: \"00:00:60\" is not a valid time. "
-							    "Use HH:MM:SS, for example 01:23:45.");
-	QTest::newRow("four-digit hours") << QStringLiteral("Moment") << int(Exact) << QStringLiteral("1000:00:00")
-					  << QStringLiteral("Moment: \"1000:00:00\" is not a valid time. "
-							    "Use HH:MM:SS, for example 01:23:45.");
-	QTest::newRow("space inside") << QStringLiteral("End") << int(Estimated) << QStringLiteral("00: 10:00")
+	QTest::newRow("minutes above 59")
+		<< QStringLiteral("Start") << int(TimeQuality::Estimated) << QStringLiteral("1:75:00")
+		<< QStringLiteral("Start: \"1:75:00\" is not a valid time. "
+				  "Use HH:MM:SS, for example 01:23:45.");
+	QTest::newRow("seconds above 59")
+		<< QStringLiteral("End") << int(TimeQuality::Exact) << QStringLiteral("00:00:60")
+		<< QStringLiteral("End: \"00:00:60\" is not a valid time. "
+				  "Use HH:MM:SS, for example 01:23:45.");
+	QTest::newRow("four-digit hours")
+		<< QStringLiteral("Moment") << int(TimeQuality::Exact) << QStringLiteral("1000:00:00")
+		<< QStringLiteral("Moment: \"1000:00:00\" is not a valid time. "
+				  "Use HH:MM:SS, for example 01:23:45.");
+	QTest::newRow("space inside") << QStringLiteral("End") << int(TimeQuality::Estimated)
+				      << QStringLiteral("00: 10:00")
 				      << QStringLiteral("End: \"00: 10:00\" is not a valid time. "
 							"Use HH:MM:SS, for example 01:23:45.");
-	QTest::newRow("empty") << QStringLiteral("Start") << int(Exact) << QString()
+	QTest::newRow("empty") << QStringLiteral("Start") << int(TimeQuality::Exact) << QString()
 			       << QStringLiteral(
 					  "Start: \"\" is not a valid time. Use HH:MM:SS, for example 01:23:45.");
-	QTest::newRow("two parts") << QStringLiteral("Start") << int(Exact) << QStringLiteral("1:02")
+	QTest::newRow("two parts") << QStringLiteral("Start") << int(TimeQuality::Exact) << QStringLiteral("1:02")
 				   << QStringLiteral("Start: \"1:02\" is not a valid time. "
 						     "Use HH:MM:SS, for example 01:23:45.");
-	QTest::newRow("negative") << QStringLiteral("Start") << int(Exact) << QStringLiteral("-1:00:00")
+	QTest::newRow("negative") << QStringLiteral("Start") << int(TimeQuality::Exact) << QStringLiteral("-1:00:00")
 				  << QStringLiteral("Start: \"-1:00:00\" is not a valid time. "
 						    "Use HH:MM:SS, for example 01:23:45.");
-	QTest::newRow("fractional seconds") << QStringLiteral("End") << int(Exact) << QStringLiteral("00:00:05.5")
-					    << QStringLiteral("End: \"00:00:05.5\" is not a valid time. "
-							      "Use HH:MM:SS, for example 01:23:45.");
-	QTest::newRow("percent signs") << QStringLiteral("Moment") << int(Exact) << QStringLiteral("%1:%2")
+	QTest::newRow("fractional seconds")
+		<< QStringLiteral("End") << int(TimeQuality::Exact) << QStringLiteral("00:00:05.5")
+		<< QStringLiteral("End: \"00:00:05.5\" is not a valid time. "
+				  "Use HH:MM:SS, for example 01:23:45.");
+	QTest::newRow("percent signs") << QStringLiteral("Moment") << int(TimeQuality::Exact) << QStringLiteral("%1:%2")
 				       << QStringLiteral("Moment: \"%1:%2\" is not a valid time. "
 							 "Use HH:MM:SS, for example 01:23:45.");
 }
@@ -327,14 +344,14 @@ void PointEditorTest::invalidTime()
 	PointEditor editor(QStringLiteral("Start"), nullptr);
 	EditorParts parts;
 	QVERIFY(findEditorParts(&editor, parts));
-	editor.setPoint(point(Estimated, 600000, QStringLiteral("old"), QStringLiteral("why")));
+	editor.setPoint(point(TimeQuality::Estimated, 600000, QStringLiteral("old"), QStringLiteral("why")));
 	// The message takes the title current at reading time, as after a retitle to "Moment".
 	editor.setTitle(title);
 	QVERIFY(chooseData(parts.quality, quality));
 	parts.time->setText(field);
 	parts.note->setText(QStringLiteral("typed note"));
 
-	const TimePoint untouched = point(Exact, 42, QStringLiteral("keep"), QStringLiteral("keep"));
+	const TimePoint untouched = point(TimeQuality::Exact, 42, QStringLiteral("keep"), QStringLiteral("keep"));
 	TimePoint out = untouched;
 	QString error;
 	QVERIFY(!editor.readPoint(out, error));
@@ -388,7 +405,7 @@ void PointEditorTest::stillOpen()
 	PointEditor editor(QStringLiteral("End"), nullptr);
 	EditorParts parts;
 	QVERIFY(findEditorParts(&editor, parts));
-	editor.setPoint(point(Estimated, 300000, QStringLiteral("old"), QStringLiteral("why")));
+	editor.setPoint(point(TimeQuality::Estimated, 300000, QStringLiteral("old"), QStringLiteral("why")));
 	editor.setStillOpen(hint);
 
 	QVERIFY(!parts.quality->isEnabled());
@@ -404,16 +421,16 @@ void PointEditorTest::stillOpen()
 	QCOMPARE(parts.info->text(), QStringLiteral("Info: why"));
 
 	// A quality change from code must not unlock the time.
-	QVERIFY(chooseData(parts.quality, Exact));
+	QVERIFY(chooseData(parts.quality, TimeQuality::Exact));
 	QVERIFY(!parts.quality->isEnabled());
 	QVERIFY(!parts.time->isEnabled());
 
 	parts.time->setText(QStringLiteral("not a time"));
 	parts.note->setText(QStringLiteral("  still going "));
-	TimePoint out = point(Unknown, 7000, QStringLiteral("before"), QStringLiteral("kept"));
+	TimePoint out = point(TimeQuality::Unknown, 7000, QStringLiteral("before"), QStringLiteral("kept"));
 	QString error;
 	QVERIFY(editor.readPoint(out, error));
-	QCOMPARE(out, point(Unknown, 7000, QStringLiteral("still going"), QStringLiteral("kept")));
+	QCOMPARE(out, point(TimeQuality::Unknown, 7000, QStringLiteral("still going"), QStringLiteral("kept")));
 	QVERIFY(error.isEmpty());
 }
 

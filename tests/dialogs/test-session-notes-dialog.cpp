@@ -1,12 +1,14 @@
-#include "session-notes-dialog.hpp"
+#include "dialogs/session-notes-dialog.hpp"
 
-#include "dialog-parts.hpp"
-#include "modal-answer.hpp"
+#include "tests/dialogs/dialog-parts.hpp"
+#include "tests/support/modal-answer.hpp"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+
+using namespace tallyhook;
 
 namespace {
 

@@ -2,14 +2,16 @@
 
 // The panel on the fake host; its session is the one tested.
 
-#include "host-fixture.hpp"
-#include "marker-dock.hpp"
-#include "marker-list-model.hpp"
+#include "tests/support/host-fixture.hpp"
+#include "dock/marker-dock.hpp"
+#include "dock/marker-list-model.hpp"
 
 #include <QLabel>
 #include <QTreeView>
 
 #include <memory>
+
+namespace tallyhook {
 
 class DockFixture : public HostFixture {
 public:
@@ -50,3 +52,5 @@ public:
 
 	std::unique_ptr<MarkerDock> dock;
 };
+
+} // namespace tallyhook

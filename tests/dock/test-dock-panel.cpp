@@ -1,5 +1,5 @@
-#include "dock-fixture.hpp"
-#include "marker-builders.hpp"
+#include "tests/dock/dock-fixture.hpp"
+#include "tests/support/marker-builders.hpp"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,7 +10,9 @@
 #include <QTextDocument>
 #include <QVariantAnimation>
 
-#include "attention-colour.hpp"
+#include "dock/attention-colour.hpp"
+
+using namespace tallyhook;
 
 Q_DECLARE_METATYPE(Marker)
 
@@ -92,23 +94,24 @@ private slots:
 		QTest::addColumn<QString>("detail");
 		QTest::addColumn<QString>("notesButton");
 
-		QTest::newRow("recording") << int(Recording) << true << false << false
+		QTest::newRow("recording") << int(SessionKind::Recording) << true << false << false
 					   << QString::fromUtf8("\u25CF REC  01:02:03") << "No clip open"
 					   << "Recording notes";
-		QTest::newRow("paused") << int(Recording) << true << true << false
+		QTest::newRow("paused") << int(SessionKind::Recording) << true << true << false
 					<< QString::fromUtf8("\u23F8 PAUSED  01:02:03") << "No clip open"
 					<< "Recording notes";
-		QTest::newRow("stream") << int(Stream) << true << false << false
+		QTest::newRow("stream") << int(SessionKind::Stream) << true << false << false
 					<< QString::fromUtf8("\u25CF LIVE  00:00:00  (stream only, not recording)")
 					<< "No clip open"
 					<< "Stream notes";
 		QTest::newRow("ended with markers")
-			<< int(Recording) << false << false << true << "Not recording or streaming"
+			<< int(SessionKind::Recording) << false << false << true << "Not recording or streaming"
 			<< "Last session has ended. You can still fix notes in the list below."
 			<< "Recording notes";
-		QTest::newRow("ended empty") << int(Stream) << false << false << false << "Not recording or streaming"
-					     << "Start a recording or stream to add markers."
-					     << "Stream notes";
+		QTest::newRow("ended empty")
+			<< int(SessionKind::Stream) << false << false << false << "Not recording or streaming"
+			<< "Start a recording or stream to add markers."
+			<< "Stream notes";
 	}
 	void statusLines()
 	{
@@ -128,9 +131,9 @@ private slots:
 			session.active = active;
 			session.notesPath = f.path("notes.txt");
 			if (withMarkers)
-				session.markers << marker(1, Mark, point(Exact, 1000, "x"));
+				session.markers << marker(1, MarkerType::Mark, point(TimeQuality::Exact, 1000, "x"));
 		});
-		if (kind == Recording) {
+		if (SessionKind(kind) == SessionKind::Recording) {
 			s.attachRecordingOutput(f.output);
 			f.setSeconds(3723.4);
 		}
@@ -162,10 +165,11 @@ private slots:
 		MarkerSession &s = f.session();
 		f.startRecording();
 		s.changeSession([](Session &session) {
-			session.markers << marker(1, Clip, point(Exact, 0), point(Exact, 1000));
+			session.markers << marker(1, MarkerType::Clip, point(TimeQuality::Exact, 0),
+						  point(TimeQuality::Exact, 1000));
 			session.nextId = 3;
 		});
-		s.startClip(600000, Estimated, QString(), QString());
+		s.startClip(600000, TimeQuality::Estimated, QString(), QString());
 
 		QCOMPARE(f.find<QPushButton>("start")->text(), QString("STARTED"));
 		QVERIFY(!f.find<QPushButton>("start")->isEnabled());
@@ -192,7 +196,7 @@ private slots:
 		d.refreshStatus();
 		QVERIFY(f.find<QVariantAnimation>("endPulse")->currentTime() >= before);
 
-		s.closeClip(s.session().openClip()->id, 700000, Exact, QString(), QString());
+		s.closeClip(s.session().openClip()->id, 700000, TimeQuality::Exact, QString(), QString());
 		QCOMPARE(f.find<QVariantAnimation>("endPulse")->state(), QAbstractAnimation::Stopped);
 		QCOMPARE(f.find<QPushButton>("end")->styleSheet(), QString());
 		QCOMPARE(f.find<QPushButton>("start")->text(), QString("START"));
@@ -223,37 +227,41 @@ private slots:
 		// Columns 0..3 in the attention colour.
 		QTest::addColumn<QList<bool>>("coloured");
 
-		QTest::newRow("open clip") << marker(1, Clip, point(Exact, 60000, "go"), TimePoint(), true)
-					   << QStringList{"Clip 1", "00:01:00", "(open)", "go"}
-					   << "go\nDouble-click to edit." << QList<bool>{false, false, false, false};
-		TimePoint goal = point(Exact, 1200000, "goal");
+		QTest::newRow("open clip")
+			<< marker(1, MarkerType::Clip, point(TimeQuality::Exact, 60000, "go"), TimePoint(), true)
+			<< QStringList{"Clip 1", "00:01:00", "(open)", "go"} << "go\nDouble-click to edit."
+			<< QList<bool>{false, false, false, false};
+		TimePoint goal = point(TimeQuality::Exact, 1200000, "goal");
 		QTest::newRow("unknown start, end note")
-			<< marker(1, Clip, TimePoint(), goal)
+			<< marker(1, MarkerType::Clip, TimePoint(), goal)
 			<< QStringList{QString::fromUtf8("\u26A0 Clip 1"), "??:??:??", "00:20:00", "goal"}
 			<< "goal\nNeeds attention: no start\nDouble-click to edit."
 			<< QList<bool>{true, true, false, false};
 		QTest::newRow("estimated mark without note")
-			<< marker(1, Mark, point(Estimated, 60000))
+			<< marker(1, MarkerType::Mark, point(TimeQuality::Estimated, 60000))
 			<< QStringList{QString::fromUtf8("\u26A0 Mark 1"), "~00:01:00", "", "(no note)"}
 			<< "(no note)\nNeeds attention: estimated, no note\nDouble-click to edit."
 			<< QList<bool>{true, true, false, true};
 		QTest::newRow("both notes")
-			<< marker(1, Clip, point(Exact, 0, "kick"), point(Exact, 1000, "save"))
+			<< marker(1, MarkerType::Clip, point(TimeQuality::Exact, 0, "kick"),
+				  point(TimeQuality::Exact, 1000, "save"))
 			<< QStringList{"Clip 1", "00:00:00", "00:00:01", QString::fromUtf8("kick \u2192 save")}
 			<< QString::fromUtf8("kick \u2192 save\nDouble-click to edit.")
 			<< QList<bool>{false, false, false, false};
-		Marker estimatedEnd = marker(1, Clip, point(Exact, 0, "a"), point(Estimated, 5000));
+		Marker estimatedEnd = marker(1, MarkerType::Clip, point(TimeQuality::Exact, 0, "a"),
+					     point(TimeQuality::Estimated, 5000));
 		QTest::newRow("estimated end")
 			<< estimatedEnd << QStringList{QString::fromUtf8("\u26A0 Clip 1"), "00:00:00", "~00:00:05", "a"}
 			<< "a\nNeeds attention: estimated\nDouble-click to edit."
 			<< QList<bool>{true, false, true, false};
-		QTest::newRow("no end") << marker(1, Clip, point(Exact, 0, "a"))
+		QTest::newRow("no end") << marker(1, MarkerType::Clip, point(TimeQuality::Exact, 0, "a"))
 					<< QStringList{QString::fromUtf8("\u26A0 Clip 1"), "00:00:00", "??:??:??", "a"}
 					<< "a\nNeeds attention: no end\nDouble-click to edit."
 					<< QList<bool>{true, false, true, false};
 		QTest::newRow("reasons")
-			<< marker(1, Clip, point(Estimated, 0, "x", "already in progress when START was pressed"),
-				  point(Unknown, 0, QString(), "End was not pressed"))
+			<< marker(1, MarkerType::Clip,
+				  point(TimeQuality::Estimated, 0, "x", "already in progress when START was pressed"),
+				  point(TimeQuality::Unknown, 0, QString(), "End was not pressed"))
 			<< QStringList{QString::fromUtf8("\u26A0 Clip 1"), "~00:00:00", "??:??:??", "x"}
 			<< "x\nStart: already in progress when START was pressed\nEnd: End was not pressed\n"
 			   "Needs attention: no end, estimated\nDouble-click to edit."
@@ -261,8 +269,9 @@ private slots:
 		// Whatever the note holds is shown as typed, markup included.
 		const QString typed = QStringLiteral("<b>not bold</b> &amp;  two  blanks");
 		QTest::newRow("markup in the note")
-			<< marker(1, Mark, point(Exact, 0, typed)) << QStringList{"Mark 1", "00:00:00", "", typed}
-			<< typed + "\nDouble-click to edit." << QList<bool>{false, false, false, false};
+			<< marker(1, MarkerType::Mark, point(TimeQuality::Exact, 0, typed))
+			<< QStringList{"Mark 1", "00:00:00", "", typed} << typed + "\nDouble-click to edit."
+			<< QList<bool>{false, false, false, false};
 	}
 	void listRows()
 	{

@@ -3,8 +3,8 @@
 // cannot write (a read-only bind mount in a private mount namespace; the
 // case is skipped without root).
 
-#include "dock-fixture.hpp"
-#include "mount-namespace.hpp"
+#include "tests/dock/dock-fixture.hpp"
+#include "tests/support/mount-namespace.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +16,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -67,12 +69,12 @@ private slots:
 		MarkerSession &s = f.session();
 		f.startRecording("game.mkv");
 		f.setSeconds(10);
-		s.startClip(10000, Exact, "a, \"quoted\" note", QString());
+		s.startClip(10000, TimeQuality::Exact, "a, \"quoted\" note", QString());
 		f.setSeconds(20.5);
-		s.closeClip(s.session().openClip()->id, 20500, Exact, QString(), QString());
+		s.closeClip(s.session().openClip()->id, 20500, TimeQuality::Exact, QString(), QString());
 		s.addMark(15250, "inside");
 		s.addMark(0, QString());
-		s.changeSession([](Session &session) { session.markers.last().start.quality = Unknown; });
+		s.changeSession([](Session &session) { session.markers.last().start.quality = TimeQuality::Unknown; });
 
 		exportAction(d, "CSV table")->trigger();
 		const QString csv = f.path("game time notes table.csv");

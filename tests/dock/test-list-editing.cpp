@@ -1,14 +1,16 @@
-#include "dock-fixture.hpp"
-#include "edit-dialog.hpp"
-#include "modal-answer.hpp"
-#include "point-editor.hpp"
-#include "session-notes-dialog.hpp"
+#include "tests/dock/dock-fixture.hpp"
+#include "dialogs/edit-dialog.hpp"
+#include "tests/support/modal-answer.hpp"
+#include "dialogs/point-editor.hpp"
+#include "dialogs/session-notes-dialog.hpp"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVariantAnimation>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -37,8 +39,8 @@ private slots:
 		DockFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(1000, Exact, "a", QString());
-		s.closeClip(s.session().openClip()->id, 5000, Exact, QString(), QString());
+		s.startClip(1000, TimeQuality::Exact, "a", QString());
+		s.closeClip(s.session().openClip()->id, 5000, TimeQuality::Exact, QString(), QString());
 		s.addMark(9000, "m");
 		f.selectMarker(1);
 		ModalAnswer answers;
@@ -62,19 +64,19 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(1000, Exact, "a", QString());
+		s.startClip(1000, TimeQuality::Exact, "a", QString());
 		QCOMPARE(f.find<QVariantAnimation>("endPulse")->state(), QAbstractAnimation::Running);
 		f.selectMarker(1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::with<EditDialog>([](EditDialog *dialog) {
 				     QComboBox *type = dialog->findChildren<QComboBox *>().first();
-				     type->setCurrentIndex(type->findData(int(Mark)));
+				     type->setCurrentIndex(type->findData(int(MarkerType::Mark)));
 				     ModalAnswer::click(QDialogButtonBox::Save)(dialog);
 			     }));
 		d.editSelected();
 		QVERIFY(answers.allAnswered());
 		const Marker &m = *s.session().findMarker(1);
-		QCOMPARE(m.type, Mark);
+		QCOMPARE(m.type, MarkerType::Mark);
 		QVERIFY(!m.open);
 		QCOMPARE(m.end, TimePoint());
 		QCOMPARE(f.find<QVariantAnimation>("endPulse")->state(), QAbstractAnimation::Stopped);
@@ -88,7 +90,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(1000, Exact, "a", QString());
+		s.startClip(1000, TimeQuality::Exact, "a", QString());
 		f.setSeconds(8);
 		f.selectMarker(1);
 		ModalAnswer answers;
@@ -102,7 +104,7 @@ private slots:
 		const Marker &m = *s.session().findMarker(1);
 		QVERIFY(!m.open);
 		QCOMPARE(m.start.note, QString("edited"));
-		QCOMPARE(m.end.quality, Exact); // the hotkey's end is not lost
+		QCOMPARE(m.end.quality, TimeQuality::Exact); // the hotkey's end is not lost
 		QCOMPARE(m.end.ms, qint64(8000));
 	}
 

@@ -1,15 +1,17 @@
 // The list's rows after any change are those of the list shown anew, and the
 // view hears of the rows that changed, not of the whole list.
 
-#include "marker-builders.hpp"
-#include "marker-list-model.hpp"
-#include "random-session.hpp"
+#include "tests/support/marker-builders.hpp"
+#include "dock/marker-list-model.hpp"
+#include "tests/support/random-session.hpp"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QtTest>
 
 #include <algorithm>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -68,10 +70,12 @@ QStringList heardFrom(MarkerListModel &model, const std::function<void()> &chang
 Session fiveMarkers()
 {
 	Session session;
-	session.markers << marker(1, Mark, point(Exact, 10000, "a"))
-			<< marker(2, Clip, point(Exact, 20000, "b"), point(Exact, 30000))
-			<< marker(3, Mark, point(Exact, 40000, "c")) << marker(4, Mark, point(Exact, 50000, "d"))
-			<< marker(5, Clip, point(Exact, 60000, "e"), TimePoint(), true);
+	session.markers << marker(1, MarkerType::Mark, point(TimeQuality::Exact, 10000, "a"))
+			<< marker(2, MarkerType::Clip, point(TimeQuality::Exact, 20000, "b"),
+				  point(TimeQuality::Exact, 30000))
+			<< marker(3, MarkerType::Mark, point(TimeQuality::Exact, 40000, "c"))
+			<< marker(4, MarkerType::Mark, point(TimeQuality::Exact, 50000, "d"))
+			<< marker(5, MarkerType::Clip, point(TimeQuality::Exact, 60000, "e"), TimePoint(), true);
 	session.nextId = 6;
 	return session;
 }
@@ -91,9 +95,9 @@ private slots:
 		QTest::addColumn<Change>("change");
 		QTest::addColumn<QStringList>("heard");
 
-		QTest::newRow("latest mark added")
-			<< Change([](Session &s) { s.markers << marker(6, Mark, point(Exact, 70000, "f")); })
-			<< QStringList{"inserted 0-0"};
+		QTest::newRow("latest mark added") << Change([](Session &s) {
+			s.markers << marker(6, MarkerType::Mark, point(TimeQuality::Exact, 70000, "f"));
+		}) << QStringList{"inserted 0-0"};
 		QTest::newRow("note edited")
 			<< Change([](Session &s) { s.findMarker(3)->start.note = "c2"; }) << QStringList{"changed 2-2"};
 		// Mark 3 becomes Mark 2 above the gap.
@@ -103,20 +107,20 @@ private slots:
 		QTest::newRow("time moved") << Change([](Session &s) { s.findMarker(2)->start.ms = 45000; })
 					    << QStringList{"removed 2-3", "inserted 2-3"};
 		// Every mark after it is numbered anew: Mark 3, Mark 2 and Mark 1 above.
-		QTest::newRow("earliest mark added")
-			<< Change([](Session &s) { s.markers << marker(6, Mark, point(Exact, 5000, "z")); })
-			<< QStringList{"inserted 5-5", "changed 1-4"};
+		QTest::newRow("earliest mark added") << Change([](Session &s) {
+			s.markers << marker(6, MarkerType::Mark, point(TimeQuality::Exact, 5000, "z"));
+		}) << QStringList{"inserted 5-5", "changed 1-4"};
 		QTest::newRow("clip closed") << Change([](Session &s) {
 			Marker *clip = s.findMarker(5);
 			clip->open = false;
-			clip->end = point(Exact, 65000);
+			clip->end = point(TimeQuality::Exact, 65000);
 		}) << QStringList{"changed 0-0"};
 		// START again: the open clip is closed below the new one.
 		QTest::newRow("start while a clip is open") << Change([](Session &s) {
 			Marker *clip = s.findMarker(5);
 			clip->open = false;
-			clip->end = point(Unknown, 0, QString(), "START was pressed again before END");
-			s.markers << marker(6, Clip, point(Exact, 70000), TimePoint(), true);
+			clip->end = point(TimeQuality::Unknown, 0, QString(), "START was pressed again before END");
+			s.markers << marker(6, MarkerType::Clip, point(TimeQuality::Exact, 70000), TimePoint(), true);
 		}) << QStringList{"inserted 0-0", "changed 1-1"};
 		QTest::newRow("nothing changed") << Change([](Session &) {}) << QStringList{};
 		QTest::newRow("all gone")
@@ -171,8 +175,8 @@ private slots:
 	{
 		MarkerListModel model;
 		Session session;
-		session.markers << marker(1, Mark, point(Estimated, 1000, "late"))
-				<< marker(2, Mark, point(Exact, 2000, "fine"));
+		session.markers << marker(1, MarkerType::Mark, point(TimeQuality::Estimated, 1000, "late"))
+				<< marker(2, MarkerType::Mark, point(TimeQuality::Exact, 2000, "fine"));
 		model.setAttentionBrush(QBrush(Qt::red));
 		model.show(listOf(session));
 		QCOMPARE(model.index(1, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));

@@ -1,13 +1,15 @@
-#include "dock-fixture.hpp"
-#include "modal-answer.hpp"
-#include "note-dialog.hpp"
-#include "time-text.hpp"
+#include "tests/dock/dock-fixture.hpp"
+#include "tests/support/modal-answer.hpp"
+#include "dialogs/note-dialog.hpp"
+#include "model/time-text.hpp"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -125,7 +127,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(qint64(oldStart * 1000), Exact, "old", QString());
+		s.startClip(qint64(oldStart * 1000), TimeQuality::Exact, "old", QString());
 		f.setSeconds(600);
 
 		ModalAnswer answers;
@@ -155,7 +157,7 @@ private slots:
 		MarkerSession &s = f.session();
 		f.startRecording();
 		s.addMark(1000, "m");
-		s.startClip(5000, Exact, "a", QString());
+		s.startClip(5000, TimeQuality::Exact, "a", QString());
 		s.addMark(2000, "m");
 
 		{
@@ -183,7 +185,7 @@ private slots:
 		}
 		QCOMPARE(s.session().markers.size(), 3);
 		QVERIFY(!s.session().openClip());
-		QCOMPARE(s.session().findMarker(2)->end.quality, Exact);
+		QCOMPARE(s.session().findMarker(2)->end.quality, TimeQuality::Exact);
 	}
 
 	// The END hotkey closes the clip while the "End of" popup is open.
@@ -193,7 +195,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(0, Exact, "a", QString());
+		s.startClip(0, TimeQuality::Exact, "a", QString());
 		f.setSeconds(30);
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click("It already ended"))
@@ -202,7 +204,7 @@ private slots:
 		d.startPressed();
 		QVERIFY(answers.allAnswered());
 		const Marker &old = *s.session().findMarker(1);
-		QCOMPARE(old.end.quality, Exact);
+		QCOMPARE(old.end.quality, TimeQuality::Exact);
 		QCOMPARE(old.end.ms, qint64(30000));
 		QCOMPARE(old.end.note, QString("typed"));
 		QCOMPARE(s.session().markers.size(), 2);
@@ -232,7 +234,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(60000, Exact, "a", QString());
+		s.startClip(60000, TimeQuality::Exact, "a", QString());
 		f.setSeconds(300);
 		ModalAnswer answers;
 		QString question;
@@ -268,7 +270,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(1000, Exact, "a", QString());
+		s.startClip(1000, TimeQuality::Exact, "a", QString());
 		f.setSeconds(20);
 		ModalAnswer answers;
 		answers.then("NoteDialog", notePopup("typed", QString(), -1, -1, [&] {
@@ -366,7 +368,7 @@ private slots:
 		MarkerSession &s = f.session();
 		s.setTimeOnSave(true);
 		f.startRecording();
-		s.startClip(0, Exact, "a", QString());
+		s.startClip(0, TimeQuality::Exact, "a", QString());
 		f.setSeconds(100);
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click("It already ended"))
@@ -441,7 +443,7 @@ private slots:
 		s.setTimeOnSave(timeOnSave);
 		f.startRecording("a.mkv");
 		if (flow == "end" && change == "split")
-			s.startClip(10000, Exact, QString(), QString());
+			s.startClip(10000, TimeQuality::Exact, QString(), QString());
 		f.setSeconds(60);
 
 		auto changeTheSession = [&] {

@@ -2,11 +2,11 @@
 // readable attention colours, columns that fit every row, tooltips, the
 // message line and the location line, and the list's keys and tab order.
 
-#include "attention-colour.hpp"
-#include "dock-fixture.hpp"
-#include "marker-builders.hpp"
-#include "modal-answer.hpp"
-#include "path-text.hpp"
+#include "dock/attention-colour.hpp"
+#include "tests/dock/dock-fixture.hpp"
+#include "tests/support/marker-builders.hpp"
+#include "tests/support/modal-answer.hpp"
+#include "dock/path-text.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,6 +25,8 @@
 #include <QTreeView>
 
 #include <memory>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -98,7 +100,9 @@ private slots:
 	{
 		DockFixture f;
 		MarkerSession &s = f.session();
-		s.changeSession([](Session &session) { session.markers << marker(1, Mark, point(Estimated, 1000)); });
+		s.changeSession([](Session &session) {
+			session.markers << marker(1, MarkerType::Mark, point(TimeQuality::Estimated, 1000));
+		});
 
 		QPalette light = f.list()->palette();
 		light.setColor(QPalette::Base, QColor(229, 229, 229));
@@ -127,10 +131,12 @@ private slots:
 		MarkerSession &s = f.session();
 		// The oldest marker is the widest label (with the attention mark) and the bottom row.
 		s.changeSession([](Session &session) {
-			session.markers << marker(1, Mark, point(Estimated, 1000));
+			session.markers << marker(1, MarkerType::Mark, point(TimeQuality::Estimated, 1000));
 			for (int i = 2; i <= 12; ++i)
-				session.markers << marker(i, Mark, point(Exact, i * 60000, "fine"));
-			session.markers << marker(13, Clip, point(Exact, 3600000 * 101, "long"), TimePoint(), true);
+				session.markers
+					<< marker(i, MarkerType::Mark, point(TimeQuality::Exact, i * 60000, "fine"));
+			session.markers << marker(13, MarkerType::Clip,
+						  point(TimeQuality::Exact, 3600000 * 101, "long"), TimePoint(), true);
 		});
 		showSized(d, 420, 260);
 		d.rebuildList();
@@ -204,11 +210,13 @@ private slots:
 
 		DockFixture f;
 		f.session().changeSession([](Session &session) {
-			session.markers << marker(1, Mark, point(Estimated, 61000, "a"))
-					<< marker(2, Clip, point(Exact, 120000, "a long note about the boss fight"),
-						  point(Unknown, 0, QString(), "End was not pressed"))
-					<< marker(3, Mark, point(Exact, 180000, "two\nlines"))
-					<< marker(4, Clip, point(Exact, 240000, "last"), TimePoint(), true);
+			session.markers << marker(1, MarkerType::Mark, point(TimeQuality::Estimated, 61000, "a"))
+					<< marker(2, MarkerType::Clip,
+						  point(TimeQuality::Exact, 120000, "a long note about the boss fight"),
+						  point(TimeQuality::Unknown, 0, QString(), "End was not pressed"))
+					<< marker(3, MarkerType::Mark, point(TimeQuality::Exact, 180000, "two\nlines"))
+					<< marker(4, MarkerType::Clip, point(TimeQuality::Exact, 240000, "last"),
+						  TimePoint(), true);
 		});
 		f.dock->setStyleSheet(styleSheets.first());
 		showSized(*f.dock, width, 400);
@@ -252,7 +260,8 @@ private slots:
 		const QString note =
 			QStringLiteral("A long note that cannot fit into a narrow dock beside the preview");
 		s.changeSession([&](Session &session) {
-			session.markers << marker(1, Clip, point(Exact, 60000, note), point(Exact, 90000));
+			session.markers << marker(1, MarkerType::Clip, point(TimeQuality::Exact, 60000, note),
+						  point(TimeQuality::Exact, 90000));
 		});
 		showSized(d, 300, 500);
 		d.rebuildList();

@@ -1,12 +1,14 @@
-#include "dock-fixture.hpp"
-#include "path-text.hpp"
-#include "modal-answer.hpp"
+#include "tests/dock/dock-fixture.hpp"
+#include "dock/path-text.hpp"
+#include "tests/support/modal-answer.hpp"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+
+using namespace tallyhook;
 
 namespace {
 

@@ -230,7 +230,7 @@ class Load(Scenario):
                     f"{[(d['objectName'], d['title']) for d in docks['docks']]}")
         dock = ours[0]
         check(dock["title"] == self.dock_title, f"the dock's title is {dock['title']!r}, not {self.dock_title!r}")
-        check("MarkerDock" in (dock["class"], dock["widgetClass"]),
+        check("tallyhook::MarkerDock" in (dock["class"], dock["widgetClass"]),
               f"the dock holds no MarkerDock panel ({dock['class']} / {dock['widgetClass']})")
         entries = [a["text"] for a in docks["docksMenu"]]
         check(self.dock_title in entries, f"the Docks menu has no entry {self.dock_title!r}: {entries}")

@@ -165,7 +165,7 @@ class SystemInstall(sc.Scenario):
         sc.check(len(docks) == 1, f"{len(docks)} docks {sc.DOCK_OBJECT}")
         sc.check(docks[0]["title"] == self.dock_title,
                  f"the dock's title is {docks[0]['title']!r}, not the installed locale's {self.dock_title!r}")
-        sc.check("MarkerDock" in (docks[0]["class"], docks[0]["widgetClass"]), "the dock holds no MarkerDock")
+        sc.check("tallyhook::MarkerDock" in (docks[0]["class"], docks[0]["widgetClass"]), "the dock holds no MarkerDock")
         self.report(f"system module loaded from {self.module_path}, dock titled {self.dock_title!r}")
 
         rec, t_start, t_started = self.record(run)

@@ -1,5 +1,5 @@
-#include "export-formats.hpp"
-#include "marker-builders.hpp"
+#include "export/export-formats.hpp"
+#include "tests/support/marker-builders.hpp"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +8,8 @@
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+using namespace tallyhook;
 
 Q_DECLARE_METATYPE(ExportFormat)
 
@@ -25,21 +27,22 @@ Session recording()
 Session sessionWithUnknowns()
 {
 	Session session = recording();
-	add(session, Clip, point(Exact, 10000, "first"), point(Exact, 40000));
-	add(session, Mark, point(Unknown, 0, "lost"));
-	add(session, Clip, point(Unknown, 0), point(Exact, 70000));
-	add(session, Clip, point(Exact, 80000), point(Unknown, 0, QString(), "START was pressed again before END"));
-	add(session, Mark, point(Exact, 20000, "inside"));
-	add(session, Clip, point(Exact, 200000), point(Exact, 230000));
-	add(session, Clip, point(Exact, 300000), TimePoint(), true);
+	add(session, MarkerType::Clip, point(TimeQuality::Exact, 10000, "first"), point(TimeQuality::Exact, 40000));
+	add(session, MarkerType::Mark, point(TimeQuality::Unknown, 0, "lost"));
+	add(session, MarkerType::Clip, point(TimeQuality::Unknown, 0), point(TimeQuality::Exact, 70000));
+	add(session, MarkerType::Clip, point(TimeQuality::Exact, 80000),
+	    point(TimeQuality::Unknown, 0, QString(), "START was pressed again before END"));
+	add(session, MarkerType::Mark, point(TimeQuality::Exact, 20000, "inside"));
+	add(session, MarkerType::Clip, point(TimeQuality::Exact, 200000), point(TimeQuality::Exact, 230000));
+	add(session, MarkerType::Clip, point(TimeQuality::Exact, 300000), TimePoint(), true);
 	return session;
 }
 
-Session marksAt(const QList<qint64> &times, TimeQuality quality = Exact)
+Session marksAt(const QList<qint64> &times, TimeQuality quality = TimeQuality::Exact)
 {
 	Session session = recording();
 	for (qint64 ms : times)
-		add(session, Mark, point(quality, ms, QString("at %1").arg(ms)));
+		add(session, MarkerType::Mark, point(quality, ms, QString("at %1").arg(ms)));
 	return session;
 }
 
@@ -120,8 +123,9 @@ private slots:
 	void ffmpegChapters()
 	{
 		Session session = recording();
-		add(session, Clip, point(Estimated, 1500, "a=b;c#d\\e"), point(Exact, 62250, "done"));
-		add(session, Mark, point(Exact, 90000));
+		add(session, MarkerType::Clip, point(TimeQuality::Estimated, 1500, "a=b;c#d\\e"),
+		    point(TimeQuality::Exact, 62250, "done"));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 90000));
 		QCOMPARE(exportFfmpegChapters(session).text,
 			 QString(";FFMETADATA1\n"
 				 "\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=62250\n"
@@ -179,17 +183,18 @@ private slots:
 
 	void youtubeMarksEstimatedTimes()
 	{
-		const ExportResult result = exportYoutubeChapters(marksAt({0, 20000, 40000}, Estimated));
+		const ExportResult result = exportYoutubeChapters(marksAt({0, 20000, 40000}, TimeQuality::Estimated));
 		QCOMPARE(result.text.split('\n').at(1), QString("00:20 ~Mark 2: at 20000"));
 	}
 
 	void csvRows()
 	{
 		Session session = recording();
-		add(session, Clip, point(Estimated, 1500, "a, \"b\"", "already in progress when START was pressed"),
-		    point(Unknown, 0, "end", "START was pressed again before END"));
-		add(session, Mark, point(Exact, 62250, "\U0001F3AE"));
-		add(session, Clip, point(Exact, 90000), TimePoint(), true);
+		add(session, MarkerType::Clip,
+		    point(TimeQuality::Estimated, 1500, "a, \"b\"", "already in progress when START was pressed"),
+		    point(TimeQuality::Unknown, 0, "end", "START was pressed again before END"));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 62250, "\U0001F3AE"));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 90000), TimePoint(), true);
 		QCOMPARE(
 			exportCsv(session).text,
 			QString("label,type,start,start seconds,start quality,end,end seconds,end quality,note,reasons\r\n"
@@ -206,8 +211,9 @@ private slots:
 	{
 		Session session = recording();
 		const QString note = "line one\r\nline \"two\", with comma \U0001F3AE\nthree";
-		add(session, Mark, point(Exact, 1000, note));
-		add(session, Clip, point(Exact, 2000, "a,b"), point(Estimated, 3000, "c\rd"));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 1000, note));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 2000, "a,b"),
+		    point(TimeQuality::Estimated, 3000, "c\rd"));
 		QTemporaryFile file;
 		QVERIFY(file.open());
 		file.write(exportCsv(session).text.toUtf8());
@@ -234,8 +240,9 @@ private slots:
 	void segmentRows()
 	{
 		Session session = recording();
-		add(session, Clip, point(Exact, 1500, "a,b"), point(Estimated, 62250));
-		add(session, Mark, point(Exact, 90000, "m"));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 1500, "a,b"),
+		    point(TimeQuality::Estimated, 62250));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 90000, "m"));
 		QCOMPARE(exportSegments(session).text, QString("1.500,62.250,\"~Clip 1: a,b\"\r\nMark 1: m\r\n")
 							       .replace("Mark 1: m", "90.000,,Mark 1: m"));
 	}
@@ -246,10 +253,11 @@ private slots:
 	{
 		Session session = recording();
 		session.recordingPath = "/srv/a&b/<c>.mkv";
-		add(session, Clip, point(Exact, 10000, "x < y & \"z\" \x01"), point(Exact, 20000));
-		add(session, Mark, point(Exact, 15000, "inside"));
-		add(session, Clip, point(Exact, 30000), point(Exact, 35000));
-		add(session, Mark, point(Exact, 25000, "between"));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 10000, "x < y & \"z\" \x01"),
+		    point(TimeQuality::Exact, 20000));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 15000, "inside"));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 30000), point(TimeQuality::Exact, 35000));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 25000, "between"));
 		ExportOptions options;
 		options.frameRateNum = 25;
 		const ExportResult result = exportMltProject(session, options);
@@ -305,10 +313,10 @@ private slots:
 		QFETCH(qint64, at);
 		QFETCH(QString, position);
 		Session session = recording();
-		add(session, Clip, point(Exact, 10000), point(Exact, 30000));
-		add(session, Clip, point(Exact, 12000), point(Exact, 14000));
-		add(session, Clip, point(Exact, 40000), point(Exact, 50000));
-		add(session, Mark, point(Exact, at, "m"));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 10000), point(TimeQuality::Exact, 30000));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 12000), point(TimeQuality::Exact, 14000));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 40000), point(TimeQuality::Exact, 50000));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, at, "m"));
 		ExportOptions options;
 		options.frameRateNum = 25;
 		const ExportResult result = exportMltProject(session, options);
@@ -329,8 +337,8 @@ private slots:
 	{
 		QFETCH(ExportFormat, format);
 		Session stream;
-		stream.kind = Stream;
-		add(stream, Clip, point(Exact, 1000), point(Exact, 5000));
+		stream.kind = SessionKind::Stream;
+		add(stream, MarkerType::Clip, point(TimeQuality::Exact, 1000), point(TimeQuality::Exact, 5000));
 		QVERIFY(exportSession(stream, format).failure.contains("no video to cut"));
 		const ExportResult marksOnly = exportSession(marksAt({1000, 2000}), format);
 		QVERIFY(marksOnly.failure.contains("no clip"));
@@ -363,8 +371,9 @@ private slots:
 		QFETCH(qint64, den);
 		QFETCH(QString, firstEvent);
 		Session session = sessionWithUnknowns();
-		add(session, Clip, point(Exact, 500000, "a|b"), point(Exact, 512345));
-		add(session, Mark, point(Exact, 505000, "pipe|in name"));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 500000, "a|b"),
+		    point(TimeQuality::Exact, 512345));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 505000, "pipe|in name"));
 		const ExportOptions options{num, den};
 		const ExportResult result = exportEdl(session, options);
 		QVERIFY2(result.ok(), qPrintable(result.failure));

@@ -2,7 +2,7 @@
 // headers. Each function does just enough for the plug-in's calls to be
 // observed and steered by the tests.
 
-#include "fake-host.hpp"
+#include "tests/fake-host/fake-host.hpp"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "obs-host.hpp"
+#include "host/obs-host.hpp"
 
 #include <obs-frontend-api.h>
 

@@ -2,14 +2,16 @@
 // type, quality and time. Nothing may crash, and every line of the notes file
 // ends in CR LF: no lone LF or CR anywhere, and the text ends with CR LF.
 
-#include "fuzz-text.hpp"
-#include "session.hpp"
+#include "tests/fuzz/fuzz-text.hpp"
+#include "model/session.hpp"
 
 #include <QDateTime>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+using namespace tallyhook;
 
 namespace {
 

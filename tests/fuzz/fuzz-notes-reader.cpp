@@ -2,11 +2,13 @@
 // crash or hang; what it reads must write back as a document that reads
 // again to the same document.
 
-#include "notes-reader.hpp"
+#include "model/notes-reader.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+using namespace tallyhook;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

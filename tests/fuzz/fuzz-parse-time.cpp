@@ -2,11 +2,13 @@
 // seconds, and that time formatted again reads back as the same value. A text
 // it refuses leaves the result untouched.
 
-#include "fuzz-text.hpp"
-#include "time-text.hpp"
+#include "tests/fuzz/fuzz-text.hpp"
+#include "model/time-text.hpp"
 
 #include <cstdint>
 #include <cstdlib>
+
+using namespace tallyhook;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

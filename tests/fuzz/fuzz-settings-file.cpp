@@ -6,8 +6,8 @@
 // The hotkey bindings are OBS's own: without a display OBS has no hotkey
 // system, so their entries are left out here.
 
-#include "marker-dock.hpp"
-#include "module-state.hpp"
+#include "dock/marker-dock.hpp"
+#include "plugin/module-state.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+using namespace tallyhook;
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace tallyhook {
+
 namespace fuzz {
 
 inline QString consumeText(FuzzedDataProvider &input, size_t maxBytes)
@@ -35,3 +37,5 @@ inline QString consumeText(FuzzedDataProvider &input, size_t maxBytes)
 }
 
 } // namespace fuzz
+
+} // namespace tallyhook

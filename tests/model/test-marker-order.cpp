@@ -1,11 +1,13 @@
-#include "session.hpp"
-#include "marker-builders.hpp"
+#include "model/session.hpp"
+#include "tests/support/marker-builders.hpp"
 
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <limits>
 #include <utility>
+
+using namespace tallyhook;
 
 Q_DECLARE_METATYPE(Marker)
 
@@ -30,23 +32,24 @@ private slots:
 		Session session;
 		QVERIFY(!session.findMarker(1));
 		QVERIFY(!session.openClip());
-		add(session, Mark, point(Exact, 1000));
-		add(session, Clip, point(Exact, 2000), point(Exact, 3000));
-		QCOMPARE(session.findMarker(2)->type, Clip);
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 1000));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 2000), point(TimeQuality::Exact, 3000));
+		QCOMPARE(session.findMarker(2)->type, MarkerType::Clip);
 		QVERIFY(!session.findMarker(3));
 		QVERIFY(!session.openClip());
-		add(session, Clip, point(Exact, 4000), TimePoint(), true);
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 4000), TimePoint(), true);
 		QCOMPARE(session.openClip()->id, 3);
 	}
 
 	void earlierStartMovesUpAndRenumbers()
 	{
 		Session session;
-		const Marker &first = add(session, Clip, point(Exact, 600000), TimePoint(), true);
+		const Marker &first =
+			add(session, MarkerType::Clip, point(TimeQuality::Exact, 600000), TimePoint(), true);
 		const int firstId = first.id;
 		QCOMPARE(session.markerLabel(*session.findMarker(firstId)), QString("Clip 1"));
-		add(session, Mark, point(Exact, 300000));
-		add(session, Clip, point(Estimated, 120000));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 300000));
+		add(session, MarkerType::Clip, point(TimeQuality::Estimated, 120000));
 
 		const QList<const Marker *> order = std::as_const(session).sortedMarkers();
 		QCOMPARE(ids(order), (QList<int>{3, 2, 1}));
@@ -62,10 +65,14 @@ private slots:
 		QTest::addColumn<int>("endQuality");
 		QTest::addColumn<qint64>("key");
 		const qint64 last = std::numeric_limits<qint64>::max();
-		QTest::newRow("known start") << int(Clip) << int(Estimated) << int(Exact) << qint64(5000);
-		QTest::newRow("clip known end only") << int(Clip) << int(Unknown) << int(Exact) << qint64(7000);
-		QTest::newRow("clip nothing known") << int(Clip) << int(Unknown) << int(Unknown) << last;
-		QTest::newRow("mark unknown ignores end") << int(Mark) << int(Unknown) << int(Exact) << last;
+		QTest::newRow("known start") << int(MarkerType::Clip) << int(TimeQuality::Estimated)
+					     << int(TimeQuality::Exact) << qint64(5000);
+		QTest::newRow("clip known end only") << int(MarkerType::Clip) << int(TimeQuality::Unknown)
+						     << int(TimeQuality::Exact) << qint64(7000);
+		QTest::newRow("clip nothing known")
+			<< int(MarkerType::Clip) << int(TimeQuality::Unknown) << int(TimeQuality::Unknown) << last;
+		QTest::newRow("mark unknown ignores end")
+			<< int(MarkerType::Mark) << int(TimeQuality::Unknown) << int(TimeQuality::Exact) << last;
 	}
 	void sortKeys()
 	{
@@ -83,13 +90,16 @@ private slots:
 	void unknownTimesSortLastByIdAndTiesById()
 	{
 		Session session;
-		add(session, Clip, point(Unknown, 0), TimePoint(), true);    // 1: open, start unknown
-		add(session, Mark, point(Exact, 480000));                    // 2
-		add(session, Clip, point(Unknown, 0), point(Unknown, 0));    // 3: nothing known
-		add(session, Clip, point(Unknown, 0), point(Exact, 420000)); // 4: sorts at its end
-		add(session, Mark, point(Unknown, 0));                       // 5
-		add(session, Mark, point(Exact, 360000));                    // 6
-		add(session, Mark, point(Exact, 480000));                    // 7: same time as 2
+		add(session, MarkerType::Clip, point(TimeQuality::Unknown, 0), TimePoint(),
+		    true);                                                         // 1: open, start unknown
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 480000)); // 2
+		add(session, MarkerType::Clip, point(TimeQuality::Unknown, 0),
+		    point(TimeQuality::Unknown, 0)); // 3: nothing known
+		add(session, MarkerType::Clip, point(TimeQuality::Unknown, 0),
+		    point(TimeQuality::Exact, 420000));                            // 4: sorts at its end
+		add(session, MarkerType::Mark, point(TimeQuality::Unknown, 0));    // 5
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 360000)); // 6
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 480000)); // 7: same time as 2
 		QCOMPARE(ids(std::as_const(session).sortedMarkers()), (QList<int>{6, 4, 2, 7, 1, 3, 5}));
 	}
 
@@ -99,9 +109,9 @@ private slots:
 		QTest::addColumn<QStringList>("words");
 
 		Marker open;
-		open.type = Clip;
+		open.type = MarkerType::Clip;
 		open.open = true;
-		open.start = point(Exact, 1000, "go");
+		open.start = point(TimeQuality::Exact, 1000, "go");
 		QTest::newRow("open clip with note") << open << QStringList();
 
 		Marker closedBySecondStart = open;
@@ -110,36 +120,36 @@ private slots:
 		QTest::newRow("closed by second start") << closedBySecondStart << QStringList{"no end"};
 
 		Marker estimated;
-		estimated.type = Clip;
-		estimated.start = point(Estimated, 1000);
+		estimated.type = MarkerType::Clip;
+		estimated.start = point(TimeQuality::Estimated, 1000);
 		QTest::newRow("estimated start, no end, no note")
 			<< estimated << QStringList{"no end", "estimated", "no note"};
 
 		Marker nothing;
-		nothing.type = Clip;
+		nothing.type = MarkerType::Clip;
 		nothing.start.reason = "START was not pressed";
 		QTest::newRow("unknown start is not estimated")
 			<< nothing << QStringList{"no start", "no end", "no note"};
 
 		Marker endNoteOnly;
-		endNoteOnly.type = Clip;
-		endNoteOnly.start = point(Exact, 0);
-		endNoteOnly.end = point(Exact, 5000, "goal");
+		endNoteOnly.type = MarkerType::Clip;
+		endNoteOnly.start = point(TimeQuality::Exact, 0);
+		endNoteOnly.end = point(TimeQuality::Exact, 5000, "goal");
 		QTest::newRow("note on the end counts") << endNoteOnly << QStringList();
 
 		Marker mark;
-		mark.type = Mark;
-		mark.start = point(Exact, 1000, "chat");
+		mark.type = MarkerType::Mark;
+		mark.start = point(TimeQuality::Exact, 1000, "chat");
 		QTest::newRow("mark with note") << mark << QStringList();
 
 		Marker markUnknown;
-		markUnknown.type = Mark;
+		markUnknown.type = MarkerType::Mark;
 		markUnknown.start.reason = "a reason is not a note";
 		QTest::newRow("mark never has no start") << markUnknown << QStringList{"no note"};
 
 		Marker markEstimated;
-		markEstimated.type = Mark;
-		markEstimated.start = point(Estimated, 1000);
+		markEstimated.type = MarkerType::Mark;
+		markEstimated.start = point(TimeQuality::Estimated, 1000);
 		QTest::newRow("estimated mark") << markEstimated << QStringList{"estimated", "no note"};
 	}
 	void issues()
@@ -152,14 +162,14 @@ private slots:
 	void labelOfMissingIdCountsTheType()
 	{
 		Session session;
-		add(session, Clip, point(Exact, 1000));
-		add(session, Mark, point(Exact, 2000));
-		add(session, Clip, point(Exact, 3000));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 1000));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 2000));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 3000));
 		Marker ghost;
 		ghost.id = 99;
-		ghost.type = Clip;
+		ghost.type = MarkerType::Clip;
 		QCOMPARE(session.markerLabel(ghost), QString("Clip 2"));
-		ghost.type = Mark;
+		ghost.type = MarkerType::Mark;
 		QCOMPARE(session.markerLabel(ghost), QString("Mark 1"));
 	}
 
@@ -177,7 +187,8 @@ private slots:
 				};
 				// Few distinct times, so that ties are common.
 				const qint64 ms = qint64(random.bounded(8)) * 1000;
-				Marker &m = add(session, random.bounded(2) ? Clip : Mark, point(quality(), ms),
+				Marker &m = add(session, random.bounded(2) ? MarkerType::Clip : MarkerType::Mark,
+						point(quality(), ms),
 						point(quality(), ms + qint64(random.bounded(3)) * 1000));
 				m.open = false;
 			}

@@ -1,7 +1,9 @@
-#include "session.hpp"
-#include "marker-builders.hpp"
+#include "model/session.hpp"
+#include "tests/support/marker-builders.hpp"
 
 #include <QtTest>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -15,7 +17,7 @@ const QDateTime evening(QDate(2024, 5, 1), QTime(20, 0, 0));
 Session recordingSession()
 {
 	Session session;
-	session.kind = Recording;
+	session.kind = SessionKind::Recording;
 	session.recordingPath = "/srv/videos/evening-run.mkv";
 	session.started = evening;
 	session.active = true;
@@ -43,11 +45,13 @@ private slots:
 	{
 		Session session = recordingSession();
 		session.sessionNote = "First try of the new route";
-		add(session, Clip, point(Exact, 62000, "Nice combo"), point(Exact, 130000));
-		add(session, Mark, point(Exact, 180000, "funny chat"));
-		add(session, Clip, point(Estimated, 270000, "boss fight", "already in progress when START was pressed"),
-		    point(Unknown, 0, QString(), "START was pressed again before END"));
-		add(session, Clip, point(Exact, 540000), TimePoint(), true);
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 62000, "Nice combo"),
+		    point(TimeQuality::Exact, 130000));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 180000, "funny chat"));
+		add(session, MarkerType::Clip,
+		    point(TimeQuality::Estimated, 270000, "boss fight", "already in progress when START was pressed"),
+		    point(TimeQuality::Unknown, 0, QString(), "START was pressed again before END"));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 540000), TimePoint(), true);
 
 		const QByteArray expected =
 			"ZARA DUDOR\r\n"
@@ -81,7 +85,7 @@ private slots:
 	void endedStreamExample()
 	{
 		Session session;
-		session.kind = Stream;
+		session.kind = SessionKind::Stream;
 		session.started = evening;
 		session.endLine = "Stream stopped at 00:58:31 (2024-05-01 20:58:31)";
 		session.closingNote = "Short test stream.\n\nNo highlights.";
@@ -157,7 +161,7 @@ private slots:
 		QCOMPARE(session.documentText(), crlf(recordingHeader + QStringList{"", "Recording note:"} + lines +
 						      QStringList{separator, "", "(no markers yet)"}));
 
-		session.kind = Stream;
+		session.kind = SessionKind::Stream;
 		QVERIFY(session.documentText().contains("\r\nStream note:\r\n"));
 	}
 
@@ -174,7 +178,7 @@ private slots:
 	{
 		QFETCH(QString, note);
 		Session session = recordingSession();
-		add(session, Mark, point(Exact, 1000, note, "%1 reason"));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 1000, note, "%1 reason"));
 		const QString expected = "  AT      00:00:01   " + note + "  (%1 reason)\r\n";
 		QVERIFY2(session.documentText().contains(expected), qPrintable(session.documentText()));
 	}
@@ -216,10 +220,11 @@ private slots:
 		Session session = recordingSession();
 		QString expectedLine;
 		if (field == "mark note") {
-			add(session, Mark, point(Exact, 1000, pasted));
+			add(session, MarkerType::Mark, point(TimeQuality::Exact, 1000, pasted));
 			expectedLine = "  AT      00:00:01   " + flattened;
 		} else if (field == "clip end reason") {
-			add(session, Clip, point(Exact, 1000), point(Unknown, 0, QString(), pasted));
+			add(session, MarkerType::Clip, point(TimeQuality::Exact, 1000),
+			    point(TimeQuality::Unknown, 0, QString(), pasted));
 			expectedLine = "  END     ??:??:??   (" + flattened + ")";
 		} else if (field == "recording name") {
 			session.recordingPath = "/srv/videos/" + pasted + ".mkv";
@@ -247,7 +252,7 @@ private slots:
 	void hundredHoursPushesTextRight()
 	{
 		Session session = recordingSession();
-		add(session, Mark, point(Exact, qint64(100) * 3600000, "late"));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, qint64(100) * 3600000, "late"));
 		QVERIFY(session.documentText().contains("\r\n  AT      100:00:00   late\r\n"));
 	}
 
@@ -255,7 +260,8 @@ private slots:
 	{
 		Session session;
 		session.started = evening;
-		add(session, Clip, point(Unknown, 0, QString(), "START was not pressed"), point(Exact, 300000, "goal"));
+		add(session, MarkerType::Clip, point(TimeQuality::Unknown, 0, QString(), "START was not pressed"),
+		    point(TimeQuality::Exact, 300000, "goal"));
 		const QString text = session.documentText();
 		QVERIFY(text.contains(
 			"\r\n  START   ??:??:??   (START was not pressed)\r\n  END     00:05:00   goal\r\n"));

@@ -1,9 +1,11 @@
-#include "marker-builders.hpp"
-#include "notes-reader.hpp"
-#include "random-session.hpp"
-#include "session.hpp"
+#include "tests/support/marker-builders.hpp"
+#include "model/notes-reader.hpp"
+#include "tests/support/random-session.hpp"
+#include "model/session.hpp"
 
 #include <QtTest>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -16,11 +18,13 @@ Session exampleSession()
 	session.recordingPath = "/srv/videos/evening-run.mkv";
 	session.started = evening;
 	session.sessionNote = "First try of the new route";
-	add(session, Clip, point(Exact, 62000, "Nice combo"), point(Exact, 130000));
-	add(session, Mark, point(Exact, 180000, "funny chat"));
-	add(session, Clip, point(Estimated, 270000, "boss fight", "already in progress when START was pressed"),
-	    point(Unknown, 0, QString(), "START was pressed again before END"));
-	add(session, Clip, point(Exact, 540000), TimePoint(), true);
+	add(session, MarkerType::Clip, point(TimeQuality::Exact, 62000, "Nice combo"),
+	    point(TimeQuality::Exact, 130000));
+	add(session, MarkerType::Mark, point(TimeQuality::Exact, 180000, "funny chat"));
+	add(session, MarkerType::Clip,
+	    point(TimeQuality::Estimated, 270000, "boss fight", "already in progress when START was pressed"),
+	    point(TimeQuality::Unknown, 0, QString(), "START was pressed again before END"));
+	add(session, MarkerType::Clip, point(TimeQuality::Exact, 540000), TimePoint(), true);
 	session.endLine = "Recording stopped at 00:10:00 (2024-05-01 20:10:00)";
 	session.closingNote = "good run\n\nagain tomorrow";
 	return session;
@@ -69,7 +73,7 @@ private slots:
 	{
 		const Session back = read(exampleText());
 		const Session original = exampleSession();
-		QCOMPARE(back.kind, Recording);
+		QCOMPARE(back.kind, SessionKind::Recording);
 		QCOMPARE(back.recordingPath, original.recordingPath);
 		QCOMPARE(back.started, evening);
 		QCOMPARE(back.sessionNote, original.sessionNote);
@@ -163,14 +167,14 @@ private slots:
 		const Session back = read(text);
 		const Marker *mark = back.findMarker(2);
 		QVERIFY(mark);
-		QCOMPARE(mark->start, point(Estimated, (1234 * 3600 + 5 * 60 + 6) * 1000LL, "far later"));
+		QCOMPARE(mark->start, point(TimeQuality::Estimated, (1234 * 3600 + 5 * 60 + 6) * 1000LL, "far later"));
 
 		const Session stream =
 			read("ZARA DUDOR\nStream (not recorded)\nStarted:\n-----------\nMark 1\n  AT 0:0:5\n");
-		QCOMPARE(stream.kind, Stream);
+		QCOMPARE(stream.kind, SessionKind::Stream);
 		QVERIFY(stream.started.isNull());
 		QCOMPARE(stream.markers.size(), 1);
-		QCOMPARE(stream.markers.first().start, point(Exact, 5000));
+		QCOMPARE(stream.markers.first().start, point(TimeQuality::Exact, 5000));
 	}
 
 	// Files that cannot be read: a clear message with the line, nothing read.

@@ -1,6 +1,8 @@
-#include "time-text.hpp"
+#include "model/time-text.hpp"
 
 #include <QtTest>
+
+using namespace tallyhook;
 
 class TimeTextTest : public QObject {
 	Q_OBJECT
@@ -30,9 +32,9 @@ private slots:
 		QTest::addColumn<int>("quality");
 		QTest::addColumn<qint64>("ms");
 		QTest::addColumn<QString>("text");
-		QTest::newRow("exact") << int(Exact) << qint64(75000) << "00:01:15";
-		QTest::newRow("estimated") << int(Estimated) << qint64(75000) << "~00:01:15";
-		QTest::newRow("unknown ignores ms") << int(Unknown) << qint64(75000) << "??:??:??";
+		QTest::newRow("exact") << int(TimeQuality::Exact) << qint64(75000) << "00:01:15";
+		QTest::newRow("estimated") << int(TimeQuality::Estimated) << qint64(75000) << "~00:01:15";
+		QTest::newRow("unknown ignores ms") << int(TimeQuality::Unknown) << qint64(75000) << "??:??:??";
 		QTest::newRow("out of range quality") << 7 << qint64(0) << "??:??:??";
 	}
 	void pointText()

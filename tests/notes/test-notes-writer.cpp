@@ -3,8 +3,8 @@
 // library preloaded (every sync and rename of a notes file takes 300 ms), so
 // that a write is still running while the next ones arrive.
 
-#include "marker-builders.hpp"
-#include "notes-writer.hpp"
+#include "tests/support/marker-builders.hpp"
+#include "notes/notes-writer.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -27,13 +29,13 @@ NotesWriteRequest request(quint64 sessionId, const QString &path, int marks)
 {
 	NotesWriteRequest r;
 	r.sessionId = sessionId;
-	r.session.kind = Recording;
+	r.session.kind = SessionKind::Recording;
 	r.session.recordingPath = QFileInfo(path).absolutePath() + "/rec.mkv";
 	r.session.notesPath = path;
 	r.session.started = QDateTime(QDate(2024, 5, 1), QTime(20, 0));
 	r.session.active = true;
 	for (int i = 0; i < marks; ++i)
-		add(r.session, Mark, point(Exact, 1000 * i, QString("mark %1").arg(i)));
+		add(r.session, MarkerType::Mark, point(TimeQuality::Exact, 1000 * i, QString("mark %1").arg(i)));
 	return r;
 }
 

@@ -1,7 +1,7 @@
-#include "fake-host.hpp"
-#include "log-cause.hpp"
-#include "marker-dock.hpp"
-#include "module-state.hpp"
+#include "tests/fake-host/fake-host.hpp"
+#include "tests/support/log-cause.hpp"
+#include "dock/marker-dock.hpp"
+#include "plugin/module-state.hpp"
 
 #include <QCheckBox>
 #include <QDockWidget>
@@ -15,6 +15,8 @@
 
 #include <memory>
 #include <thread>
+
+using namespace tallyhook;
 
 extern "C" uint32_t obs_module_ver(void);
 
@@ -273,7 +275,7 @@ private slots:
 		QCoreApplication::processEvents();
 		QCOMPARE(session->session().markers.size(), 2);
 		QVERIFY(!session->session().openClip());
-		QCOMPARE(session->session().markers.last().type, Mark);
+		QCOMPARE(session->session().markers.last().type, MarkerType::Mark);
 
 		// A press queued just before unload does nothing.
 		fake::pressHotkey(mark_hotkey_id, true);
@@ -302,7 +304,7 @@ private slots:
 		QCoreApplication::processEvents();
 		QCOMPARE(session->session().markers.size(), 1);
 		QCOMPARE(session->session().markers.last().start.ms, qint64(10000));
-		QCOMPARE(session->session().markers.last().start.quality, Exact);
+		QCOMPARE(session->session().markers.last().start.quality, TimeQuality::Exact);
 
 		fake::pressHotkey(mark_hotkey_id, true);
 		session->splitRecordingFile(temp->filePath("rec2.mkv"), 25 * 30);

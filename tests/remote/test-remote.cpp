@@ -1,17 +1,19 @@
 // What remote tools send and are told: request checks, the JSON of markers
 // and sessions, the marker changes between two looks, chapter names.
 
-#include "marker-builders.hpp"
-#include "marker-changes.hpp"
-#include "marker-json.hpp"
-#include "marker-requests.hpp"
-#include "random-session.hpp"
+#include "tests/support/marker-builders.hpp"
+#include "remote/marker-changes.hpp"
+#include "remote/marker-json.hpp"
+#include "remote/marker-requests.hpp"
+#include "tests/support/random-session.hpp"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
 #include <map>
+
+using namespace tallyhook;
 
 Q_DECLARE_METATYPE(Marker)
 
@@ -26,9 +28,9 @@ QString changesText(const std::vector<MarkerChange> &changes)
 {
 	QStringList parts;
 	for (const MarkerChange &change : changes) {
-		const char *kind = change.kind == MarkerChange::Added     ? "added"
-				   : change.kind == MarkerChange::Changed ? "changed"
-									  : "removed";
+		const char *kind = change.kind == MarkerChange::Kind::Added     ? "added"
+				   : change.kind == MarkerChange::Kind::Changed ? "changed"
+										: "removed";
 		parts << QStringLiteral("%1 %2").arg(QLatin1String(kind), change.marker.value("label").toString());
 	}
 	return parts.join(QStringLiteral(", "));
@@ -113,17 +115,18 @@ private slots:
 		QTest::addColumn<QString>("expected");
 
 		QTest::newRow("open clip")
-			<< marker(1, Clip, point(Exact, 61000, "intro"), TimePoint(), true)
+			<< marker(1, MarkerType::Clip, point(TimeQuality::Exact, 61000, "intro"), TimePoint(), true)
 			<< R"({"id":1,"label":"Clip 1","open":true,"type":"clip",)"
 			   R"("start":{"ms":61000,"note":"intro","quality":"exact","reason":"","time":"00:01:01"},)"
 			   R"("end":{"ms":null,"note":"","quality":"open","reason":"","time":"--:--:--"}})";
 		QTest::newRow("estimated and unknown")
-			<< marker(2, Clip, point(Unknown, 5000, "", "START was not pressed"), point(Estimated, 90500))
+			<< marker(2, MarkerType::Clip, point(TimeQuality::Unknown, 5000, "", "START was not pressed"),
+				  point(TimeQuality::Estimated, 90500))
 			<< R"({"id":2,"label":"Clip 1","open":false,"type":"clip",)"
 			   R"("start":{"ms":null,"note":"","quality":"unknown","reason":"START was not pressed","time":"??:??:??"},)"
 			   R"("end":{"ms":90500,"note":"","quality":"estimated","reason":"","time":"~00:01:30"}})";
 		QTest::newRow("mark has no end")
-			<< marker(3, Mark, point(Exact, 3600000, "%1 \t 🎬"))
+			<< marker(3, MarkerType::Mark, point(TimeQuality::Exact, 3600000, "%1 \t 🎬"))
 			<< R"({"id":3,"label":"Mark 1","open":false,"type":"mark",)"
 			   R"("start":{"ms":3600000,"note":"%1 \t 🎬","quality":"exact","reason":"","time":"01:00:00"}})";
 	}
@@ -141,12 +144,12 @@ private slots:
 	void sessionAsJson()
 	{
 		Session session;
-		session.kind = Stream;
+		session.kind = SessionKind::Stream;
 		session.active = true;
 		session.notesPath = QStringLiteral("/v/stream time notes.txt");
-		add(session, Mark, point(Exact, 9000));
-		add(session, Clip, point(Exact, 2000), point(Exact, 4000));
-		add(session, Mark, point(Exact, 1000));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 9000));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 2000), point(TimeQuality::Exact, 4000));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 1000));
 
 		const QJsonObject json = sessionJson(session);
 		QCOMPARE(json.value("active").toBool(), true);
@@ -166,26 +169,26 @@ private slots:
 		MarkerChangeTracker tracker;
 		QCOMPARE(changesText(tracker.update(session)), QString());
 
-		Marker &clip = add(session, Clip, point(Exact, 10000), TimePoint(), true);
+		Marker &clip = add(session, MarkerType::Clip, point(TimeQuality::Exact, 10000), TimePoint(), true);
 		const qint32 clipId = clip.id;
 		QCOMPARE(changesText(tracker.update(session)), QStringLiteral("added Clip 1"));
 		QCOMPARE(changesText(tracker.update(session)), QString());
 
 		Marker *open = session.findMarker(clipId);
 		open->open = false;
-		open->end = point(Exact, 20000, "done");
+		open->end = point(TimeQuality::Exact, 20000, "done");
 		const std::vector<MarkerChange> closed = tracker.update(session);
 		QCOMPARE(changesText(closed), QStringLiteral("changed Clip 1"));
 		QCOMPARE(closed.front().marker.value("end").toObject().value("note").toString(),
 			 QStringLiteral("done"));
 
 		// A clip placed before it takes its label: both are reported.
-		add(session, Clip, point(Estimated, 5000), point(Exact, 8000));
+		add(session, MarkerType::Clip, point(TimeQuality::Estimated, 5000), point(TimeQuality::Exact, 8000));
 		QCOMPARE(changesText(tracker.update(session)), QStringLiteral("added Clip 1, changed Clip 2"));
 
 		// The removed one is told as it was last seen, before the others.
 		session.markers.removeAt(1);
-		add(session, Mark, point(Exact, 30000));
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 30000));
 		QCOMPARE(changesText(tracker.update(session)),
 			 QStringLiteral("removed Clip 1, changed Clip 1, added Mark 1"));
 
@@ -218,15 +221,15 @@ private slots:
 					QVERIFY2(!told.contains(id), qPrintable(what + ": told twice"));
 					told.insert(id);
 					switch (change.kind) {
-					case MarkerChange::Removed:
+					case MarkerChange::Kind::Removed:
 						QVERIFY2(follower.erase(id) == 1,
 							 qPrintable(what + ": removed unknown"));
 						break;
-					case MarkerChange::Added:
+					case MarkerChange::Kind::Added:
 						QVERIFY2(follower.count(id) == 0, qPrintable(what + ": added twice"));
 						follower[id] = change.marker;
 						break;
-					case MarkerChange::Changed:
+					case MarkerChange::Kind::Changed:
 						QVERIFY2(follower.count(id) == 1,
 							 qPrintable(what + ": changed unknown"));
 						follower[id] = change.marker;

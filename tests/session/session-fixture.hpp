@@ -3,9 +3,11 @@
 // The session on the fake host, without any widget. What it tells the user
 // is kept in `messages`.
 
-#include "host-fixture.hpp"
+#include "tests/support/host-fixture.hpp"
 
 #include <memory>
+
+namespace tallyhook {
 
 class SessionFixture : public HostFixture {
 public:
@@ -24,3 +26,5 @@ public:
 private:
 	std::unique_ptr<MarkerSession> owned;
 };
+
+} // namespace tallyhook

@@ -1,9 +1,11 @@
-#include "log-cause.hpp"
-#include "session-fixture.hpp"
+#include "tests/support/log-cause.hpp"
+#include "tests/session/session-fixture.hpp"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -86,23 +88,23 @@ private slots:
 		QTest::addColumn<QString>("recording"); // file name in the temp folder, or empty
 		QTest::addColumn<QStringList>("existing");
 		QTest::addColumn<QString>("expected");
-		QTest::newRow("beside recording") << int(Recording) << "2024-05-01 20-15-00.mkv" << QStringList()
-						  << "2024-05-01 20-15-00 time notes.txt";
+		QTest::newRow("beside recording") << int(SessionKind::Recording) << "2024-05-01 20-15-00.mkv"
+						  << QStringList() << "2024-05-01 20-15-00 time notes.txt";
 		QTest::newRow("taken twice")
-			<< int(Recording) << "2024-05-01 20-15-00.mkv"
+			<< int(SessionKind::Recording) << "2024-05-01 20-15-00.mkv"
 			<< QStringList{"2024-05-01 20-15-00 time notes.txt", "2024-05-01 20-15-00 time notes (2).txt"}
 			<< "2024-05-01 20-15-00 time notes (3).txt";
-		QTest::newRow("folder of that name")
-			<< int(Recording) << "a.mkv" << QStringList{"a time notes.txt/"} << "a time notes (2).txt";
+		QTest::newRow("folder of that name") << int(SessionKind::Recording) << "a.mkv"
+						     << QStringList{"a time notes.txt/"} << "a time notes (2).txt";
 		QTest::newRow("several dots")
-			<< int(Recording) << "part.one.mkv" << QStringList() << "part.one time notes.txt";
+			<< int(SessionKind::Recording) << "part.one.mkv" << QStringList() << "part.one time notes.txt";
 		QTest::newRow("spaces and non-Latin")
-			<< int(Recording) << QString::fromUtf8("Спидран 第一 run.mkv") << QStringList()
+			<< int(SessionKind::Recording) << QString::fromUtf8("Спидран 第一 run.mkv") << QStringList()
 			<< QString::fromUtf8("Спидран 第一 run time notes.txt");
-		QTest::newRow("stream") << int(Stream) << "" << QStringList()
+		QTest::newRow("stream") << int(SessionKind::Stream) << "" << QStringList()
 					<< "2024-05-01 20-15-00 stream time notes.txt";
 		QTest::newRow("recording without path")
-			<< int(Recording) << "" << QStringList{"2024-05-01 20-15-00 time notes.txt"}
+			<< int(SessionKind::Recording) << "" << QStringList{"2024-05-01 20-15-00 time notes.txt"}
 			<< "2024-05-01 20-15-00 time notes (2).txt";
 	}
 	void notesFileNames()

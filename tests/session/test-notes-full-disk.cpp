@@ -1,13 +1,15 @@
 // Writing the notes file on a really full disk: a small tmpfs mounted in a
 // private mount namespace (needs root; skipped otherwise).
 
-#include "session-fixture.hpp"
-#include "mount-namespace.hpp"
+#include "tests/session/session-fixture.hpp"
+#include "tests/support/mount-namespace.hpp"
 
 #include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
+
+using namespace tallyhook;
 
 namespace {
 

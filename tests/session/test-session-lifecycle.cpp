@@ -1,6 +1,8 @@
-#include "session-fixture.hpp"
+#include "tests/session/session-fixture.hpp"
 
 #include <QSignalSpy>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -74,7 +76,7 @@ private slots:
 		// An ended stream's clock is gone.
 		fake::setStreamingActive(false);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STOPPED);
-		QCOMPARE(s.session().kind, Stream);
+		QCOMPARE(s.session().kind, SessionKind::Stream);
 		QCOMPARE(s.sessionTimeMs(), qint64(0));
 	}
 
@@ -154,7 +156,7 @@ private slots:
 			QVERIFY2(s.session().endLine.startsWith(endLineStart), qPrintable(s.session().endLine));
 		} else {
 			QVERIFY(s.session().active);
-			QCOMPARE(s.session().kind, after == "stream" ? Stream : Recording);
+			QCOMPARE(s.session().kind, after == "stream" ? SessionKind::Stream : SessionKind::Recording);
 		}
 		if (!endLineStart.isEmpty())
 			QVERIFY2(SessionFixture::read(oldNotes).contains("\r\n" + endLineStart.toUtf8()),
@@ -167,7 +169,7 @@ private slots:
 		MarkerSession &s = f.session();
 		f.startRecording();
 		f.setSeconds(60);
-		s.startClip(30000, Exact, "go", QString());
+		s.startClip(30000, TimeQuality::Exact, "go", QString());
 		f.setSeconds(125);
 		const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:");
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
@@ -175,7 +177,7 @@ private slots:
 			 qPrintable(s.session().endLine));
 		const Marker &clip = s.session().markers.first();
 		QVERIFY(!clip.open);
-		QCOMPARE(clip.end.quality, Unknown);
+		QCOMPARE(clip.end.quality, TimeQuality::Unknown);
 		QCOMPARE(clip.end.reason, QString("recording stopped at 00:02:05 before END was pressed"));
 		QCOMPARE(fake::outputRefs(f.output), 1);
 		QCOMPARE(fake::fileChangedConnections(f.output), 0);
@@ -194,10 +196,10 @@ private slots:
 		fake::setStreamingActive(true);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
 		f.startRecording();
-		QCOMPARE(s.session().kind, Recording);
+		QCOMPARE(s.session().kind, SessionKind::Recording);
 		QTest::qWait(50);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
-		QCOMPARE(s.session().kind, Stream);
+		QCOMPARE(s.session().kind, SessionKind::Stream);
 		QVERIFY(s.session().active);
 		QVERIFY(s.sessionTimeMs() >= 50);
 		QVERIFY(s.session().notesPath.endsWith(" stream time notes.txt"));
@@ -226,7 +228,8 @@ private slots:
 		QCOMPARE(f.session().streamClockRunning(), streaming);
 		QCOMPARE(f.session().session().active, kind != "none");
 		if (kind != "none")
-			QCOMPARE(f.session().session().kind, kind == "stream" ? Stream : Recording);
+			QCOMPARE(f.session().session().kind,
+				 kind == "stream" ? SessionKind::Stream : SessionKind::Recording);
 	}
 
 	void recordingPathRules_data()
@@ -271,7 +274,7 @@ private slots:
 		fake::setRecordingOutput(nullptr);
 		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
 		QVERIFY(!f.session().session().active);
-		QCOMPARE(f.session().session().kind, Stream);
+		QCOMPARE(f.session().session().kind, SessionKind::Stream);
 		QVERIFY(f.session().session().endLine.startsWith("Recording started."));
 		QVERIFY(fake::logTexts().contains("[tallyhook] Recording started but no recording output was found"));
 	}
@@ -283,7 +286,7 @@ private slots:
 		f.startRecording("part1.mkv");
 		s.setSessionNotes(s.watch(), "overall", "closing");
 		f.setSeconds(10);
-		s.startClip(s.sessionTimeMs(), Exact, "boss", QString());
+		s.startClip(s.sessionTimeMs(), TimeQuality::Exact, "boss", QString());
 		const QString oldNotes = s.session().notesPath;
 		f.setSeconds(90);
 		const QByteArray next = f.path("part2.mkv").toUtf8();
@@ -361,7 +364,7 @@ private slots:
 		SessionFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(0, Exact, "a", QString());
+		s.startClip(0, TimeQuality::Exact, "a", QString());
 		f.setSeconds(42);
 		QSignalSpy exiting(&s, &MarkerSession::exiting);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);

@@ -4,15 +4,17 @@
 // output at a known frame rate, real files in a temporary folder, and the
 // session that is tested (on its own, or inside the panel).
 
-#include "fake-host.hpp"
-#include "marker-session.hpp"
-#include "notes-writer.hpp"
+#include "tests/fake-host/fake-host.hpp"
+#include "session/marker-session.hpp"
+#include "notes/notes-writer.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tallyhook {
 
 class HostFixture {
 public:
@@ -79,3 +81,5 @@ protected:
 private:
 	MarkerSession *tested = nullptr;
 };
+
+} // namespace tallyhook

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace tallyhook {
+
 // A failure line names what failed, then the cause in parentheses: the cause
 // of a line that starts with `start`, or an empty text for any other line.
 inline QString logCause(const QString &line, const QString &start)
@@ -11,3 +13,5 @@ inline QString logCause(const QString &line, const QString &start)
 		return QString();
 	return line.mid(open.size(), line.size() - open.size() - 1);
 }
+
+} // namespace tallyhook

@@ -2,7 +2,9 @@
 
 // Short ways to write the records in tests.
 
-#include "session.hpp"
+#include "model/session.hpp"
+
+namespace tallyhook {
 
 inline TimePoint point(TimeQuality quality, qint64 ms, const QString &note = QString(),
 		       const QString &reason = QString())
@@ -29,3 +31,5 @@ inline Marker &add(Session &session, MarkerType type, const TimePoint &start, co
 	session.markers.append(marker(session.nextId++, type, start, end, open));
 	return session.markers.last();
 }
+
+} // namespace tallyhook

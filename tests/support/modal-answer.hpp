@@ -32,6 +32,8 @@
 
 #include <functional>
 
+namespace tallyhook {
+
 class ModalAnswer {
 public:
 	// Acts on the modal widget; false when it could not (the widget is then rejected).
@@ -173,7 +175,7 @@ private:
 				rejectWidget(modal);
 				return;
 			}
-			if (modal->inherits(steps.at(nextStep).className.toLatin1().constData())) {
+			if (inheritsStep(modal, steps.at(nextStep).className)) {
 				answer(modal);
 				return;
 			}
@@ -191,6 +193,13 @@ private:
 			nextStep = int(steps.size());
 			rejectAll();
 		}
+	}
+
+	// Our own dialogs are named without their namespace.
+	static bool inheritsStep(const QWidget *modal, const QString &className)
+	{
+		return modal->inherits(className.toLatin1().constData()) ||
+		       modal->inherits(("tallyhook::" + className).toLatin1().constData());
 	}
 
 	void answer(QWidget *modal)
@@ -258,3 +267,5 @@ private:
 	QStringList extras;
 	QStringList problems;
 };
+
+} // namespace tallyhook

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace tallyhook {
+
 constexpr char privateMountNamespaceVariable[] = "TALLYHOOK_TEST_MOUNT_NAMESPACE";
 
 // True inside the namespace; the tests that mount skip themselves otherwise.
@@ -35,3 +37,5 @@ inline void reexecInPrivateMountNamespace(int argc, char **argv)
 	execvp("unshare", args.data());
 	unsetenv(privateMountNamespaceVariable);
 }
+
+} // namespace tallyhook

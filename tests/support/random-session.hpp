@@ -5,10 +5,12 @@
 // estimated and unknown times, at most one open clip. The same seed always
 // gives the same session.
 
-#include "session.hpp"
+#include "model/session.hpp"
 
 #include <QRandomGenerator>
 #include <QStringList>
+
+namespace tallyhook {
 
 class RandomSession {
 public:
@@ -17,8 +19,8 @@ public:
 	Session make()
 	{
 		Session session;
-		session.kind = chance(4) ? Stream : Recording;
-		if (session.kind == Recording) {
+		session.kind = chance(4) ? SessionKind::Stream : SessionKind::Recording;
+		if (session.kind == SessionKind::Recording) {
 			const QString folder =
 				chance(10) ? QStringLiteral("/")
 					   : QStringLiteral("/srv/vid\u00e9os/") + word() + QLatin1Char('/');
@@ -43,13 +45,13 @@ public:
 			now += pick(chance(10) ? 4000000 : 90000);
 			Marker marker;
 			marker.id = session.nextId++;
-			marker.type = chance(3) ? Mark : Clip;
+			marker.type = chance(3) ? MarkerType::Mark : MarkerType::Clip;
 			marker.start = timePoint(now);
-			if (marker.type == Clip)
+			if (marker.type == MarkerType::Clip)
 				marker.end = timePoint(now + pick(300000));
 			session.markers.append(marker);
 		}
-		if (!session.markers.isEmpty() && session.markers.last().type == Clip && chance(3)) {
+		if (!session.markers.isEmpty() && session.markers.last().type == MarkerType::Clip && chance(3)) {
 			session.markers.last().open = true;
 			session.markers.last().end = TimePoint();
 		}
@@ -97,11 +99,12 @@ public:
 		};
 		TimePoint point;
 		const int kind = pick(10);
-		point.quality = kind < 6 ? Exact : (kind < 8 ? Estimated : Unknown);
-		point.ms = point.quality == Unknown ? 0 : ms;
+		point.quality =
+			kind < 6 ? TimeQuality::Exact : (kind < 8 ? TimeQuality::Estimated : TimeQuality::Unknown);
+		point.ms = point.quality == TimeQuality::Unknown ? 0 : ms;
 		if (chance(2))
 			point.note = text(6);
-		if (point.quality != Exact || chance(8))
+		if (point.quality != TimeQuality::Exact || chance(8))
 			point.reason = chance(4) ? text(4) : reasons.at(pick(int(reasons.size())));
 		return point;
 	}
@@ -117,7 +120,7 @@ public:
 		case 0: {
 			Marker added;
 			added.id = lowId && chance(8) ? --*lowId : session.nextId++;
-			added.type = chance(2) ? Mark : Clip;
+			added.type = chance(2) ? MarkerType::Mark : MarkerType::Clip;
 			added.start = timePoint(pick(8000000));
 			session.markers.insert(added.id < 0 ? 0 : count, added);
 			break;
@@ -147,3 +150,5 @@ public:
 
 	QRandomGenerator random;
 };
+
+} // namespace tallyhook

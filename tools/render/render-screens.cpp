@@ -6,12 +6,12 @@
 //
 // scripts/render-screens.sh builds this program and runs it.
 
-#include "edit-dialog.hpp"
-#include "fake-host.hpp"
-#include "marker-dock.hpp"
-#include "note-dialog.hpp"
-#include "session-notes-dialog.hpp"
-#include "time-text.hpp"
+#include "dialogs/edit-dialog.hpp"
+#include "tests/fake-host/fake-host.hpp"
+#include "dock/marker-dock.hpp"
+#include "dialogs/note-dialog.hpp"
+#include "dialogs/session-notes-dialog.hpp"
+#include "model/time-text.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +28,8 @@
 #include <obs-frontend-api.h>
 
 #include <cstdio>
+
+using namespace tallyhook;
 
 namespace {
 
@@ -115,9 +117,9 @@ void fillSession(MarkerSession &session, obs_output_t *output)
 {
 	// A clip with both notes, from START and END.
 	setClock(output, clockMs(0, 3, 10));
-	session.startClip(session.sessionTimeMs(), Exact, QStringLiteral("free kick"), QString());
+	session.startClip(session.sessionTimeMs(), TimeQuality::Exact, QStringLiteral("free kick"), QString());
 	setClock(output, clockMs(0, 3, 42));
-	session.closeClip(session.session().openClip()->id, session.sessionTimeMs(), Exact,
+	session.closeClip(session.session().openClip()->id, session.sessionTimeMs(), TimeQuality::Exact,
 			  QStringLiteral("great save"), QString());
 
 	// A plain mark with a note.
@@ -133,16 +135,16 @@ void fillSession(MarkerSession &session, obs_output_t *output)
 	session.changeSession([](Session &current) {
 		Marker estimated;
 		estimated.id = current.nextId++;
-		estimated.type = Mark;
-		estimated.start = {Estimated, clockMs(0, 31, 40), QString(), QString()};
+		estimated.type = MarkerType::Mark;
+		estimated.start = {TimeQuality::Estimated, clockMs(0, 31, 40), QString(), QString()};
 		current.markers.append(estimated);
 	});
 
 	// A second START closes the first clip without an end: no end.
 	setClock(output, clockMs(0, 45, 0));
-	session.startClip(session.sessionTimeMs(), Exact, QStringLiteral("boss fight"), QString());
+	session.startClip(session.sessionTimeMs(), TimeQuality::Exact, QStringLiteral("boss fight"), QString());
 	setClock(output, clockMs(0, 58, 30));
-	session.startClip(session.sessionTimeMs(), Exact, QStringLiteral("final round"), QString());
+	session.startClip(session.sessionTimeMs(), TimeQuality::Exact, QStringLiteral("final round"), QString());
 
 	// A mark from the hotkey, which leaves its message below the list.
 	setClock(output, clockMs(1, 1, 48));
@@ -204,7 +206,7 @@ void renderEditDialog(Renderer &renderer, MarkerDock &dock, const Marker *marker
 const Marker *estimatedMark(const Session &session)
 {
 	for (const Marker &marker : session.markers) {
-		if (marker.type == Mark && marker.start.quality == Estimated)
+		if (marker.type == MarkerType::Mark && marker.start.quality == TimeQuality::Estimated)
 			return &marker;
 	}
 	return nullptr;
