@@ -1,5 +1,7 @@
-#include "dock/marker-dock.hpp"
 #include "bench/sample-session.hpp"
+#include "bench/session-replay.hpp"
+#include "dock/marker-dock.hpp"
+#include "tests/fake-host/fake-host.hpp"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -18,25 +20,50 @@ using namespace tallyhook;
 
 namespace {
 
-std::unique_ptr<MarkerDock> sampleDock(int markerCount, const QTemporaryDir &dir)
-{
-	auto dock = std::make_unique<MarkerDock>();
-	dock->controller().changeSession([&](Session &session) {
-		session = sampleSession(markerCount);
-		session.notesPath = dir.filePath(QStringLiteral("bench time notes.txt"));
-	});
-	dock->resize(420, 700);
-	dock->show();
-	return dock;
-}
+// A recording in the fake host, its session filled with the sample's markers
+// the way the panel's popups and edits make them, and the panel showing it.
+struct SampleDock {
+	SampleDock(int markerCount, const QTemporaryDir &dir)
+	{
+		fake::reset();
+		fake::setProfileValue("Output", "Mode", QStringLiteral("Advanced"));
+		fake::setProfileValue("AdvOut", "RecFilePath", dir.path());
+		output = fake::createOutput(dir.filePath(QStringLiteral("marathon stream.mkv")));
+		fake::setRecordingOutput(output);
+		fake::setRecordingActive(true);
+		session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
+		replaySession(session, sampleSession(markerCount));
+		session.flushNotes(60000);
+		panel = std::make_unique<MarkerDock>(session);
+		panel->resize(420, 700);
+		panel->show();
+	}
+	~SampleDock()
+	{
+		panel.reset();
+		session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		session.flushNotes(60000);
+		fake::destroyOutput(output);
+	}
 
-// The whole cost of one change: render, atomic write, list rebuild.
+	obs_output_t *output = nullptr;
+	MarkerSession session;
+	std::unique_ptr<MarkerDock> panel;
+};
+
+// The cost of one change on the UI thread: an edit of a marker in place,
+// its list row and the notes file handed to the writer.
 void commit(benchmark::State &state)
 {
 	QTemporaryDir dir;
-	auto dock = sampleDock(int(state.range(0)), dir);
-	for (auto _ : state)
-		dock->controller().commit();
+	SampleDock sample(int(state.range(0)), dir);
+	MarkerSession &session = sample.session;
+	Marker edited = session.session().markers.first();
+	int round = 0;
+	for (auto _ : state) {
+		edited.start.note = QStringLiteral("edit %1").arg(++round);
+		session.replaceMarker(session.watch(), edited.id, edited.open, edited);
+	}
 }
 BENCHMARK(commit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -59,9 +86,9 @@ BENCHMARK(bareSaveFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 void rebuildList(benchmark::State &state)
 {
 	QTemporaryDir dir;
-	auto dock = sampleDock(int(state.range(0)), dir);
+	SampleDock sample(int(state.range(0)), dir);
 	for (auto _ : state) {
-		dock->rebuildList();
+		sample.panel->rebuildList();
 		QCoreApplication::processEvents(); // lets the view lay out the new rows
 	}
 }
@@ -75,17 +102,16 @@ BENCHMARK(rebuildList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 void commitAndLayout(benchmark::State &state)
 {
 	QTemporaryDir dir;
-	auto dock = sampleDock(int(state.range(0)), dir);
-	dock->controller().changeSession([](Session &session) { session.active = true; });
+	SampleDock sample(int(state.range(0)), dir);
 	if (state.range(1)) {
-		auto *tree = dock->findChild<QTreeView *>(QStringLiteral("markers"));
+		auto *tree = sample.panel->findChild<QTreeView *>(QStringLiteral("markers"));
 		for (int column = 0; column < 3; ++column)
 			tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 	}
 	QCoreApplication::processEvents();
 	qint64 ms = 400LL * 3600 * 1000;
 	for (auto _ : state) {
-		dock->controller().addMark(ms += 1000, QStringLiteral("late"));
+		sample.session.answerMark(sample.session.watch(), ms += 1000, QStringLiteral("late"));
 		QCoreApplication::processEvents();
 	}
 }
@@ -104,9 +130,8 @@ void hotkeyInDockedPanel(benchmark::State &state)
 	QTemporaryDir dir;
 	QMainWindow window;
 	auto *dock = new QDockWidget(QStringLiteral("Zara Dudor"), &window);
-	auto panel = sampleDock(int(state.range(0)), dir);
-	MarkerDock *marker = panel.release();
-	dock->setWidget(marker);
+	SampleDock sample(int(state.range(0)), dir);
+	dock->setWidget(sample.panel.get());
 	window.setCentralWidget(new QWidget(&window));
 	window.addDockWidget(Qt::RightDockWidgetArea, dock);
 	const QString themes = QStringLiteral("/usr/share/obs/obs-studio/themes/");
@@ -115,13 +140,12 @@ void hotkeyInDockedPanel(benchmark::State &state)
 		window.setStyleSheet(QString::fromUtf8(theme.readAll()).replace(QStringLiteral("./"), themes));
 	window.resize(1000, 700);
 	window.show();
-	marker->controller().changeSession([](Session &session) { session.active = true; });
 	QCoreApplication::processEvents();
 	// Each press a second later, so that its message line is new text.
-	MarkerSession::PressTime at = marker->controller().pressTime();
+	SessionClock::PressTime at = sample.session.clock().pressTime();
 	for (auto _ : state) {
 		at.ms += 1000;
-		marker->controller().hotkeyMark(at);
+		sample.session.hotkeyMark(at);
 		QCoreApplication::processEvents();
 	}
 }
@@ -131,10 +155,9 @@ BENCHMARK(hotkeyInDockedPanel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 void refreshStatus(benchmark::State &state)
 {
 	QTemporaryDir dir;
-	auto dock = sampleDock(int(state.range(0)), dir);
-	dock->controller().changeSession([](Session &session) { session.active = true; });
+	SampleDock sample(int(state.range(0)), dir);
 	for (auto _ : state)
-		dock->refreshStatus();
+		sample.panel->refreshStatus();
 }
 BENCHMARK(refreshStatus)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -9,11 +9,17 @@ packages=(
 	libobs-dev obs-studio
 	qtbase5-dev qt6-base-dev
 	libbenchmark-dev
+	libavformat-dev libavcodec-dev libavutil-dev  # clip files: stream copy with FFmpeg's libraries
 	xvfb x11-utils xdotool imagemagick ffmpeg melt
 	nginx-light libnginx-mod-rtmp
 	python3 python3-websockets iproute2 util-linux
 	dpkg-dev lintian  # the .deb: dpkg-shlibdeps computes its dependencies, lintian checks it
 )
+# LibreOffice Calc opens the CSV exports in the tests; the headless build,
+# unless the desktop one (which would conflict with it) is there already.
+if ! dpkg-query -W -f='${Status}' libreoffice-calc 2>/dev/null | grep -q "install ok installed"; then
+	packages+=(libreoffice-calc-nogui)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,7 @@
 # Pictures of the panel and its dialogs in the real OBS Studio, in every theme
 # it ships (and two of them at QT_SCALE_FACTOR=2), for a person to look at:
 #
-#   bash scripts/obs-screens.sh [OUT_DIR] [--themes Dark,Light] [--scale-themes Dark]
+#   bash scripts/obs-screens.sh [OUT_DIR] [--themes Dark,Light] [--scale-themes Dark] [--language de-DE]
 #
 # Builds the plug-in (Qt 5, like Debian's OBS 29) and the end-to-end probe
 # module in build/obs-screens, then runs tests/e2e/obs_screens.py, which starts

@@ -1,8 +1,10 @@
 #include "dialogs/edit-dialog.hpp"
 
-#include "dialogs/point-editor.hpp"
-
+#include "dialogs/confirm-delete.hpp"
+#include "dialogs/dialog-buttons.hpp"
 #include "dialogs/fit-to-contents.hpp"
+#include "dialogs/point-editor.hpp"
+#include "host/module-text.hpp"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -17,23 +19,23 @@ namespace tallyhook {
 EditDialog::EditDialog(QWidget *parent, const Marker &marker, const QString &label)
 	: QDialog(parent), initial(marker), edited(marker)
 {
-	setWindowTitle(QStringLiteral("Edit %1").arg(label));
+	setWindowTitle(text("Tallyhook.Edit.Title").arg(label));
 	setMinimumWidth(420);
 	auto *layout = new QVBoxLayout(this);
 
 	auto *typeRow = new QHBoxLayout();
-	typeRow->addWidget(new QLabel(QStringLiteral("Type:"), this));
+	typeRow->addWidget(new QLabel(text("Tallyhook.Edit.Type"), this));
 	typeCombo = new QComboBox(this);
-	typeCombo->addItem(QStringLiteral("Clip (start and end)"), int(MarkerType::Clip));
-	typeCombo->addItem(QStringLiteral("Mark (single moment)"), int(MarkerType::Mark));
+	typeCombo->addItem(text("Tallyhook.Edit.TypeClip"), int(MarkerType::Clip));
+	typeCombo->addItem(text("Tallyhook.Edit.TypeMark"), int(MarkerType::Mark));
 	const int typeIndex = typeCombo->findData(int(marker.type));
 	if (typeIndex >= 0)
 		typeCombo->setCurrentIndex(typeIndex);
 	typeRow->addWidget(typeCombo, 1);
 	layout->addLayout(typeRow);
 
-	startEditor = new PointEditor(QStringLiteral("Start"), this);
-	endEditor = new PointEditor(QStringLiteral("End"), this);
+	startEditor = new PointEditor(text("Tallyhook.Edit.Start"), this);
+	endEditor = new PointEditor(text("Tallyhook.Edit.End"), this);
 	layout->addWidget(startEditor);
 	layout->addWidget(endEditor);
 
@@ -41,14 +43,12 @@ EditDialog::EditDialog(QWidget *parent, const Marker &marker, const QString &lab
 	// A mark has no end; should it become a clip, the end starts out unknown.
 	endEditor->setPoint(marker.type == MarkerType::Mark ? TimePoint() : marker.end);
 	if (marker.open)
-		endEditor->setStillOpen(QStringLiteral("This clip is still open. Press END when the moment is over."));
+		endEditor->setStillOpen(text("Tallyhook.Edit.StillOpen"));
 
-	auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-	QPushButton *deleteButton = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::DestructiveRole);
+	QDialogButtonBox *buttons = saveCancelButtons(this);
+	QPushButton *deleteButton = buttons->addButton(text("Tallyhook.Edit.Delete"), QDialogButtonBox::DestructiveRole);
 	// Enter saves, also while Delete has the focus; Space still presses it.
 	deleteButton->setAutoDefault(false);
-	connect(buttons, &QDialogButtonBox::accepted, this, &EditDialog::accept);
-	connect(buttons, &QDialogButtonBox::rejected, this, &EditDialog::reject);
 	connect(deleteButton, &QPushButton::clicked, this, [this, label]() { confirmDelete(label); });
 	layout->addWidget(buttons);
 
@@ -108,7 +108,7 @@ void EditDialog::accept()
 		}
 		if (!r.open && r.start.quality != TimeQuality::Unknown && r.end.quality != TimeQuality::Unknown &&
 		    r.end.ms < r.start.ms) {
-			warn(QStringLiteral("The End time is before the Start time."));
+			warn(text("Tallyhook.Edit.EndBeforeStart"));
 			return;
 		}
 		r.open = initial.open;
@@ -121,26 +121,25 @@ void EditDialog::accept()
 void EditDialog::updateType()
 {
 	const bool mark = MarkerType(typeCombo->currentData().toInt()) == MarkerType::Mark;
-	startEditor->setTitle(mark ? QStringLiteral("Moment") : QStringLiteral("Start"));
+	startEditor->setTitle(text(mark ? "Tallyhook.Edit.Moment" : "Tallyhook.Edit.Start"));
 	endEditor->setVisible(!mark);
 	fitToContents(this);
 }
 
 void EditDialog::confirmDelete(const QString &label)
 {
-	const QMessageBox::StandardButton answer = QMessageBox::question(
-		this, QStringLiteral("Delete"), QStringLiteral("Delete %1? This cannot be undone.").arg(label),
-		QMessageBox::Yes | QMessageBox::No);
-	if (answer != QMessageBox::Yes)
+	if (!confirmDeletion(this, label))
 		return;
 	deleteChosen = true;
 	// Deleting needs no valid times, so the checks of accept() are skipped.
 	QDialog::accept();
 }
 
-void EditDialog::warn(const QString &text)
+void EditDialog::warn(const QString &problem)
 {
-	QMessageBox::warning(this, QStringLiteral("Check the time"), text);
+	QMessageBox box(QMessageBox::Warning, text("Tallyhook.Edit.CheckTime"), problem, QMessageBox::Ok, this);
+	box.button(QMessageBox::Ok)->setText(text("Tallyhook.Button.Ok"));
+	box.exec();
 }
 
 } // namespace tallyhook

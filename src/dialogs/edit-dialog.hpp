@@ -28,7 +28,7 @@ public:
 private:
 	void updateType();
 	void confirmDelete(const QString &label);
-	void warn(const QString &text);
+	void warn(const QString &problem);
 
 	Marker initial;
 	Marker edited;

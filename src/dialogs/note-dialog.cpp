@@ -1,6 +1,8 @@
 #include "dialogs/note-dialog.hpp"
 
+#include "dialogs/dialog-buttons.hpp"
 #include "dialogs/fit-to-contents.hpp"
+#include "host/module-text.hpp"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -35,10 +37,10 @@ NoteDialog::NoteDialog(QWidget *parent, const QString &title, const QString &que
 	questionLabel->setWordWrap(true);
 	layout->addWidget(questionLabel);
 
-	layout->addWidget(new QLabel(QStringLiteral("Note (optional):"), this));
+	layout->addWidget(new QLabel(text("Tallyhook.Note.Label"), this));
 
 	noteEdit = new QLineEdit(this);
-	noteEdit->setPlaceholderText(QStringLiteral("What happened?"));
+	noteEdit->setPlaceholderText(text("Tallyhook.Note.Placeholder"));
 	layout->addWidget(noteEdit);
 
 	if (!choices.isEmpty()) {
@@ -69,17 +71,17 @@ NoteDialog::NoteDialog(QWidget *parent, const QString &title, const QString &que
 
 			minutesSpin = new QSpinBox(customRow);
 			minutesSpin->setRange(0, 999);
-			minutesSpin->setSuffix(QStringLiteral(" min"));
+			minutesSpin->setSuffix(text("Tallyhook.Note.Minutes"));
 			minutesSpin->setValue(0);
 			rowLayout->addWidget(minutesSpin);
 
 			secondsSpin = new QSpinBox(customRow);
 			secondsSpin->setRange(0, 59);
-			secondsSpin->setSuffix(QStringLiteral(" sec"));
+			secondsSpin->setSuffix(text("Tallyhook.Note.Seconds"));
 			secondsSpin->setValue(30);
 			rowLayout->addWidget(secondsSpin);
 
-			rowLayout->addWidget(new QLabel(QStringLiteral("ago"), customRow));
+			rowLayout->addWidget(new QLabel(text("Tallyhook.Note.Ago"), customRow));
 			rowLayout->addStretch();
 			layout->addWidget(customRow);
 		}
@@ -98,10 +100,7 @@ NoteDialog::NoteDialog(QWidget *parent, const QString &title, const QString &que
 		updateCustomRow();
 	}
 
-	auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-	connect(buttons, &QDialogButtonBox::accepted, this, &NoteDialog::accept);
-	connect(buttons, &QDialogButtonBox::rejected, this, &NoteDialog::reject);
-	layout->addWidget(buttons);
+	layout->addWidget(saveCancelButtons(this));
 
 	noteEdit->setFocus();
 }
@@ -129,12 +128,12 @@ void NoteDialog::accept()
 {
 	if (confirmEmptyNote && note().isEmpty()) {
 		QMessageBox box(this);
-		box.setWindowTitle(QStringLiteral("No note"));
+		box.setWindowTitle(text("Tallyhook.NoNote.Title"));
 		box.setIcon(QMessageBox::Question);
-		box.setText(QStringLiteral("Are you sure you want to save this without a note?"));
-		box.setInformativeText(QStringLiteral("You can still add one later in the Zara Dudor list."));
-		QPushButton *saveButton = box.addButton(QStringLiteral("Save without note"), QMessageBox::AcceptRole);
-		QPushButton *backButton = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
+		box.setText(text("Tallyhook.NoNote.Text"));
+		box.setInformativeText(text("Tallyhook.NoNote.Later").arg(text("Tallyhook.Dock")));
+		QPushButton *saveButton = box.addButton(text("Tallyhook.NoNote.Save"), QMessageBox::AcceptRole);
+		QPushButton *backButton = box.addButton(text("Tallyhook.NoNote.Back"), QMessageBox::RejectRole);
 		box.setDefaultButton(backButton);
 		box.exec();
 		// Escape and closing the box count as "Go back".

@@ -1,5 +1,7 @@
 #include "dialogs/point-editor.hpp"
 
+#include "dialogs/reason-words.hpp"
+#include "host/module-text.hpp"
 #include "model/time-text.hpp"
 
 #include <QComboBox>
@@ -30,10 +32,9 @@ int timeTextWidth(QLineEdit *field)
 QString stepName(int step)
 {
 	const int seconds = std::abs(step);
-	return QStringLiteral("%1 %2 %3")
-		.arg(step < 0 ? QStringLiteral("Minus") : QStringLiteral("Plus"))
-		.arg(seconds)
-		.arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+	const char *key = step < 0 ? (seconds == 1 ? "Tallyhook.Point.MinusSecond" : "Tallyhook.Point.MinusSeconds")
+				   : (seconds == 1 ? "Tallyhook.Point.PlusSecond" : "Tallyhook.Point.PlusSeconds");
+	return text(key).arg(seconds);
 }
 
 } // namespace
@@ -47,22 +48,24 @@ PointEditor::PointEditor(const QString &title, QWidget *parent) : QGroupBox(titl
 	layout->addLayout(form);
 
 	qualityCombo = new QComboBox(this);
-	qualityCombo->addItem(QStringLiteral("Exact"), int(TimeQuality::Exact));
-	qualityCombo->addItem(QStringLiteral("Estimated (~)"), int(TimeQuality::Estimated));
-	qualityCombo->addItem(QStringLiteral("Unknown (??:??:?\?)"), int(TimeQuality::Unknown));
-	form->addRow(QStringLiteral("Time is:"), qualityCombo);
+	qualityCombo->addItem(text("Tallyhook.Point.Exact"), int(TimeQuality::Exact));
+	qualityCombo->addItem(text("Tallyhook.Point.Estimated"), int(TimeQuality::Estimated));
+	qualityCombo->addItem(text("Tallyhook.Point.Unknown"), int(TimeQuality::Unknown));
+	form->addRow(text("Tallyhook.Point.Quality"), qualityCombo);
 
 	auto *timeRow = new QHBoxLayout();
 	timeEdit = new QLineEdit(this);
-	timeEdit->setPlaceholderText(QStringLiteral("HH:MM:SS"));
+	timeEdit->setPlaceholderText(text("Tallyhook.Point.TimeFormat"));
 	timeEdit->setMinimumWidth(timeTextWidth(timeEdit));
 	timeEdit->setMaximumWidth(std::max(90, timeEdit->minimumWidth()));
 	timeRow->addWidget(timeEdit);
 	for (const int step : {-10, -1, 1, 10}) {
-		const QString text = step >= 1 ? QStringLiteral("+%1s").arg(step) : QStringLiteral("%1s").arg(step);
 		// As wide as the style makes a button for this text (themes pad
 		// buttons generously), and Enter stays with the dialog's Save.
-		auto *button = new QPushButton(text, this);
+		auto *button = new QPushButton(
+			text("Tallyhook.Point.Step")
+				.arg(step >= 1 ? QStringLiteral("+%1").arg(step) : QString::number(step)),
+			this);
 		button->setAutoDefault(false);
 		button->setAccessibleName(stepName(step));
 		connect(button, &QPushButton::clicked, this, [this, step]() { adjustTime(step); });
@@ -70,10 +73,10 @@ PointEditor::PointEditor(const QString &title, QWidget *parent) : QGroupBox(titl
 		stepButtons.append(button);
 	}
 	timeRow->addStretch();
-	form->addRow(QStringLiteral("Time:"), timeRow);
+	form->addRow(text("Tallyhook.Point.Time"), timeRow);
 
 	noteEdit = new QLineEdit(this);
-	form->addRow(QStringLiteral("Note:"), noteEdit);
+	form->addRow(text("Tallyhook.Point.Note"), noteEdit);
 
 	infoLabel = new QLabel(this);
 	infoLabel->setWordWrap(true);
@@ -105,7 +108,7 @@ void PointEditor::setPoint(const TimePoint &point)
 		infoLabel->clear();
 		infoLabel->setVisible(false);
 	} else {
-		infoLabel->setText(QStringLiteral("Info: %1").arg(point.reason));
+		infoLabel->setText(text("Tallyhook.Point.Info").arg(reasonWords(point.reason)));
 		infoLabel->setVisible(true);
 	}
 
@@ -117,7 +120,7 @@ void PointEditor::setStillOpen(const QString &hint)
 	stillOpen = true;
 	// The end of a running clip has no quality and no time yet: show none.
 	qualityCombo->setCurrentIndex(-1);
-	timeEdit->setText(QStringLiteral("(open)"));
+	timeEdit->setText(text("Tallyhook.List.Open"));
 	openLabel->setText(hint);
 	openLabel->setVisible(true);
 	updateEnabled();
@@ -135,8 +138,7 @@ bool PointEditor::readPoint(TimePoint &out, QString &error) const
 	qint64 ms = loaded.ms;
 	if (quality != TimeQuality::Unknown && !parseTime(timeEdit->text(), &ms)) {
 		// One multi-argument substitution, so a "%1" typed into the field stays as typed.
-		error = QStringLiteral("%1: \"%2\" is not a valid time. Use HH:MM:SS, for example 01:23:45.")
-				.arg(title(), timeEdit->text());
+		error = text("Tallyhook.Point.BadTime").arg(title(), timeEdit->text());
 		return false;
 	}
 

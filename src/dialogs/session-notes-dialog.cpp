@@ -1,4 +1,6 @@
 #include "dialogs/session-notes-dialog.hpp"
+#include "dialogs/dialog-buttons.hpp"
+#include "host/module-text.hpp"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -8,18 +10,20 @@
 
 namespace tallyhook {
 
-SessionNotesDialog::SessionNotesDialog(QWidget *parent, const QString &kindName, const QString &sessionNote,
+SessionNotesDialog::SessionNotesDialog(QWidget *parent, SessionKind kind, const QString &sessionNote,
 				       const QString &closingNote)
 	: QDialog(parent)
 {
-	setWindowTitle(QStringLiteral("%1 notes").arg(kindName));
+	const bool stream = kind == SessionKind::Stream;
+	setWindowTitle(text(stream ? "Tallyhook.SessionNotes.StreamTitle" : "Tallyhook.SessionNotes.RecordingTitle"));
 	setMinimumWidth(420);
 
 	auto *layout = new QVBoxLayout(this);
 
-	layout->addWidget(new QLabel(QStringLiteral("Overall note (top of the file):"), this));
+	layout->addWidget(new QLabel(text("Tallyhook.SessionNotes.Overall"), this));
 	sessionNoteEdit = new QPlainTextEdit(sessionNote, this);
-	sessionNoteEdit->setPlaceholderText(QStringLiteral("What is this %1 about?").arg(kindName.toLower()));
+	sessionNoteEdit->setPlaceholderText(
+		text(stream ? "Tallyhook.SessionNotes.StreamAbout" : "Tallyhook.SessionNotes.RecordingAbout"));
 	layout->addWidget(sessionNoteEdit);
 
 	layout->addSpacing(4);
@@ -29,19 +33,16 @@ SessionNotesDialog::SessionNotesDialog(QWidget *parent, const QString &kindName,
 	layout->addWidget(line);
 	layout->addSpacing(4);
 
-	layout->addWidget(new QLabel(QStringLiteral("Closing note (bottom of the file):"), this));
+	layout->addWidget(new QLabel(text("Tallyhook.SessionNotes.Closing"), this));
 	closingNoteEdit = new QPlainTextEdit(closingNote, this);
-	closingNoteEdit->setPlaceholderText(QStringLiteral("Anything to remember when editing?"));
+	closingNoteEdit->setPlaceholderText(text("Tallyhook.SessionNotes.ClosingHint"));
 	layout->addWidget(closingNoteEdit);
 
 	// The notes are free text; Tab should leave the box rather than indent.
 	sessionNoteEdit->setTabChangesFocus(true);
 	closingNoteEdit->setTabChangesFocus(true);
 
-	auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-	connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-	connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-	layout->addWidget(buttons);
+	layout->addWidget(saveCancelButtons(this));
 
 	sessionNoteEdit->setFocus();
 }

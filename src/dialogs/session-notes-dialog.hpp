@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/session.hpp"
+
 #include <QDialog>
 #include <QString>
 
@@ -13,7 +15,7 @@ class SessionNotesDialog : public QDialog {
 	Q_OBJECT
 
 public:
-	SessionNotesDialog(QWidget *parent, const QString &kindName, const QString &sessionNote,
+	SessionNotesDialog(QWidget *parent, SessionKind kind, const QString &sessionNote,
 			   const QString &closingNote);
 	~SessionNotesDialog() override;
 

@@ -1,8 +1,8 @@
 #include "dock/marker-dock.hpp"
+#include "dialogs/confirm-delete.hpp"
 #include "dialogs/edit-dialog.hpp"
 #include "dialogs/session-notes-dialog.hpp"
-
-#include <QMessageBox>
+#include "dock/panel-words.hpp"
 
 namespace tallyhook {
 
@@ -19,7 +19,7 @@ void MarkerDock::editSelected()
 	const MarkerSession::Watch before = markers->watch();
 	const bool wasOpen = marker->open;
 
-	EditDialog dialog(window(), *marker, session.markerLabel(*marker));
+	EditDialog dialog(window(), *marker, markerName(marker->type, session.markerNumber(*marker)));
 	if (dialog.exec() != QDialog::Accepted)
 		return;
 	if (dialog.deleteRequested())
@@ -37,11 +37,7 @@ void MarkerDock::deleteSelected()
 	const int id = marker->id;
 	const MarkerSession::Watch before = markers->watch();
 
-	const QMessageBox::StandardButton answer = QMessageBox::question(
-		window(), QStringLiteral("Delete"),
-		QStringLiteral("Delete %1? This cannot be undone.").arg(session.markerLabel(*marker)),
-		QMessageBox::Yes | QMessageBox::No);
-	if (answer == QMessageBox::Yes)
+	if (confirmDeletion(window(), markerName(marker->type, session.markerNumber(*marker))))
 		markers->removeMarker(before, id);
 }
 
@@ -52,9 +48,7 @@ void MarkerDock::editSessionNotes()
 		return;
 	const MarkerSession::Watch before = markers->watch();
 
-	SessionNotesDialog dialog(
-		window(), session.kind == SessionKind::Stream ? QStringLiteral("Stream") : QStringLiteral("Recording"),
-		session.sessionNote, session.closingNote);
+	SessionNotesDialog dialog(window(), session.kind, session.sessionNote, session.closingNote);
 	if (dialog.exec() == QDialog::Accepted)
 		markers->setSessionNotes(before, dialog.sessionNote(), dialog.closingNote());
 }

@@ -1,14 +1,16 @@
 // The "Export" button: writes one of the exports for editors beside the
 // notes file, as "<notes file's base name> <format>.<extension>".
 
-#include "export/export-formats.hpp"
+#include "dock/export-words.hpp"
 #include "dock/marker-dock.hpp"
-#include "notes/notes-file-ops.hpp"
+#include "export/export-files.hpp"
+#include "export/export-formats.hpp"
+#include "host/module-text.hpp"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QMenu>
-#include <QToolButton>
+#include <QPushButton>
 #include <QTreeView>
 
 namespace tallyhook {
@@ -31,15 +33,15 @@ ExportOptions hostFrameRate()
 
 void MarkerDock::buildExportButton()
 {
-	exportButton = new QToolButton(this);
+	// A push button with a menu, like the buttons beside it: a theme draws
+	// them alike, where it would draw a tool button flat.
+	exportButton = new QPushButton(text("Tallyhook.Panel.Export"), this);
 	exportButton->setObjectName(QStringLiteral("export"));
-	exportButton->setText(QStringLiteral("Export"));
-	exportButton->setToolTip(QStringLiteral("Write the markers for an editor, beside the notes file"));
-	exportButton->setPopupMode(QToolButton::InstantPopup);
+	exportButton->setToolTip(text("Tallyhook.Panel.Export.Tip"));
 	auto *menu = new QMenu(exportButton);
 	for (const ExportFormatInfo &info : exportFormats()) {
 		const ExportFormat format = info.format;
-		QAction *action = menu->addAction(QString::fromUtf8(info.title));
+		QAction *action = menu->addAction(exportFormatTitle(format));
 		connect(action, &QAction::triggered, this, [this, format] { exportMarkers(format); });
 	}
 	exportButton->setMenu(menu);
@@ -62,25 +64,28 @@ void MarkerDock::exportMarkers(ExportFormat format)
 {
 	const Session &session = markers->session();
 	const ExportResult result = exportSession(session, format, hostFrameRate());
-	const QString title = QString::fromUtf8(exportFormatInfo(format).title);
+	QStringList report = exportReportWords(result);
 	if (!result.ok()) {
-		QString text = QStringLiteral("Could not export %1: %2").arg(title, result.failure);
-		if (!result.leftOut.isEmpty())
-			text += QLatin1Char(' ') + result.leftOutSummary() + QLatin1Char('.');
-		showMessage(text);
+		QString said = text("Tallyhook.Export.Failed").arg(exportFormatTitle(format), report.takeFirst());
+		for (const QString &line : report)
+			said += QLatin1Char(' ') + line + QLatin1Char('.');
+		showMessage(said);
 		return;
 	}
 
-	const QString path = exportFilePath(session.notesPath, format);
-	if (!writeNotesAtomically(path, result.text.toUtf8())) {
-		showMessage(QStringLiteral("Could not write the export %1. Check the save location.")
-				    .arg(QDir::toNativeSeparators(path)));
+	// An export of several files (the EDL and its markers) is written whole or not at all.
+	const QList<ExportTarget> targets = exportTargets(exportFilePath(session.notesPath, format), result);
+	QString failedPath;
+	if (!writeExportFiles(targets, &failedPath)) {
+		showMessage(text("Tallyhook.Export.NotWritten").arg(QDir::toNativeSeparators(failedPath)));
 		return;
 	}
-	QString text = QStringLiteral("Exported to %1").arg(QDir::toNativeSeparators(path));
-	if (!result.leftOut.isEmpty())
-		text += QStringLiteral(". ") + result.leftOutSummary() + QLatin1Char('.');
-	showMessage(text);
+	QString said = text("Tallyhook.Export.Done").arg(QDir::toNativeSeparators(targets.first().path));
+	for (const QString &line : report)
+		said += QStringLiteral(". ") + line;
+	if (!report.isEmpty())
+		said += QLatin1Char('.');
+	showMessage(said);
 }
 
 } // namespace tallyhook

@@ -1,5 +1,7 @@
 #include "dock/marker-dock.hpp"
 #include "dialogs/note-dialog.hpp"
+#include "dock/panel-words.hpp"
+#include "host/module-text.hpp"
 #include "model/time-text.hpp"
 
 #include <QMessageBox>
@@ -45,11 +47,11 @@ PopupAnswer runPopup(QWidget *parent, const Popup &popup)
 
 } // namespace
 
-QString MarkerDock::popupQuestion(const QString &text, qint64 ms) const
+QString MarkerDock::popupQuestion(const QString &what, qint64 ms) const
 {
-	if (markers->timeOnSave())
-		return QStringLiteral("%1 (the time is taken when you click Save)").arg(text);
-	return QStringLiteral("%1 at %2").arg(text, formatTime(ms));
+	if (markers->settings().timeOnSave())
+		return text("Tallyhook.Popup.TakenAtSave").arg(what);
+	return text("Tallyhook.Popup.At").arg(what, formatTime(ms));
 }
 
 void MarkerDock::startPressed()
@@ -57,20 +59,19 @@ void MarkerDock::startPressed()
 	const Session &session = markers->session();
 	if (!session.active)
 		return;
-	const qint64 pressMs = markers->sessionTimeMs();
+	const qint64 pressMs = markers->clock().nowMs();
 	const MarkerSession::Watch before = markers->watch();
 
 	if (const Marker *open = session.openClip()) {
 		const int id = open->id;
-		const QString label = session.markerLabel(*open);
+		const QString label = markerName(open->type, session.markerNumber(*open));
 
-		QMessageBox box(QMessageBox::Question, QStringLiteral("Clip still open"),
-				QStringLiteral("%1 is still open (started at %2).\nWhat happened?")
-					.arg(label, timePointText(open->start)),
+		QMessageBox box(QMessageBox::Question, text("Tallyhook.Popup.StillOpen.Title"),
+				text("Tallyhook.Popup.StillOpen.Text").arg(label, timePointText(open->start)),
 				QMessageBox::NoButton, window());
-		QPushButton *ended = box.addButton(QStringLiteral("It already ended"), QMessageBox::AcceptRole);
-		QPushButton *same = box.addButton(QStringLiteral("Same moment, keep it open"), QMessageBox::RejectRole);
-		box.addButton(QMessageBox::Cancel);
+		QPushButton *ended = box.addButton(text("Tallyhook.Popup.AlreadyEnded"), QMessageBox::AcceptRole);
+		QPushButton *same = box.addButton(text("Tallyhook.Popup.KeepOpen"), QMessageBox::RejectRole);
+		box.addButton(QMessageBox::Cancel)->setText(text("Tallyhook.Button.Cancel"));
 		box.setDefaultButton(ended);
 		box.exec();
 
@@ -78,36 +79,36 @@ void MarkerDock::startPressed()
 		if (markers->fateSince(before) != MarkerSession::Fate::Same)
 			return;
 		if (box.clickedButton() == same) {
-			showMessage(QStringLiteral("%1 stays open.").arg(label));
+			showMessage(text("Tallyhook.Message.StaysOpen").arg(label));
 			return;
 		}
 		if (box.clickedButton() != ended)
 			return;
 
 		const PopupAnswer end =
-			runPopup(window(), {QStringLiteral("End of %1").arg(label),
-					    QStringLiteral("You forgot to press END for %1.").arg(label),
-					    QStringLiteral("When did it end?"),
-					    {{QStringLiteral("It ended just now"), 0, false},
-					     {QStringLiteral("It ended earlier"), 0, true},
-					     {QStringLiteral("Don't know"), -1, false}},
+			runPopup(window(), {text("Tallyhook.Popup.EndOf").arg(label),
+					    text("Tallyhook.Popup.ForgotEnd").arg(label),
+					    text("Tallyhook.Popup.WhenDidItEnd"),
+					    {{text("Tallyhook.Popup.EndedJustNow"), 0, false},
+					     {text("Tallyhook.Popup.EndedEarlier"), 0, true},
+					     {text("Tallyhook.Popup.DontKnow"), -1, false}},
 					    0,
 					    false});
 		if (!end.saved)
 			return;
 		const bool changed = markers->fateSince(before) != MarkerSession::Fate::Same;
 		markers->answerClipEnd(before,
-				       {id, pressMs, end.note, end.offsetMs, QStringLiteral("End was not pressed")});
+				       {id, pressMs, end.note, end.offsetMs, MarkerSession::LateEnd::NotPressed});
 		// The start question is asked only of the session it was meant for.
 		if (changed)
 			return;
 	}
 
-	const PopupAnswer start = runPopup(window(), {QStringLiteral("Clip start"),
-						      popupQuestion(QStringLiteral("Clip start"), pressMs),
-						      QStringLiteral("When does the moment start?"),
-						      {{QStringLiteral("It starts now"), 0, false},
-						       {QStringLiteral("It started earlier"), 0, true}},
+	const PopupAnswer start = runPopup(window(), {text("Tallyhook.Popup.ClipStart"),
+						      popupQuestion(text("Tallyhook.Popup.ClipStart"), pressMs),
+						      text("Tallyhook.Popup.WhenStart"),
+						      {{text("Tallyhook.Popup.StartsNow"), 0, false},
+						       {text("Tallyhook.Popup.StartedEarlier"), 0, true}},
 						      0,
 						      true});
 	if (start.saved)
@@ -119,30 +120,31 @@ void MarkerDock::endPressed()
 	const Session &session = markers->session();
 	if (!session.active)
 		return;
-	const qint64 pressMs = markers->sessionTimeMs();
+	const qint64 pressMs = markers->clock().nowMs();
 	const MarkerSession::Watch before = markers->watch();
 
 	if (const Marker *open = session.openClip()) {
 		const int id = open->id;
-		const QString label = session.markerLabel(*open);
-		const PopupAnswer end = runPopup(window(), {QStringLiteral("Clip end"),
-							    popupQuestion(label + QStringLiteral(" end"), pressMs),
-							    QStringLiteral("When does the moment end?"),
-							    {{QStringLiteral("It ends now"), 0, false},
-							     {QStringLiteral("It ended earlier"), 0, true}},
+		const QString label = markerName(open->type, session.markerNumber(*open));
+		const PopupAnswer end = runPopup(window(), {text("Tallyhook.Popup.ClipEnd"),
+							    popupQuestion(text("Tallyhook.Popup.EndOfClip").arg(label),
+									  pressMs),
+							    text("Tallyhook.Popup.WhenEnd"),
+							    {{text("Tallyhook.Popup.EndsNow"), 0, false},
+							     {text("Tallyhook.Popup.EndedEarlier"), 0, true}},
 							    0,
 							    true});
 		if (end.saved)
 			markers->answerClipEnd(before, {id, pressMs, end.note, std::max<qint64>(0, end.offsetMs),
-							QStringLiteral("END was pressed after the moment ended")});
+							MarkerSession::LateEnd::PressedLater});
 		return;
 	}
 
 	const PopupAnswer missing = runPopup(
-		window(), {QStringLiteral("Clip end"),
-			   popupQuestion(QStringLiteral("Clip end"), pressMs),
-			   QStringLiteral("START was not pressed for this moment. When did it start?"),
-			   {{QStringLiteral("It started earlier"), 0, true}, {QStringLiteral("Don't know"), -1, false}},
+		window(), {text("Tallyhook.Popup.ClipEnd"),
+			   popupQuestion(text("Tallyhook.Popup.ClipEnd"), pressMs),
+			   text("Tallyhook.Popup.MissingStart"),
+			   {{text("Tallyhook.Popup.StartedEarlier"), 0, true}, {text("Tallyhook.Popup.DontKnow"), -1, false}},
 			   1,
 			   true});
 	if (missing.saved)
@@ -153,12 +155,12 @@ void MarkerDock::markPressed()
 {
 	if (!markers->session().active)
 		return;
-	const qint64 pressMs = markers->sessionTimeMs();
+	const qint64 pressMs = markers->clock().nowMs();
 	const MarkerSession::Watch before = markers->watch();
 
 	const PopupAnswer mark = runPopup(
 		window(),
-		{QStringLiteral("Mark"), popupQuestion(QStringLiteral("Mark"), pressMs), QString(), {}, 0, true});
+		{text("Tallyhook.Popup.Mark"), popupQuestion(text("Tallyhook.Popup.Mark"), pressMs), QString(), {}, 0, true});
 	if (mark.saved)
 		markers->answerMark(before, pressMs, mark.note);
 }

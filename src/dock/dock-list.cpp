@@ -2,6 +2,8 @@
 #include "dock/marker-dock.hpp"
 #include "dock/marker-list-delegate.hpp"
 #include "dock/marker-list-model.hpp"
+#include "dock/panel-words.hpp"
+#include "host/module-text.hpp"
 #include "model/time-text.hpp"
 
 #include <QBrush>
@@ -72,18 +74,14 @@ void MarkerDock::fitListColumns()
 
 	QStringList entries;
 	for (const MarkerType type : {MarkerType::Clip, MarkerType::Mark}) {
-		Marker last;
-		last.type = type;
-		if (highest[type == MarkerType::Mark ? 1 : 0] > 0)
-			entries << QStringLiteral("\u26A0 ") +
-					   withDigits(LabelledMarker{&last, highest[type == MarkerType::Mark ? 1 : 0]}
-							      .label(),
-						      digit);
+		const int count = highest[type == MarkerType::Mark ? 1 : 0];
+		if (count > 0)
+			entries << QStringLiteral("\u26A0 ") + withDigits(markerName(type, count), digit);
 	}
 	const QString time = withDigits(QStringLiteral("~") + formatTime(latestMs), digit);
 	const QStringList columns[3] = {entries,
 					{time, QStringLiteral("??:??:?\?")},
-					{time, QStringLiteral("??:??:?\?"), QStringLiteral("(open)")}};
+					{time, QStringLiteral("??:??:?\?"), text("Tallyhook.List.Open")}};
 	// Most changes leave the widest texts as they were.
 	const QStringList widest = columns[0] + columns[1];
 	if (widest == fittedTexts)
@@ -150,7 +148,7 @@ void MarkerDock::rebuildList()
 			shownOpenClipId = marker.id;
 			for (const LabelledMarker &entry : wanted) {
 				if (entry.marker == &marker)
-					shownOpenClipLabel = entry.label();
+					shownOpenClipLabel = markerName(marker.type, entry.number);
 			}
 			break;
 		}

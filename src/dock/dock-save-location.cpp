@@ -1,7 +1,9 @@
 #include "dock/marker-dock.hpp"
 #include "dock/path-text.hpp"
+#include "host/module-text.hpp"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -13,32 +15,37 @@
 
 namespace tallyhook {
 
+// The session may have read its settings before the panel was made.
+void MarkerDock::refreshSettings()
+{
+	timeOnSaveCheck->setChecked(markers->settings().timeOnSave());
+	refreshLocation();
+}
+
 void MarkerDock::refreshLocation()
 {
 	const Session &session = markers->session();
-	const bool useCustomFolder = markers->useCustomFolder();
-	const QString customFolder = markers->customFolder();
+	const bool useCustomFolder = markers->settings().useCustomFolder();
+	const QString customFolder = markers->settings().customFolder();
 	const bool notesWritten = markers->notesWritten();
 	sameFolderAction->setChecked(!useCustomFolder);
 	customFolderAction->setChecked(useCustomFolder);
 	customFolderAction->setText(
-		useCustomFolder
-			? QStringLiteral("Custom folder: %1 (change...)").arg(QDir::toNativeSeparators(customFolder))
-			: QStringLiteral("Choose a folder..."));
+		useCustomFolder ? text("Tallyhook.Panel.CustomFolder").arg(QDir::toNativeSeparators(customFolder))
+				: text("Tallyhook.Panel.ChooseFolder"));
 
 	// The path breaks only at folder separators; the tooltip has it whole.
 	if (!session.notesPath.isEmpty()) {
 		const QString path = QDir::toNativeSeparators(session.notesPath);
-		locationLabel->setText(
-			(notesWritten ? QStringLiteral("Notes file: ") : QStringLiteral("Notes will be saved to: ")) +
-			breakablePath(path));
+		locationLabel->setText(text(notesWritten ? "Tallyhook.Location.File" : "Tallyhook.Location.WillBeSaved")
+					       .arg(breakablePath(path)));
 		locationLabel->setToolTip(path);
 	} else if (useCustomFolder) {
 		const QString path = QDir::toNativeSeparators(customFolder);
-		locationLabel->setText(QStringLiteral("Notes are saved in: %1").arg(breakablePath(path)));
+		locationLabel->setText(text("Tallyhook.Location.Folder").arg(breakablePath(path)));
 		locationLabel->setToolTip(path);
 	} else {
-		locationLabel->setText(QStringLiteral("Notes are saved next to the recording."));
+		locationLabel->setText(text("Tallyhook.Location.BesideRecording"));
 		locationLabel->setToolTip(QString());
 	}
 
@@ -47,9 +54,10 @@ void MarkerDock::refreshLocation()
 
 void MarkerDock::chooseCustomFolder()
 {
-	const QString startFolder = markers->useCustomFolder() ? markers->customFolder()
-							       : markers->notesFolder(markers->session().recordingPath);
-	const QString chosen = QFileDialog::getExistingDirectory(window(), QStringLiteral("Save time notes in"),
+	const QString startFolder = markers->settings().useCustomFolder()
+					    ? markers->settings().customFolder()
+					    : markers->settings().notesFolder(markers->session().recordingPath);
+	const QString chosen = QFileDialog::getExistingDirectory(window(), text("Tallyhook.Location.Choose"),
 								 startFolder, QFileDialog::ShowDirsOnly);
 	if (chosen.isEmpty())
 		refreshLocation();
@@ -66,7 +74,7 @@ void MarkerDock::openNotesFolder()
 {
 	const QString notesPath = markers->session().notesPath;
 	const QString folder =
-		notesPath.isEmpty() ? markers->notesFolder(QString()) : QFileInfo(notesPath).absolutePath();
+		notesPath.isEmpty() ? markers->settings().notesFolder(QString()) : QFileInfo(notesPath).absolutePath();
 	QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 

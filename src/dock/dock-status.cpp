@@ -1,4 +1,6 @@
 #include "dock/marker-dock.hpp"
+#include "dock/panel-words.hpp"
+#include "host/module-text.hpp"
 #include "model/time-text.hpp"
 #include "dock/wrapped-line.hpp"
 
@@ -25,7 +27,7 @@ const Marker *MarkerDock::openClipForStatus(QString *label) const
 	}
 	const Marker *open = session.openClip();
 	if (open)
-		*label = session.markerLabel(*open);
+		*label = markerName(open->type, session.markerNumber(*open));
 	return open;
 }
 
@@ -37,13 +39,13 @@ void MarkerDock::refreshStatus()
 	const Marker *open = active ? openClipForStatus(&openLabel) : nullptr;
 
 	startButton->setEnabled(active && !open);
-	startButton->setText(open ? QStringLiteral("STARTED") : QStringLiteral("START"));
+	startButton->setText(text(open ? "Tallyhook.Panel.Started" : "Tallyhook.Panel.Start"));
 	endButton->setEnabled(active);
 	markButton->setEnabled(active);
 
 	sessionNotesButton->setEnabled(!session.notesPath.isEmpty());
-	sessionNotesButton->setText(session.kind == SessionKind::Stream ? QStringLiteral("Stream notes")
-									: QStringLiteral("Recording notes"));
+	sessionNotesButton->setText(
+		text(session.kind == SessionKind::Stream ? "Tallyhook.Panel.StreamNotes" : "Tallyhook.Panel.RecordingNotes"));
 
 	const bool pulsing = endPulse->state() == QAbstractAnimation::Running;
 	if (open && !pulsing) {
@@ -54,27 +56,28 @@ void MarkerDock::refreshStatus()
 	}
 
 	if (active) {
-		const QString clock = formatTime(markers->sessionTimeMs());
+		const QString clock = formatTime(markers->clock().nowMs());
 		if (session.kind == SessionKind::Stream)
-			statusLabel->setText(
-				QStringLiteral("\u25CF LIVE  %1  (stream only, not recording)").arg(clock));
+			statusLabel->setText(text("Tallyhook.Status.Live").arg(clock));
 		else if (markers->recordingPaused())
-			statusLabel->setText(QStringLiteral("\u23F8 PAUSED  %1").arg(clock));
+			statusLabel->setText(text("Tallyhook.Status.Paused").arg(clock));
 		else
-			statusLabel->setText(QStringLiteral("\u25CF REC  %1").arg(clock));
+			statusLabel->setText(text("Tallyhook.Status.Recording").arg(clock));
 
 		if (open)
-			detailLabel->setText(
-				QStringLiteral("%1 open since %2").arg(openLabel, timePointText(open->start)));
+			detailLabel->setText(text("Tallyhook.Status.ClipOpen").arg(openLabel, timePointText(open->start)));
 		else
-			detailLabel->setText(QStringLiteral("No clip open"));
+			detailLabel->setText(text("Tallyhook.Status.NoClipOpen"));
 	} else {
-		statusLabel->setText(QStringLiteral("Not recording or streaming"));
-		detailLabel->setText(
-			session.markers.isEmpty()
-				? QStringLiteral("Start a recording or stream to add markers.")
-				: QStringLiteral("Last session has ended. You can still fix notes in the list below."));
+		statusLabel->setText(text("Tallyhook.Status.Idle"));
+		detailLabel->setText(text(session.markers.isEmpty() ? "Tallyhook.Status.StartToMark"
+								    : "Tallyhook.Status.Ended"));
 	}
+}
+
+void MarkerDock::showSessionMessage(const SessionMessage &news)
+{
+	showMessage(sessionMessageText(news));
 }
 
 void MarkerDock::showMessage(const QString &text)

@@ -4,6 +4,7 @@
 #include "dock/marker-list-delegate.hpp"
 #include "dock/marker-list-model.hpp"
 #include "dock/wrapped-line.hpp"
+#include "host/module-text.hpp"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,16 +19,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace tallyhook {
 
-MarkerDock::MarkerDock(QWidget *parent) : QWidget(parent)
+MarkerDock::MarkerDock(MarkerSession &session, QWidget *parent) : QWidget(parent), markers(&session)
 {
-	markers = new MarkerSession(this);
 	// The panel paints its own background: a line or the list's scroll bar
 	// that changes at every marker then repaints the panel under it, not the
 	// dock's frame, title and the main window as well.
@@ -49,6 +48,7 @@ MarkerDock::MarkerDock(QWidget *parent) : QWidget(parent)
 	});
 
 	connectController();
+	refreshSettings();
 	rebuildList();
 	refreshStatus();
 	refreshLocation();
@@ -69,12 +69,9 @@ void MarkerDock::connectController()
 	connect(markers, &MarkerSession::markersChanged, this, &MarkerDock::rebuildList);
 	connect(markers, &MarkerSession::locationChanged, this, &MarkerDock::refreshLocation);
 	connect(markers, &MarkerSession::pauseChanged, this, &MarkerDock::refreshStatus);
-	connect(markers, &MarkerSession::message, this, &MarkerDock::showMessage);
+	connect(markers, &MarkerSession::message, this, &MarkerDock::showSessionMessage);
 	connect(markers, &MarkerSession::exiting, tickTimer, &QTimer::stop);
-	connect(markers, &MarkerSession::settingsChanged, this, [this] {
-		timeOnSaveCheck->setChecked(markers->timeOnSave());
-		refreshLocation();
-	});
+	connect(markers, &MarkerSession::settingsChanged, this, &MarkerDock::refreshSettings);
 }
 
 void MarkerDock::buildWidgets()
@@ -97,17 +94,17 @@ void MarkerDock::buildWidgets()
 	layout->addWidget(detailLine);
 
 	auto *markRow = new QHBoxLayout();
-	const auto markingButton = [this, markRow](const QString &text, const QString &tip) {
-		auto *button = new QPushButton(text, this);
-		button->setObjectName(text.toLower());
-		button->setToolTip(tip);
+	const auto markingButton = [this, markRow](const char *name, const char *label, const char *tip) {
+		auto *button = new QPushButton(text(label), this);
+		button->setObjectName(QString::fromLatin1(name));
+		button->setToolTip(text(tip));
 		button->setMinimumHeight(32);
 		markRow->addWidget(button);
 		return button;
 	};
-	startButton = markingButton(QStringLiteral("START"), QStringLiteral("A clip-worthy moment starts now"));
-	endButton = markingButton(QStringLiteral("END"), QStringLiteral("The moment is over"));
-	markButton = markingButton(QStringLiteral("MARK"), QStringLiteral("Save a single moment (no end needed)"));
+	startButton = markingButton("start", "Tallyhook.Panel.Start", "Tallyhook.Panel.Start.Tip");
+	endButton = markingButton("end", "Tallyhook.Panel.End", "Tallyhook.Panel.End.Tip");
+	markButton = markingButton("mark", "Tallyhook.Panel.Mark", "Tallyhook.Panel.Mark.Tip");
 	layout->addLayout(markRow);
 	connect(startButton, &QPushButton::clicked, this, &MarkerDock::startPressed);
 	connect(endButton, &QPushButton::clicked, this, &MarkerDock::endPressed);
@@ -124,10 +121,9 @@ void MarkerDock::buildWidgets()
 	endPulse->setKeyValueAt(1.0, QColor(140, 40, 40));
 	connect(endPulse, &QVariantAnimation::valueChanged, this, &MarkerDock::setEndPulseColor);
 
-	timeOnSaveCheck = new QCheckBox(QStringLiteral("Take the time when I click Save"), this);
+	timeOnSaveCheck = new QCheckBox(text("Tallyhook.Panel.TimeOnSave"), this);
 	timeOnSaveCheck->setObjectName(QStringLiteral("timeOnSave"));
-	timeOnSaveCheck->setToolTip(QStringLiteral("Off: the time is taken the moment you press START, END or MARK.\n"
-						   "On: the time is taken when you click Save in the note popup."));
+	timeOnSaveCheck->setToolTip(text("Tallyhook.Panel.TimeOnSave.Tip"));
 	layout->addWidget(timeOnSaveCheck);
 	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
 
@@ -160,16 +156,15 @@ void MarkerDock::buildWidgets()
 	layout->addWidget(markerList, 1);
 
 	auto *editRow = new QHBoxLayout();
-	editButton = new QPushButton(QStringLiteral("Edit"), this);
+	editButton = new QPushButton(text("Tallyhook.Panel.Edit"), this);
 	editButton->setObjectName(QStringLiteral("edit"));
 	editButton->setEnabled(false);
-	deleteButton = new QPushButton(QStringLiteral("Delete"), this);
+	deleteButton = new QPushButton(text("Tallyhook.Panel.Delete"), this);
 	deleteButton->setObjectName(QStringLiteral("delete"));
 	deleteButton->setEnabled(false);
-	sessionNotesButton = new QPushButton(QStringLiteral("Recording notes"), this);
+	sessionNotesButton = new QPushButton(text("Tallyhook.Panel.RecordingNotes"), this);
 	sessionNotesButton->setObjectName(QStringLiteral("sessionNotes"));
-	sessionNotesButton->setToolTip(
-		QStringLiteral("An overall note at the top of the file and a closing note at the bottom"));
+	sessionNotesButton->setToolTip(text("Tallyhook.Panel.SessionNotes.Tip"));
 	editRow->addWidget(editButton);
 	editRow->addWidget(deleteButton);
 	editRow->addStretch();
@@ -199,18 +194,18 @@ void MarkerDock::buildWidgets()
 	layout->addWidget(locationLabel);
 
 	auto *locationRow = new QHBoxLayout();
-	openFileButton = new QPushButton(QStringLiteral("Open file"), this);
+	openFileButton = new QPushButton(text("Tallyhook.Panel.OpenFile"), this);
 	openFileButton->setObjectName(QStringLiteral("openFile"));
-	openFolderButton = new QPushButton(QStringLiteral("Open folder"), this);
+	openFileButton->setToolTip(text("Tallyhook.Panel.OpenFile.Tip"));
+	openFolderButton = new QPushButton(text("Tallyhook.Panel.OpenFolder"), this);
 	openFolderButton->setObjectName(QStringLiteral("openFolder"));
-	saveLocationButton = new QToolButton(this);
+	openFolderButton->setToolTip(text("Tallyhook.Panel.OpenFolder.Tip"));
+	saveLocationButton = new QPushButton(text("Tallyhook.Panel.SaveLocation"), this);
 	saveLocationButton->setObjectName(QStringLiteral("saveLocation"));
-	saveLocationButton->setText(QStringLiteral("Save location"));
-	saveLocationButton->setPopupMode(QToolButton::InstantPopup);
 	auto *menu = new QMenu(saveLocationButton);
-	sameFolderAction = menu->addAction(QStringLiteral("Same folder as the recording (default)"));
+	sameFolderAction = menu->addAction(text("Tallyhook.Panel.SameFolder"));
 	sameFolderAction->setObjectName(QStringLiteral("sameFolder"));
-	customFolderAction = menu->addAction(QStringLiteral("Choose a folder..."));
+	customFolderAction = menu->addAction(text("Tallyhook.Panel.ChooseFolder"));
 	customFolderAction->setObjectName(QStringLiteral("customFolder"));
 	sameFolderAction->setCheckable(true);
 	customFolderAction->setCheckable(true);

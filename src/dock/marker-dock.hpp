@@ -15,7 +15,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-class QToolButton;
 class QTreeView;
 class QVariantAnimation;
 
@@ -24,18 +23,16 @@ namespace tallyhook {
 class MarkerListModel;
 class WrappedLine;
 
-// The clip-markers panel: it shows the session that its MarkerSession keeps,
-// hands it what the user does, and runs the popups and dialogs that ask the
-// user. Its widgets carry object names, by which tests find them.
+// The clip-markers panel: a view of the session, which the module owns and
+// which outlives it. It shows the session, hands it what the user does, and
+// runs the popups and dialogs that ask the user. Its widgets carry object
+// names, by which tests find them.
 class MarkerDock : public QWidget {
 	Q_OBJECT
 
 public:
-	explicit MarkerDock(QWidget *parent = nullptr);
+	explicit MarkerDock(MarkerSession &session, QWidget *parent = nullptr);
 	~MarkerDock() override;
-
-	MarkerSession &controller() { return *markers; }
-	const MarkerSession &controller() const { return *markers; }
 
 	// What the buttons and the list do; each may open popups.
 	void startPressed();
@@ -50,6 +47,7 @@ public:
 	void refreshStatus();
 	void rebuildList();
 	void showMessage(const QString &text);
+	void showSessionMessage(const SessionMessage &news);
 
 private:
 	void buildWidgets();
@@ -58,11 +56,12 @@ private:
 	void orderTabsByLayout();
 	void setEndPulseColor(const QVariant &value);
 
-	QString popupQuestion(const QString &text, qint64 ms) const;
+	QString popupQuestion(const QString &what, qint64 ms) const;
 	const Marker *openClipForStatus(QString *label) const;
 	void fitListColumns();
 	int currentMarkerId() const;
 	void refreshListLook();
+	void refreshSettings();
 	void refreshLocation();
 	void refreshExportButton();
 	void exportMarkers(ExportFormat format);
@@ -88,8 +87,8 @@ private:
 	QLabel *locationLabel = nullptr;
 	QPushButton *openFileButton = nullptr;
 	QPushButton *openFolderButton = nullptr;
-	QToolButton *exportButton = nullptr;
-	QToolButton *saveLocationButton = nullptr;
+	QPushButton *exportButton = nullptr;
+	QPushButton *saveLocationButton = nullptr;
 	QAction *sameFolderAction = nullptr;
 	QAction *customFolderAction = nullptr;
 	QTimer *tickTimer = nullptr;

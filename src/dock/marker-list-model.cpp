@@ -1,4 +1,7 @@
 #include "dock/marker-list-model.hpp"
+#include "dialogs/reason-words.hpp"
+#include "dock/panel-words.hpp"
+#include "host/module-text.hpp"
 #include "model/time-text.hpp"
 
 #include <algorithm>
@@ -17,16 +20,16 @@ namespace {
 
 // The whole note, which a narrow list cuts short, the reasons why a time is
 // not exact, and what needs attention. Rich text, so that a long note wraps.
-QString rowToolTip(const Marker &marker, const QString &note, const QStringList &issues)
+QString rowToolTip(const Marker &marker, const QString &note, const QList<MarkerIssue> &issues)
 {
 	QStringList lines{note};
 	if (!marker.start.reason.isEmpty())
-		lines << QStringLiteral("Start: %1").arg(marker.start.reason);
+		lines << text("Tallyhook.List.StartReason").arg(reasonWords(marker.start.reason));
 	if (marker.type == MarkerType::Clip && !marker.end.reason.isEmpty())
-		lines << QStringLiteral("End: %1").arg(marker.end.reason);
-	lines << (issues.isEmpty()
-			  ? QStringLiteral("Double-click to edit.")
-			  : QStringLiteral("Needs attention: %1\nDouble-click to edit.").arg(issues.join(", ")));
+		lines << text("Tallyhook.List.EndReason").arg(reasonWords(marker.end.reason));
+	if (!issues.isEmpty())
+		lines << text("Tallyhook.List.NeedsAttention").arg(issueWords(issues));
+	lines << text("Tallyhook.List.DoubleClickToEdit");
 	return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
 		.arg(lines.join(QLatin1Char('\n')).toHtmlEscaped());
 }
@@ -43,24 +46,24 @@ const MarkerListModel::Texts &MarkerListModel::textsOf(const Row &row) const
 		return *row.texts;
 
 	const Marker &marker = row.marker;
-	const QStringList issues = marker.issues();
+	const QList<MarkerIssue> issues = marker.issues();
 	const QString note = marker.noteText();
 	const bool attention = !issues.isEmpty();
 
 	auto texts = std::make_unique<Texts>();
-	texts->cells[0] = LabelledMarker{&marker, row.number}.label();
+	texts->cells[0] = markerName(marker.type, row.number);
 	if (attention)
 		texts->cells[0].prepend(QStringLiteral("\u26A0 "));
 	texts->cells[1] = timePointText(marker.start);
 	if (marker.type == MarkerType::Clip)
-		texts->cells[2] = marker.open ? QStringLiteral("(open)") : timePointText(marker.end);
-	texts->cells[3] = note.isEmpty() ? QStringLiteral("(no note)") : note;
+		texts->cells[2] = marker.open ? text("Tallyhook.List.Open") : timePointText(marker.end);
+	texts->cells[3] = note.isEmpty() ? text("Tallyhook.List.NoNote") : note;
 	texts->toolTip = rowToolTip(marker, texts->cells[3], issues);
 	texts->coloured[0] = attention;
-	texts->coloured[1] = attention && (issues.contains(QStringLiteral("no start")) ||
-					   marker.start.quality == TimeQuality::Estimated);
-	texts->coloured[2] = attention && (issues.contains(QStringLiteral("no end")) ||
-					   marker.end.quality == TimeQuality::Estimated);
+	texts->coloured[1] =
+		attention && (issues.contains(MarkerIssue::NoStart) || marker.start.quality == TimeQuality::Estimated);
+	texts->coloured[2] =
+		attention && (issues.contains(MarkerIssue::NoEnd) || marker.end.quality == TimeQuality::Estimated);
 	texts->coloured[3] = attention && note.isEmpty();
 	row.texts = std::move(texts);
 	return *row.texts;
@@ -167,10 +170,11 @@ QVariant MarkerListModel::data(const QModelIndex &index, int role) const
 
 QVariant MarkerListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-	static const char *const titles[columns] = {"Entry", "Start", "End", "Note"};
+	static const char *const titles[columns] = {"Tallyhook.List.Entry", "Tallyhook.List.Start",
+						    "Tallyhook.List.End", "Tallyhook.List.Note"};
 	if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns)
 		return QVariant();
-	return QString::fromLatin1(titles[section]);
+	return text(titles[section]);
 }
 
 Qt::ItemFlags MarkerListModel::flags(const QModelIndex &index) const

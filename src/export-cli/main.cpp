@@ -2,8 +2,9 @@
 // that the panel makes, so that older sessions and files edited by hand can
 // be exported too.
 
+#include "export/export-files.hpp"
 #include "export/export-formats.hpp"
-#include "notes/notes-file-ops.hpp"
+#include "export/export-report-text.hpp"
 #include "model/notes-reader.hpp"
 
 #include <QFile>
@@ -33,10 +34,13 @@ QString usage()
 	for (const ExportFormatInfo &info : exportFormats())
 		names.append(
 			QStringLiteral("  %1  %2").arg(QLatin1String(info.name), -9).arg(QLatin1String(info.title)));
-	return QStringLiteral("usage: tallyhook-export NOTES_FILE --format NAME [--out PATH] [--fps RATE]\n"
+	return QStringLiteral("usage: tallyhook-export NOTES_FILE --format NAME [--out PATH] [--fps RATE] [--markers]\n"
 			      "\n"
 			      "Writes an export of a time notes file, by default beside it as\n"
-			      "\"<notes file's name> <format>.<extension>\"; --out - writes to standard output.\n"
+			      "\"<notes file's name> <format>.<extension>\". The EDL is two files, the\n"
+			      "timeline and \"... markers.edl\"; --out PATH names the first, and the\n"
+			      "others get their suffix before PATH's extension. --out - prints the first\n"
+			      "file; with --markers the EDL's markers file instead.\n"
 			      "--fps gives the video's frame rate (30, 59.94 or 30000/1001) for the MLT\n"
 			      "project and the EDL; the default is 30.\n"
 			      "\n"
@@ -65,11 +69,29 @@ bool parseFrameRate(const QString &text, ExportOptions *options)
 	       options->frameRateNum <= 1000 * options->frameRateDen;
 }
 
+// Standard output takes one file: the export's first, or the one asked for
+// by its suffix. An EDL split into several timelines has neither.
+ExitCode printFile(const QList<ExportFile> &files, const QString &nameSuffix)
+{
+	for (const ExportFile &file : files) {
+		if (file.nameSuffix != nameSuffix)
+			continue;
+		const QByteArray bytes = file.text.toUtf8();
+		std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+		return std::fflush(stdout) == 0 ? ExitCode::Done : ExitCode::NotWritten;
+	}
+	say(QStringLiteral("tallyhook-export: --out - prints one file, and this export is split into %1 "
+			   "files; write them with --out PATH or beside the notes file")
+		    .arg(files.size()));
+	return ExitCode::Usage;
+}
+
 ExitCode exportMain(int argc, char **argv)
 {
 	QString notesPath;
 	QString formatName;
 	QString outPath;
+	bool markersFile = false;
 	ExportOptions options;
 	for (int i = 1; i < argc; ++i) {
 		const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -81,6 +103,8 @@ ExitCode exportMain(int argc, char **argv)
 			formatName = QString::fromLocal8Bit(argv[++i]);
 		} else if (arg == QLatin1String("--out") && hasValue) {
 			outPath = QString::fromLocal8Bit(argv[++i]);
+		} else if (arg == QLatin1String("--markers")) {
+			markersFile = true;
 		} else if (arg == QLatin1String("--fps") && hasValue) {
 			if (!parseFrameRate(QString::fromLocal8Bit(argv[++i]), &options)) {
 				say(QStringLiteral(
@@ -101,6 +125,10 @@ ExitCode exportMain(int argc, char **argv)
 		say(usage());
 		return ExitCode::Usage;
 	}
+	if (markersFile && (format->format != ExportFormat::Edl || outPath != QLatin1String("-"))) {
+		say(QStringLiteral("tallyhook-export: --markers goes with --format edl and --out -"));
+		return ExitCode::Usage;
+	}
 
 	QFile notes(notesPath);
 	if (!notes.open(QIODevice::ReadOnly)) {
@@ -116,28 +144,32 @@ ExitCode exportMain(int argc, char **argv)
 	session.notesPath = notesPath;
 
 	const ExportResult result = exportSession(session, format->format, options);
+	QStringList report = englishExportReport(result);
 	if (!result.ok()) {
-		say(QStringLiteral("%1: %2").arg(QLatin1String(format->title), result.failure));
-		if (!result.leftOut.isEmpty())
-			say(result.leftOutSummary());
+		say(QStringLiteral("%1: %2").arg(QLatin1String(format->title), report.takeFirst()));
+		for (const QString &line : report)
+			say(line);
 		return ExitCode::NotExportable;
 	}
-	if (!result.leftOut.isEmpty())
-		say(result.leftOutSummary());
+	for (const QString &line : report)
+		say(line);
 
-	const QByteArray bytes = result.text.toUtf8();
-	if (outPath == QLatin1String("-")) {
-		std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-		return std::fflush(stdout) == 0 ? ExitCode::Done : ExitCode::NotWritten;
-	}
+	const QList<ExportFile> files = result.files();
+	if (outPath == QLatin1String("-"))
+		return printFile(files, markersFile ? QStringLiteral(" markers") : QString());
+
 	if (outPath.isEmpty())
 		outPath = exportFilePath(notesPath, format->format);
+	const QList<ExportTarget> targets = exportTargets(outPath, result);
 	// Like the notes file: all of it or nothing, an earlier export untouched.
-	if (!writeNotesAtomically(outPath, bytes)) {
-		say(QStringLiteral("%1: could not write the file; check the folder and the free space").arg(outPath));
+	QString failedPath;
+	if (!writeExportFiles(targets, &failedPath)) {
+		say(QStringLiteral("%1: could not write the file; check the folder and the free space")
+			    .arg(failedPath));
 		return ExitCode::NotWritten;
 	}
-	say(QStringLiteral("Wrote %1").arg(outPath));
+	for (const ExportTarget &target : targets)
+		say(QStringLiteral("Wrote %1").arg(target.path));
 	return ExitCode::Done;
 }
 

@@ -1,13 +1,21 @@
 // A CMX 3600 edit decision list: one event per clip, laid one after the
 // other from 01:00:00:00, with the recording as the source ("AX" reel and
-// "FROM CLIP NAME"). The marks inside the clips follow as DaVinci Resolve's
-// timeline marker events (" |C:ResolveColor... |M:name |D:frames"), which its
-// "Import > Timeline Markers from EDL" reads.
+// "FROM CLIP NAME"). Beside it, " markers": the marks inside the clips as
+// DaVinci Resolve's timeline marker events (" |C:ResolveColor... |M:name
+// |D:frames"), which its "Import > Timeline Markers from EDL" reads; in the
+// timeline itself they would be edits overlapping the clips.
+//
+// Event numbers have three digits. Past 999 clips, or 999 marks in the
+// clips of one file, the clips are split into timelines " 1", " 2", ...,
+// each with its own markers file, numbered from 001 and starting at
+// 01:00:00:00: each file is imported as a timeline of its own.
 
 #include "export/cut-timeline.hpp"
 #include "export/export-formats.hpp"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace tallyhook {
 
@@ -49,38 +57,111 @@ QString eventLine(int number, const char *reel, const QString &sourceIn, const Q
 		.arg(sourceIn, sourceOut, recordIn, recordOut);
 }
 
+// The clips [firstClip, endClip) and their marks: one timeline file and its
+// markers file.
+struct EdlFilePair {
+	size_t firstClip;
+	size_t endClip;
+	std::vector<const TimelineMark *> marks;
+};
+
+// Clips in timeline order go into a pair while it has fewer than 999 clips
+// and its marks stay within 999; a single clip with more marks keeps the
+// first 999 of them.
+std::vector<EdlFilePair> splitIntoFiles(const CutTimeline &timeline, ExportResult *result)
+{
+	std::vector<std::vector<const TimelineMark *>> marksOfClip(timeline.clips.size());
+	for (const TimelineMark &mark : timeline.marks) {
+		const auto after =
+			std::upper_bound(timeline.clips.begin(), timeline.clips.end(), mark.recordFrame,
+					 [](qint64 frame, const TimelineClip &clip) { return frame < clip.recordIn; });
+		marksOfClip[size_t(after - timeline.clips.begin()) - 1].push_back(&mark);
+	}
+
+	std::vector<EdlFilePair> pairs;
+	for (size_t i = 0; i < timeline.clips.size(); ++i) {
+		std::vector<const TimelineMark *> &marks = marksOfClip[i];
+		std::stable_sort(marks.begin(), marks.end(), [](const TimelineMark *a, const TimelineMark *b) {
+			return a->recordFrame < b->recordFrame;
+		});
+		const bool fits = !pairs.empty() && pairs.back().endClip - pairs.back().firstClip < edlEventLimit &&
+				  pairs.back().marks.size() + marks.size() <= edlEventLimit;
+		if (!fits)
+			pairs.push_back({i, i, {}});
+		EdlFilePair &pair = pairs.back();
+		pair.endClip = i + 1;
+		for (const TimelineMark *mark : marks) {
+			if (pair.marks.size() < edlEventLimit)
+				pair.marks.push_back(mark);
+			else
+				result->leaveOut(mark->marker.label, LeftOutReason::PastEventLimit);
+		}
+	}
+	return pairs;
+}
+
+QString header(const QString &title)
+{
+	return QStringLiteral("TITLE: %1\r\nFCM: NON-DROP FRAME\r\n\r\n").arg(title);
+}
+
 } // namespace
 
 ExportResult exportEdl(const Session &session, const ExportOptions &options)
 {
 	ExportResult result;
 	const CutTimeline timeline = cutTimeline(session, options, &result);
-	result.failure = cutFailure(session, timeline);
+	result.fail(cutFailure(session, timeline));
 	if (!result.ok())
 		return result;
 
 	const qint64 rate = nominalRate(options);
-	const qint64 recordStart = 3600 * rate;
+	const qint64 hour = 3600 * rate;
 	const QString clipName = oneLine(QFileInfo(session.recordingPath).fileName());
-	QString &out = result.text;
-	out.reserve(int(timeline.clips.size() + timeline.marks.size()) * 200 + 128);
-	out += QStringLiteral("TITLE: %1\r\n").arg(oneLine(QFileInfo(session.recordingPath).completeBaseName()));
-	out += QLatin1String("FCM: NON-DROP FRAME\r\n\r\n");
+	const QString title = oneLine(QFileInfo(session.recordingPath).completeBaseName());
+	const std::vector<EdlFilePair> pairs = splitIntoFiles(timeline, &result);
+	const bool split = pairs.size() > 1;
+	if (split)
+		result.notes.append({ExportNoteKind::SplitIntoFiles, int(pairs.size()), {}});
 
-	int number = 1;
-	for (const TimelineClip &clip : timeline.clips) {
-		const qint64 recordIn = recordStart + clip.recordIn;
-		const qint64 recordOut = recordIn + clip.sourceOut - clip.sourceIn;
-		out += eventLine(number++, "AX", timecode(clip.sourceIn, rate), timecode(clip.sourceOut, rate),
-				 timecode(recordIn, rate), timecode(recordOut, rate));
-		out += QStringLiteral("* FROM CLIP NAME: %1\r\n").arg(clipName);
-		out += QStringLiteral("* COMMENT: %1\r\n\r\n").arg(oneLine(clip.marker.title()));
-	}
-	for (const TimelineMark &mark : timeline.marks) {
-		const qint64 at = recordStart + mark.recordFrame;
-		out += eventLine(number++, "001", timecode(at, rate), timecode(at + 1, rate), timecode(at, rate),
-				 timecode(at + 1, rate));
-		out += QStringLiteral(" |C:ResolveColorBlue |M:%1 |D:1\r\n\r\n").arg(oneLine(mark.marker.title()));
+	for (size_t p = 0; p < pairs.size(); ++p) {
+		const EdlFilePair &pair = pairs[p];
+		const QString number = split ? QStringLiteral(" %1").arg(p + 1) : QString();
+		const qint64 shift = hour - timeline.clips[pair.firstClip].recordIn;
+
+		QString clips = header(title + number);
+		clips.reserve(int(pair.endClip - pair.firstClip) * 200 + 128);
+		int event = 1;
+		for (size_t i = pair.firstClip; i < pair.endClip; ++i) {
+			const TimelineClip &clip = timeline.clips[i];
+			const qint64 recordIn = shift + clip.recordIn;
+			const qint64 recordOut = recordIn + clip.sourceOut - clip.sourceIn;
+			clips += eventLine(event++, "AX", timecode(clip.sourceIn, rate), timecode(clip.sourceOut, rate),
+					   timecode(recordIn, rate), timecode(recordOut, rate));
+			clips += QStringLiteral("* FROM CLIP NAME: %1\r\n").arg(clipName);
+			clips += QStringLiteral("* COMMENT: %1\r\n\r\n").arg(oneLine(clip.marker.title()));
+		}
+
+		// Written also when no mark falls in these clips, so that no
+		// markers file of an earlier export is left beside the new timeline.
+		QString marks = header(title + number);
+		marks.reserve(int(pair.marks.size()) * 160 + 128);
+		event = 1;
+		for (const TimelineMark *mark : pair.marks) {
+			const qint64 at = shift + mark->recordFrame;
+			marks += eventLine(event++, "001", timecode(at, rate), timecode(at + 1, rate),
+					   timecode(at, rate), timecode(at + 1, rate));
+			marks += QStringLiteral(" |C:ResolveColorBlue |M:%1 |D:1\r\n\r\n")
+					 .arg(oneLine(mark->marker.title()));
+		}
+
+		if (p == 0) {
+			result.text = clips;
+			result.nameSuffix = number;
+		} else {
+			result.moreFiles.append({number, clips});
+		}
+		result.moreFiles.append({number + QStringLiteral(" markers"), marks});
 	}
 	return result;
 }

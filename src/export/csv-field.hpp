@@ -29,4 +29,18 @@ inline void appendCsvField(QString &out, const QString &field)
 	out += QLatin1Char('"');
 }
 
+// Appends a field of free text (a note, a reason) that a spreadsheet must
+// show as text: one that begins with "=", "+", "-", "@", a tab or a CR
+// would be run as a formula on opening (notes may come from chat bots), so
+// it gets a leading "'". One that already begins with "'" gets another, so
+// that a reader restores every such field by removing one leading "'".
+inline void appendCsvText(QString &out, const QString &text)
+{
+	static const QString formulaStarts = QStringLiteral("=+-@\t\r'");
+	if (!text.isEmpty() && formulaStarts.contains(text.at(0)))
+		appendCsvField(out, QLatin1Char('\'') + text);
+	else
+		appendCsvField(out, text);
+}
+
 } // namespace tallyhook

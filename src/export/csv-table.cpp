@@ -1,6 +1,8 @@
 // A table of every marker, one row each, for spreadsheets and scripts
 // (RFC 4180: comma separated, CR LF, fields quoted where needed, UTF-8).
-// Markers without a known time are kept; their time cells say so.
+// Markers without a known time are kept; their time cells say so. The
+// cells of free text are guarded against spreadsheets running them as
+// formulas (export/csv-field.hpp).
 
 #include "export/csv-field.hpp"
 #include "export/export-formats.hpp"
@@ -40,6 +42,11 @@ QString reasonsText(const Marker &marker)
 ExportResult exportCsv(const Session &session)
 {
 	ExportResult result;
+	if (session.markers.isEmpty()) {
+		// Like every other format: an export with nothing in it is not written.
+		result.fail(ExportFailureKind::NoMarkers);
+		return result;
+	}
 	QString &out = result.text;
 	out.reserve(int(session.markers.size()) * 128 + 128);
 	out += QLatin1String(
@@ -47,7 +54,7 @@ ExportResult exportCsv(const Session &session)
 	for (const LabelledMarker &entry : session.labelledMarkers()) {
 		const Marker &marker = *entry.marker;
 		const bool clip = marker.type == MarkerType::Clip;
-		out += entry.label();
+		appendCsvText(out, entry.label());
 		out += clip ? QLatin1String(",clip,") : QLatin1String(",mark,");
 		appendTimePointText(out, marker.start);
 		out += QLatin1Char(',');
@@ -69,9 +76,9 @@ ExportResult exportCsv(const Session &session)
 			out += QLatin1String(",,");
 		}
 		out += QLatin1Char(',');
-		appendCsvField(out, marker.noteText());
+		appendCsvText(out, marker.noteText());
 		out += QLatin1Char(',');
-		appendCsvField(out, reasonsText(marker));
+		appendCsvText(out, reasonsText(marker));
 		out += QLatin1String("\r\n");
 	}
 	return result;

@@ -19,13 +19,14 @@ CutTimeline cutTimeline(const Session &session, const ExportOptions &options, Ex
 {
 	CutTimeline timeline;
 	const std::vector<PlacedMarker> placed = placedMarkers(session, result);
+	timeline.placedCount = placed.size();
 	for (const PlacedMarker &marker : placed) {
 		if (!marker.isClip())
 			continue;
 		const qint64 in = frameAt(marker.startMs, options);
 		const qint64 out = frameAt(marker.endMs, options);
 		if (out <= in) {
-			result->leaveOut(marker.label, QStringLiteral("the clip is shorter than one frame"));
+			result->leaveOut(marker.label, LeftOutReason::ShorterThanAFrame);
 			continue;
 		}
 		timeline.clips.push_back({marker, in, out, timeline.length});
@@ -53,19 +54,22 @@ CutTimeline cutTimeline(const Session &session, const ExportOptions &options, Ex
 			const TimelineClip &clip = timeline.clips[first];
 			timeline.marks.push_back({marker, frame, clip.recordIn + frame - clip.sourceIn});
 		} else {
-			result->leaveOut(marker.label, QStringLiteral("the mark is outside every clip"));
+			result->leaveOut(marker.label, LeftOutReason::OutsideEveryClip);
 		}
 	}
 	return timeline;
 }
 
-QString cutFailure(const Session &session, const CutTimeline &timeline)
+ExportFailureKind cutFailure(const Session &session, const CutTimeline &timeline)
 {
 	if (session.kind == SessionKind::Stream || session.recordingPath.isEmpty())
-		return QStringLiteral("A stream that was not recorded has no video to cut.");
+		return ExportFailureKind::NoVideoToCut;
+	const ExportFailureKind placement = placementFailure(session, timeline.placedCount);
+	if (placement != ExportFailureKind::None)
+		return placement;
 	if (timeline.clips.empty())
-		return QStringLiteral("There is no clip with a known start and end to cut.");
-	return QString();
+		return ExportFailureKind::NoClipToCut;
+	return ExportFailureKind::None;
 }
 
 } // namespace tallyhook

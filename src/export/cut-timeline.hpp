@@ -28,6 +28,7 @@ struct CutTimeline {
 	std::vector<TimelineClip> clips;
 	std::vector<TimelineMark> marks;
 	qint64 length = 0;
+	size_t placedCount = 0; // markers with a place in the video, on the timeline or not
 };
 
 qint64 frameAt(qint64 ms, const ExportOptions &options);
@@ -38,7 +39,7 @@ qint64 frameStartMs(qint64 frame, const ExportOptions &options);
 // Markers that cannot go on the timeline are added to result->leftOut.
 CutTimeline cutTimeline(const Session &session, const ExportOptions &options, ExportResult *result);
 
-// Why a session cannot be cut at all, or an empty text.
-QString cutFailure(const Session &session, const CutTimeline &timeline);
+// Why a session cannot be cut at all, or None.
+ExportFailureKind cutFailure(const Session &session, const CutTimeline &timeline);
 
 } // namespace tallyhook

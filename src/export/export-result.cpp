@@ -1,43 +1,31 @@
 #include "export/export-result.hpp"
 
-#include <QStringList>
-
-#include <utility>
-#include <vector>
-
 namespace tallyhook {
 
-QString ExportResult::leftOutSummary() const
+QList<ExportFile> ExportResult::files() const
 {
-	if (leftOut.isEmpty())
-		return QString();
+	QList<ExportFile> all;
+	if (!ok())
+		return all;
+	all.append({nameSuffix, text});
+	all.append(moreFiles);
+	return all;
+}
 
-	// Grouped by reason, in the order the reasons first appear.
-	std::vector<std::pair<QString, QStringList>> groups;
+std::vector<LeftOutGroup> leftOutGroups(const QList<LeftOutMarker> &leftOut)
+{
+	std::vector<LeftOutGroup> groups;
 	for (const LeftOutMarker &marker : leftOut) {
 		auto group = groups.begin();
-		while (group != groups.end() && group->first != marker.reason)
+		while (group != groups.end() && group->reason != marker.reason)
 			++group;
 		if (group == groups.end()) {
-			groups.emplace_back(marker.reason, QStringList());
+			groups.push_back({marker.reason, QStringList()});
 			group = groups.end() - 1;
 		}
-		group->second.append(marker.label);
+		group->labels.append(marker.label);
 	}
-
-	const int shownLabels = 5;
-	QStringList parts;
-	for (const auto &group : groups) {
-		QStringList labels = group.second.mid(0, shownLabels);
-		if (group.second.size() > shownLabels)
-			labels.append(QStringLiteral("and %1 more").arg(group.second.size() - shownLabels));
-		parts.append(QStringLiteral("%1 (%2)").arg(group.first, labels.join(QStringLiteral(", "))));
-	}
-	const int count = int(leftOut.size());
-	return QStringLiteral("Left out %1 %2: %3")
-		.arg(count)
-		.arg(count == 1 ? QStringLiteral("marker") : QStringLiteral("markers"))
-		.arg(parts.join(QStringLiteral("; ")));
+	return groups;
 }
 
 } // namespace tallyhook

@@ -29,6 +29,10 @@ ExportResult exportFfmpegChapters(const Session &session)
 {
 	ExportResult result;
 	const std::vector<PlacedMarker> placed = placedMarkers(session, &result);
+	// A file of no chapter would be muxed without a word: refused instead.
+	result.fail(placementFailure(session, placed.size()));
+	if (!result.ok())
+		return result;
 	QString &out = result.text;
 	out.reserve(int(placed.size()) * 96 + 16);
 	out += QLatin1String(";FFMETADATA1\n");

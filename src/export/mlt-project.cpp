@@ -87,7 +87,7 @@ ExportResult exportMltProject(const Session &session, const ExportOptions &optio
 {
 	ExportResult result;
 	const CutTimeline timeline = cutTimeline(session, options, &result);
-	result.failure = cutFailure(session, timeline);
+	result.fail(cutFailure(session, timeline));
 	if (!result.ok())
 		return result;
 

@@ -1,14 +1,20 @@
 #include "export/placed-markers.hpp"
 
+#include <optional>
+
 namespace tallyhook {
 
 QString PlacedMarker::title() const
+{
+	return titleWithNote(marker->noteText());
+}
+
+QString PlacedMarker::titleWithNote(const QString &note) const
 {
 	QString text;
 	if (estimated)
 		text += QLatin1Char('~');
 	text += label;
-	const QString note = marker->noteText();
 	if (!note.isEmpty())
 		text += QStringLiteral(": ") + note;
 	return text;
@@ -23,22 +29,24 @@ QString secondsText(qint64 ms)
 
 namespace {
 
-// Why a marker has no place on a timeline, or an empty text.
-QString unplacedReason(const Marker &marker)
+// Why a marker has no place on a timeline, or nothing when it has one.
+std::optional<LeftOutReason> unplacedReason(const Marker &marker)
 {
+	const bool startUnknown = marker.start.quality == TimeQuality::Unknown;
+	const bool endUnknown = marker.end.quality == TimeQuality::Unknown;
 	if (marker.type == MarkerType::Mark)
-		return marker.start.quality == TimeQuality::Unknown ? QStringLiteral("its time is unknown") : QString();
+		return startUnknown ? std::optional<LeftOutReason>(LeftOutReason::TimeUnknown) : std::nullopt;
 	if (marker.open)
-		return QStringLiteral("the clip is still open");
-	if (marker.start.quality == TimeQuality::Unknown && marker.end.quality == TimeQuality::Unknown)
-		return QStringLiteral("its start and end are unknown");
-	if (marker.start.quality == TimeQuality::Unknown)
-		return QStringLiteral("its start is unknown");
-	if (marker.end.quality == TimeQuality::Unknown)
-		return QStringLiteral("its end is unknown");
+		return LeftOutReason::ClipOpen;
+	if (startUnknown && endUnknown)
+		return LeftOutReason::StartAndEndUnknown;
+	if (startUnknown)
+		return LeftOutReason::StartUnknown;
+	if (endUnknown)
+		return LeftOutReason::EndUnknown;
 	if (marker.end.ms < marker.start.ms)
-		return QStringLiteral("it ends before it starts");
-	return QString();
+		return LeftOutReason::EndsBeforeStart;
+	return std::nullopt;
 }
 
 } // namespace
@@ -50,9 +58,8 @@ std::vector<PlacedMarker> placedMarkers(const Session &session, ExportResult *re
 	placed.reserve(ordered.size());
 	for (const LabelledMarker &entry : ordered) {
 		const Marker &marker = *entry.marker;
-		const QString reason = unplacedReason(marker);
-		if (!reason.isEmpty()) {
-			result->leaveOut(entry.label(), reason);
+		if (const std::optional<LeftOutReason> reason = unplacedReason(marker)) {
+			result->leaveOut(entry.label(), *reason);
 			continue;
 		}
 		const bool clip = marker.type == MarkerType::Clip;
@@ -62,6 +69,15 @@ std::vector<PlacedMarker> placedMarkers(const Session &session, ExportResult *re
 			{&marker, entry.label(), marker.start.ms, clip ? marker.end.ms : marker.start.ms, estimated});
 	}
 	return placed;
+}
+
+ExportFailureKind placementFailure(const Session &session, size_t placedCount)
+{
+	if (session.markers.isEmpty())
+		return ExportFailureKind::NoMarkers;
+	if (placedCount == 0)
+		return ExportFailureKind::NothingPlaceable;
+	return ExportFailureKind::None;
 }
 
 } // namespace tallyhook

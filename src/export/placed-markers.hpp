@@ -22,11 +22,17 @@ struct PlacedMarker {
 	// "Clip 2: boss fight → ends well", with a leading "~" when a time is
 	// estimated.
 	QString title() const;
+	// The same with another text in place of the note.
+	QString titleWithNote(const QString &note) const;
 };
 
 // The placed markers in display order. Every other marker is added to
 // result->leftOut, with the reason.
 std::vector<PlacedMarker> placedMarkers(const Session &session, ExportResult *result);
+
+// Why a session with `placedCount` placed markers gives nothing to export
+// (no marker at all, or none with a place), or None.
+ExportFailureKind placementFailure(const Session &session, size_t placedCount);
 
 // "62.500": seconds with milliseconds, as editors read them.
 QString secondsText(qint64 ms);

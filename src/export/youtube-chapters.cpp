@@ -1,6 +1,7 @@
 // The chapter lines of a YouTube video description. YouTube's rules: the
 // first chapter starts at 00:00, there are at least three, in ascending
-// order, and each is at least ten seconds long.
+// order, and each is at least ten seconds long. A description holds at most
+// 5,000 bytes and no "<" or ">".
 
 #include "export/export-formats.hpp"
 #include "export/placed-markers.hpp"
@@ -22,44 +23,85 @@ QString timestamp(qint64 seconds)
 	return hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(minutesSeconds) : minutesSeconds;
 }
 
+struct Chapter {
+	QString label; // empty for the added "Start"
+	QString line;
+	bool bracketsRemoved;
+};
+
+Chapter chapter(qint64 seconds, const PlacedMarker &marker)
+{
+	QString note = marker.marker->noteText();
+	const auto before = note.size();
+	note.remove(QLatin1Char('<'));
+	note.remove(QLatin1Char('>'));
+	return {marker.label, timestamp(seconds) + QLatin1Char(' ') + marker.titleWithNote(note) + QLatin1Char('\n'),
+		note.size() != before};
+}
+
 } // namespace
 
 ExportResult exportYoutubeChapters(const Session &session)
 {
 	ExportResult result;
 	const std::vector<PlacedMarker> placed = placedMarkers(session, &result);
+	result.fail(placementFailure(session, placed.size()));
+	if (!result.ok())
+		return result;
 
 	// YouTube reads whole seconds; the rules are checked on what it reads.
-	struct Chapter {
-		qint64 seconds;
-		QString title;
-	};
 	std::vector<Chapter> chapters;
 	chapters.reserve(placed.size() + 1);
-	if (placed.empty() || placed.front().startMs / 1000 != 0)
-		chapters.push_back({0, QStringLiteral("Start")});
+	qint64 previous = 0;
+	if (placed.front().startMs / 1000 != 0)
+		chapters.push_back({QString(), QStringLiteral("00:00 Start\n"), false});
 	for (const PlacedMarker &marker : placed) {
 		const qint64 seconds = marker.startMs / 1000;
-		if (!chapters.empty() && seconds - chapters.back().seconds < minimumChapterSeconds) {
-			result.leaveOut(marker.label,
-					QStringLiteral("less than 10 seconds after the chapter before it"));
+		if (!chapters.empty() && seconds - previous < minimumChapterSeconds) {
+			result.leaveOut(marker.label, LeftOutReason::TooCloseToChapterBefore);
 			continue;
 		}
-		chapters.push_back({seconds, marker.title()});
+		chapters.push_back(chapter(seconds, marker));
+		previous = seconds;
 	}
-
 	if (int(chapters.size()) < minimumChapters) {
-		result.failure = QStringLiteral("YouTube needs at least three chapters, 10 seconds apart, the "
-						"first at 00:00; this session gives %1.")
-					 .arg(chapters.size());
+		result.fail(ExportFailureKind::TooFewChapters, int(chapters.size()));
 		return result;
 	}
-	for (const Chapter &chapter : chapters) {
-		result.text += timestamp(chapter.seconds);
-		result.text += QLatin1Char(' ');
-		result.text += chapter.title;
-		result.text += QLatin1Char('\n');
+
+	// The lines in time order as far as they fit; leaving out from the end
+	// keeps the first at 00:00 and the spacing of the others.
+	size_t fitting = 0;
+	int bytes = 0;
+	for (const Chapter &c : chapters) {
+		const int lineBytes = c.line.toUtf8().size();
+		if (bytes + lineBytes > youtubeDescriptionBytes)
+			break;
+		bytes += lineBytes;
+		++fitting;
 	}
+	if (int(fitting) < minimumChapters) {
+		int firstBytes = 0;
+		for (int i = 0; i < minimumChapters; ++i)
+			firstBytes += chapters[size_t(i)].line.toUtf8().size();
+		result.fail(ExportFailureKind::FirstChaptersTooLong, firstBytes);
+		return result;
+	}
+	for (size_t i = fitting; i < chapters.size(); ++i)
+		result.leaveOut(chapters[i].label, LeftOutReason::PastDescriptionLimit);
+	if (fitting < chapters.size())
+		result.notes.append({ExportNoteKind::DescriptionCut, int(chapters.size() - fitting), {}});
+
+	ExportNote brackets{ExportNoteKind::AngleBracketsRemoved, 0, {}};
+	result.text.reserve(bytes);
+	for (size_t i = 0; i < fitting; ++i) {
+		result.text += chapters[i].line;
+		if (chapters[i].bracketsRemoved)
+			brackets.labels.append(chapters[i].label);
+	}
+	brackets.count = int(brackets.labels.size());
+	if (!brackets.labels.isEmpty())
+		result.notes.append(brackets);
 	return result;
 }
 

@@ -13,25 +13,25 @@ qint64 Marker::sortKey() const
 	return end.ms;
 }
 
-QStringList Marker::issues() const
+QList<MarkerIssue> Marker::issues() const
 {
-	QStringList words;
+	QList<MarkerIssue> found;
 	if (type == MarkerType::Clip) {
 		if (start.quality == TimeQuality::Unknown)
-			words << QStringLiteral("no start");
+			found << MarkerIssue::NoStart;
 		if (end.quality == TimeQuality::Unknown && !open)
-			words << QStringLiteral("no end");
+			found << MarkerIssue::NoEnd;
 		if (start.quality == TimeQuality::Estimated || end.quality == TimeQuality::Estimated)
-			words << QStringLiteral("estimated");
+			found << MarkerIssue::Estimated;
 		if (start.note.isEmpty() && end.note.isEmpty())
-			words << QStringLiteral("no note");
+			found << MarkerIssue::NoNote;
 	} else {
 		if (start.quality == TimeQuality::Estimated)
-			words << QStringLiteral("estimated");
+			found << MarkerIssue::Estimated;
 		if (start.note.isEmpty())
-			words << QStringLiteral("no note");
+			found << MarkerIssue::NoNote;
 	}
-	return words;
+	return found;
 }
 
 QString Marker::noteText() const

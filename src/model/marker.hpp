@@ -26,6 +26,14 @@ enum class MarkerType : qint32 {
 	Mark = 1,
 };
 
+// What a marker lacks, for the attention hints.
+enum class MarkerIssue : qint32 {
+	NoStart,
+	NoEnd,
+	Estimated,
+	NoNote,
+};
+
 struct Marker {
 	qint32 id = 0;
 	MarkerType type = MarkerType::Clip;
@@ -35,8 +43,8 @@ struct Marker {
 
 	// Place on the time axis; markers without a known time sort last.
 	qint64 sortKey() const;
-	// Attention words: "no start", "no end", "estimated", "no note".
-	QStringList issues() const;
+	// What needs attention, in that order: no start, no end, estimated, no note.
+	QList<MarkerIssue> issues() const;
 	// The note on one line: a clip's start and end notes joined by an arrow.
 	QString noteText() const;
 };

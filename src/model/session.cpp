@@ -98,6 +98,11 @@ QList<const Marker *> Session::sortedMarkers() const
 // before the stored marker with the same id, plus one: one pass, no sort.
 QString Session::markerLabel(const Marker &marker) const
 {
+	return labelText(marker.type, markerNumber(marker));
+}
+
+int Session::markerNumber(const Marker &marker) const
+{
 	const Marker *stored = findMarker(marker.id);
 	int count = 0;
 	for (const Marker &other : markers) {
@@ -106,7 +111,7 @@ QString Session::markerLabel(const Marker &marker) const
 		if (!stored || &other == stored || displayBefore(&other, stored))
 			++count;
 	}
-	return labelText(marker.type, count);
+	return count;
 }
 
 std::vector<LabelledMarker> Session::labelledMarkers() const

@@ -51,6 +51,8 @@ struct Session {
 	QList<Marker *> sortedMarkers();
 	QList<const Marker *> sortedMarkers() const;
 	QString markerLabel(const Marker &marker) const;
+	// The number in the label: 3 for "Clip 3".
+	int markerNumber(const Marker &marker) const;
 	// Every marker in display order with its label, from a single sort.
 	std::vector<LabelledMarker> labelledMarkers() const;
 

@@ -154,7 +154,6 @@ struct NotesWriter::Shared {
 	std::deque<Job> jobs;
 	bool busy = false;
 	bool stop = false;
-	bool background = true;
 	std::vector<NotesWriteResult> results;
 	NotesWriter *receiver = nullptr; // null once the writer is gone
 	bool deliveryPosted = false;
@@ -179,7 +178,7 @@ struct NotesWriter::Shared {
 	{
 		std::unique_lock<std::mutex> lock(self->mutex);
 		for (;;) {
-			self->wake.wait(lock, [&] { return self->stop || (self->background && !self->jobs.empty()); });
+			self->wake.wait(lock, [&] { return self->stop || !self->jobs.empty(); });
 			if (self->jobs.empty())
 				return;
 			self->runNext(lock);
@@ -219,13 +218,6 @@ NotesWriter::~NotesWriter()
 		shared->thread.detach();
 }
 
-void NotesWriter::setBackground(bool runInBackground)
-{
-	flush(5000);
-	std::lock_guard<std::mutex> lock(shared->mutex);
-	shared->background = runInBackground;
-}
-
 void NotesWriter::write(const NotesWriteRequest &request)
 {
 	std::unique_lock<std::mutex> lock(shared->mutex);
@@ -238,12 +230,8 @@ void NotesWriter::write(const NotesWriteRequest &request)
 	} else {
 		shared->jobs.push_back({false, request, QString()});
 	}
-	const bool inBackground = shared->background;
 	lock.unlock();
-	if (inBackground)
-		shared->wake.notify_one();
-	else
-		flush(-1);
+	shared->wake.notify_one();
 }
 
 NotesWriteResult NotesWriter::move(const NotesWriteRequest &request, const QString &newPath, int timeoutMs)
@@ -273,11 +261,7 @@ bool NotesWriter::flush(int timeoutMs)
 		return shared->jobs.empty() && !shared->busy;
 	};
 	bool finished = true;
-	if (!shared->background) {
-		// No thread of ours runs them: run what is queued right here.
-		while (!shared->jobs.empty())
-			shared->runNext(lock);
-	} else if (timeoutMs < 0) {
+	if (timeoutMs < 0) {
 		shared->idle.wait(lock, done);
 	} else {
 		finished = shared->idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);

@@ -50,9 +50,6 @@ public:
 	explicit NotesWriter(QObject *parent = nullptr);
 	~NotesWriter() override;
 
-	// In the background (the default), or at once on the caller's thread.
-	void setBackground(bool background);
-
 	void write(const NotesWriteRequest &request);
 
 	// Moves the session's notes file to newPath once every job before it is

@@ -1,59 +1,97 @@
-#include "plugin/module-state.hpp"
-#include "dock/marker-dock.hpp"
+#include "plugin/hotkeys.hpp"
+#include "host/module-text.hpp"
+#include "session/marker-session.hpp"
 
 #include <QMetaObject>
 
 #include <obs-module.h>
+#include <obs.hpp>
 
 namespace tallyhook {
 
-obs_hotkey_id start_hotkey_id = OBS_INVALID_HOTKEY_ID;
-obs_hotkey_id end_hotkey_id = OBS_INVALID_HOTKEY_ID;
-obs_hotkey_id mark_hotkey_id = OBS_INVALID_HOTKEY_ID;
-
-void register_hotkeys()
+Hotkeys::Hotkeys(MarkerSession &session)
+	: bindings{{
+		  {&session, Key::Start, "tally_hook.start", "Tallyhook.Hotkey.Start", "hotkey_start",
+		   OBS_INVALID_HOTKEY_ID},
+		  {&session, Key::End, "tally_hook.end", "Tallyhook.Hotkey.End", "hotkey_end", OBS_INVALID_HOTKEY_ID},
+		  {&session, Key::Mark, "tally_hook.mark", "Tallyhook.Hotkey.Mark", "hotkey_mark",
+		   OBS_INVALID_HOTKEY_ID},
+	  }}
 {
-	start_hotkey_id = obs_hotkey_register_frontend("tally_hook.start", obs_module_text("Tallyhook.Hotkey.Start"),
-						       on_hotkey, reinterpret_cast<void *>(intptr_t(0)));
-	end_hotkey_id = obs_hotkey_register_frontend("tally_hook.end", obs_module_text("Tallyhook.Hotkey.End"),
-						     on_hotkey, reinterpret_cast<void *>(intptr_t(1)));
-	mark_hotkey_id = obs_hotkey_register_frontend("tally_hook.mark", obs_module_text("Tallyhook.Hotkey.Mark"),
-						      on_hotkey, reinterpret_cast<void *>(intptr_t(2)));
 }
 
-void unregister_hotkeys()
+Hotkeys::~Hotkeys()
 {
-	for (obs_hotkey_id *id : {&start_hotkey_id, &end_hotkey_id, &mark_hotkey_id}) {
-		if (*id != OBS_INVALID_HOTKEY_ID) {
-			obs_hotkey_unregister(*id);
-			*id = OBS_INVALID_HOTKEY_ID;
+	unregisterAll();
+}
+
+void Hotkeys::registerAll()
+{
+	for (Binding &binding : bindings) {
+		if (binding.id != OBS_INVALID_HOTKEY_ID)
+			continue;
+		// Named like the panel, so that they stand together under Settings > Hotkeys.
+		const QByteArray description = text(binding.descriptionKey).arg(text("Tallyhook.Dock")).toUtf8();
+		binding.id = obs_hotkey_register_frontend(binding.name, description.constData(), pressed, &binding);
+	}
+}
+
+void Hotkeys::unregisterAll()
+{
+	for (Binding &binding : bindings) {
+		if (binding.id != OBS_INVALID_HOTKEY_ID) {
+			obs_hotkey_unregister(binding.id);
+			binding.id = OBS_INVALID_HOTKEY_ID;
 		}
 	}
 }
 
-// Called on the host's hotkey thread (or a websocket worker): read the time
-// of the press, hand it to the UI thread and return at once.
-void on_hotkey(void *data, obs_hotkey_id, obs_hotkey_t *, bool pressed)
+void Hotkeys::loadBindings(obs_data_t *settings)
 {
-	MarkerDock *dock = dock_instance;
-	if (!pressed || !dock)
+	for (const Binding &binding : bindings) {
+		if (binding.id == OBS_INVALID_HOTKEY_ID)
+			continue;
+		if (OBSDataArrayAutoRelease keys = obs_data_get_array(settings, binding.settingsKey))
+			obs_hotkey_load(binding.id, keys);
+	}
+}
+
+void Hotkeys::saveBindings(obs_data_t *settings) const
+{
+	for (const Binding &binding : bindings) {
+		if (binding.id == OBS_INVALID_HOTKEY_ID)
+			continue;
+		OBSDataArrayAutoRelease keys = obs_hotkey_save(binding.id);
+		obs_data_set_array(settings, binding.settingsKey, keys);
+	}
+}
+
+// On the host's hotkey thread (or a websocket worker): time the press now,
+// since the UI thread may be busy for a while, and hand it over.
+void Hotkeys::pressed(void *data, obs_hotkey_id, obs_hotkey_t *, bool down)
+{
+	if (!down)
 		return;
-	const intptr_t which = reinterpret_cast<intptr_t>(data);
-	// Timed now, at the press: the UI thread may be busy for a while.
-	const MarkerSession::PressTime at = dock->controller().pressTime();
+	const Binding &binding = *static_cast<const Binding *>(data);
+	MarkerSession *session = binding.session;
+	const Key key = binding.key;
+	const SessionClock::PressTime at = session->clock().pressTime();
+	// Queued to the session itself: a press still waiting when the session
+	// goes is dropped with it.
 	QMetaObject::invokeMethod(
-		dock,
-		[which, at] {
-			MarkerDock *current = dock_instance;
-			if (!current)
-				return;
-			MarkerSession &session = current->controller();
-			if (which == 0)
-				session.hotkeyStart(at);
-			else if (which == 1)
-				session.hotkeyEnd(at);
-			else
-				session.hotkeyMark(at);
+		session,
+		[session, key, at] {
+			switch (key) {
+			case Key::Start:
+				session->hotkeyStart(at);
+				break;
+			case Key::End:
+				session->hotkeyEnd(at);
+				break;
+			case Key::Mark:
+				session->hotkeyMark(at);
+				break;
+			}
 		},
 		Qt::QueuedConnection);
 }

@@ -1,59 +1,82 @@
 #include "dock/marker-dock.hpp"
-#include "plugin/module-state.hpp"
+#include "host/module-text.hpp"
 #include "host/plugin-log.hpp"
+#include "plugin/hotkeys.hpp"
 #include "plugin/remote-control.hpp"
+#include "plugin/settings-file.hpp"
+#include "session/marker-session.hpp"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <obs-frontend-api.h>
 #include <obs-module.h>
+
 
 #if LIBOBS_API_MAJOR_VER < 30
 #include <QDockWidget>
 #endif
 
-OBS_DECLARE_MODULE()
-OBS_MODULE_USE_DEFAULT_LOCALE("tallyhook", "en-US")
+// The panel's name in the log, which is English whatever the user's language.
+#define PANEL_NAME "Zara Dudor"
 
 namespace tallyhook {
-
-MarkerDock *dock_instance = nullptr;
 
 namespace {
 
 const char dock_id[] = "tally_hook_dock";
 
-void on_frontend_event(enum obs_frontend_event event, void *)
+// Everything the module makes at load and lets go at unload. The session
+// outlives all that uses it: the hotkeys, the remote requests and the panel.
+struct Module {
+	MarkerSession session;
+	Hotkeys hotkeys{session};
+	RemoteControl remote{session};
+	// Belongs to the main window, which may destroy it first.
+	QPointer<MarkerDock> panel;
+};
+
+// Read and written on the UI thread only: by the entry points, which OBS
+// calls there. The host's callbacks get the module as their data.
+Module *module_instance = nullptr;
+
+void on_frontend_event(enum obs_frontend_event event, void *data)
 {
-	if (!dock_instance)
-		return;
-	if (event == OBS_FRONTEND_EVENT_EXIT) {
-		// Saved first, while the hotkeys are still registered.
-		save_plugin_settings();
-		dock_instance->controller().handleFrontendEvent(event);
-		remote_control_stop();
-		unregister_hotkeys();
+	Module &module = *static_cast<Module *>(data);
+	if (event != OBS_FRONTEND_EVENT_EXIT) {
+		module.session.handleFrontendEvent(event);
 		return;
 	}
-	dock_instance->controller().handleFrontendEvent(event);
+	// Saved first, while the hotkeys are still registered.
+	save_settings(module.session, module.hotkeys);
+	module.session.handleFrontendEvent(event);
+	// The end line and everything before it reach the disk before OBS goes,
+	// unless the disk hangs: then OBS is not held up past the bound.
+	if (!module.session.flushNotes(MarkerSession::notesWaitMs))
+		tallyhook_log(LOG_WARNING, "Notes file still being written at exit after %d ms: %s",
+			      MarkerSession::notesWaitMs, module.session.session().notesPath.toUtf8().constData());
+	module.remote.stop();
+	module.hotkeys.unregisterAll();
 }
 
-void on_frontend_save(obs_data_t *, bool saving, void *)
+void on_frontend_save(obs_data_t *, bool saving, void *data)
 {
+	const Module &module = *static_cast<const Module *>(data);
 	if (saving)
-		save_plugin_settings();
+		save_settings(module.session, module.hotkeys);
 }
 
 bool add_dock(MarkerDock *panel, QWidget *mainWindow)
 {
+	const QString title = text("Tallyhook.Dock");
 #if LIBOBS_API_MAJOR_VER >= 30
 	(void)mainWindow;
-	return obs_frontend_add_dock_by_id(dock_id, obs_module_text("Tallyhook.Dock"), panel);
+	return obs_frontend_add_dock_by_id(dock_id, title.toUtf8().constData(), panel);
 #else
 	// OBS 29 takes a QDockWidget; it then belongs to the main window.
 	auto *dock = new QDockWidget(mainWindow);
 	dock->setObjectName(QString::fromLatin1(dock_id));
-	dock->setWindowTitle(QString::fromUtf8(obs_module_text("Tallyhook.Dock")));
+	dock->setWindowTitle(title);
 	dock->setWidget(panel);
 	dock->setFloating(true);
 	dock->hide();
@@ -72,29 +95,34 @@ using namespace tallyhook;
 
 MODULE_EXPORT const char *obs_module_description(void)
 {
-	return "Dockable panel to mark clip-worthy moments during long recordings and save them to a time notes file.";
+	return obs_module_text("Tallyhook.Description");
 }
 
 bool obs_module_load(void)
 {
 	auto *mainWindow = static_cast<QWidget *>(obs_frontend_get_main_window());
 	if (!mainWindow) {
-		tallyhook_log(LOG_ERROR, "No main window, Zara Dudor needs the OBS user interface");
+		tallyhook_log(LOG_ERROR, "No main window, " PANEL_NAME " needs the OBS user interface");
 		return false;
 	}
 
-	dock_instance = new MarkerDock(mainWindow);
-	if (!add_dock(dock_instance, mainWindow)) {
-		tallyhook_log(LOG_ERROR, "Could not add the Zara Dudor dock");
-		delete dock_instance;
-		dock_instance = nullptr;
-		return false;
+	module_instance = new Module;
+	Module &module = *module_instance;
+	module.hotkeys.registerAll();
+	load_settings(module.session, module.hotkeys);
+	obs_frontend_add_event_callback(on_frontend_event, &module);
+	obs_frontend_add_save_callback(on_frontend_save, &module);
+
+	// Without the panel the hotkeys, the remote requests and the notes file
+	// still work.
+	auto *panel = new MarkerDock(module.session, mainWindow);
+	if (add_dock(panel, mainWindow)) {
+		module.panel = panel;
+	} else {
+		tallyhook_log(LOG_ERROR, "Could not add the " PANEL_NAME " dock");
+		delete panel;
 	}
 
-	register_hotkeys();
-	load_plugin_settings();
-	obs_frontend_add_event_callback(on_frontend_event, nullptr);
-	obs_frontend_add_save_callback(on_frontend_save, nullptr);
 	tallyhook_log(LOG_INFO, "plugin loaded successfully (version %s)", TALLYHOOK_VERSION);
 	return true;
 }
@@ -102,14 +130,19 @@ bool obs_module_load(void)
 // obs-websocket is found only once every module is loaded.
 void obs_module_post_load(void)
 {
-	remote_control_start(dock_instance ? &dock_instance->controller() : nullptr);
+	if (module_instance)
+		module_instance->remote.start();
 }
 
 void obs_module_unload(void)
 {
-	obs_frontend_remove_event_callback(on_frontend_event, nullptr);
-	obs_frontend_remove_save_callback(on_frontend_save, nullptr);
-	unregister_hotkeys();
-	dock_instance = nullptr;
+	if (module_instance) {
+		obs_frontend_remove_event_callback(on_frontend_event, module_instance);
+		obs_frontend_remove_save_callback(on_frontend_save, module_instance);
+		// The panel shows the session: it does not outlive it.
+		delete module_instance->panel;
+		delete module_instance;
+		module_instance = nullptr;
+	}
 	tallyhook_log(LOG_INFO, "plugin unloaded");
 }

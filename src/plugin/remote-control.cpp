@@ -1,19 +1,16 @@
 #include "plugin/remote-control.hpp"
 
-#include "remote/marker-changes.hpp"
-#include "dock/marker-dock.hpp"
-#include "remote/marker-json.hpp"
-#include "remote/marker-requests.hpp"
-#include "plugin/module-state.hpp"
 #include "host/plugin-log.hpp"
 #include "model/time-text.hpp"
-#include "plugin/websocket-vendor.hpp"
+#include "remote/marker-changes.hpp"
+#include "remote/marker-json.hpp"
+#include "remote/marker-requests.hpp"
+#include "session/marker-session.hpp"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 
 #include <obs-frontend-api.h>
 #include <obs.hpp>
@@ -65,18 +62,19 @@ struct UiCall {
 	QJsonObject result;
 };
 
-QJsonObject onUiThread(std::function<QJsonObject(MarkerSession *)> work)
+// Queued to the session itself: a call still waiting when the session goes
+// is dropped with it, and the request gives up after its wait.
+QJsonObject onUiThread(MarkerSession &session, std::function<QJsonObject(MarkerSession &)> work)
 {
 	auto call = std::make_shared<UiCall>();
+	MarkerSession *target = &session;
 	QMetaObject::invokeMethod(
-		qApp,
-		[call, work] {
+		target,
+		[call, work, target] {
 			std::lock_guard<std::mutex> lock(call->mutex);
 			if (call->abandoned)
 				return;
-			MarkerDock *dock = dock_instance;
-			call->result = dock ? work(&dock->controller())
-					    : errorAnswer(QString(), QStringLiteral("The panel is not loaded."));
+			call->result = work(*target);
 			call->finished = true;
 			call->done.notify_all();
 		},
@@ -99,40 +97,36 @@ QJsonObject noSession()
 
 // The worker threads of obs-websocket call these.
 
-void addMarkerRequest(obs_data_t *request, obs_data_t *response, void *)
+void addMarkerRequest(obs_data_t *request, obs_data_t *response, void *priv)
 {
+	MarkerSession &session = static_cast<RemoteControl *>(priv)->session;
 	AddMarkerRequest parsed;
 	QJsonObject error;
 	if (!parseAddMarker(requestJson(request), &parsed, &error)) {
 		answer(response, error);
 		return;
 	}
-	MarkerDock *dock = dock_instance;
-	if (!dock) {
-		answer(response, errorAnswer(QString(), QStringLiteral("The panel is not loaded.")));
-		return;
-	}
 	// Timed now, as a hotkey press is: the UI thread may be busy for a while.
-	const MarkerSession::PressTime at = dock->controller().pressTime();
-	answer(response, onUiThread([parsed, at](MarkerSession *markers) {
-		       if (!markers->session().active)
+	const SessionClock::PressTime at = session.clock().pressTime();
+	answer(response, onUiThread(session, [parsed, at](MarkerSession &markers) {
+		       if (!markers.session().active)
 			       return noSession();
 		       qint32 id = 0;
 		       switch (parsed.type) {
 		       case RemoteMarkType::Start:
-			       id = markers->hotkeyStart(at, parsed.note);
+			       id = markers.hotkeyStart(at, parsed.note);
 			       break;
 		       case RemoteMarkType::End:
-			       id = markers->hotkeyEnd(at, parsed.note);
+			       id = markers.hotkeyEnd(at, parsed.note);
 			       break;
 		       case RemoteMarkType::Mark:
-			       id = markers->hotkeyMark(at, parsed.note);
+			       id = markers.hotkeyMark(at, parsed.note);
 			       break;
 		       }
-		       const Marker *marker = markers->session().findMarker(id);
+		       const Marker *marker = markers.session().findMarker(id);
 		       if (!marker)
 			       return noSession();
-		       const QString label = markers->session().markerLabel(*marker);
+		       const QString label = markers.session().markerLabel(*marker);
 		       const TimePoint &point = parsed.type == RemoteMarkType::End ? marker->end : marker->start;
 		       QJsonObject json;
 		       json[QStringLiteral("label")] = label;
@@ -144,11 +138,11 @@ void addMarkerRequest(obs_data_t *request, obs_data_t *response, void *)
 
 // A copy of the session, taken on the UI thread. It shares the marker list,
 // so the answers of a long session are made here, off the UI thread.
-bool sessionSnapshot(Session *out, QJsonObject *error)
+bool sessionSnapshot(MarkerSession &session, Session *out, QJsonObject *error)
 {
 	auto snapshot = std::make_shared<Session>();
-	const QJsonObject taken = onUiThread([snapshot](MarkerSession *markers) {
-		*snapshot = markers->session();
+	const QJsonObject taken = onUiThread(session, [snapshot](MarkerSession &markers) {
+		*snapshot = markers.session();
 		return okAnswer(QJsonObject());
 	});
 	if (!taken.value(QStringLiteral("ok")).toBool()) {
@@ -159,18 +153,20 @@ bool sessionSnapshot(Session *out, QJsonObject *error)
 	return true;
 }
 
-void getSessionRequest(obs_data_t *, obs_data_t *response, void *)
+void getSessionRequest(obs_data_t *, obs_data_t *response, void *priv)
 {
 	Session session;
 	QJsonObject error;
-	answer(response, sessionSnapshot(&session, &error) ? okAnswer(sessionJson(session)) : error);
+	answer(response, sessionSnapshot(static_cast<RemoteControl *>(priv)->session, &session, &error)
+				 ? okAnswer(sessionJson(session))
+				 : error);
 }
 
-void getNotesTextRequest(obs_data_t *, obs_data_t *response, void *)
+void getNotesTextRequest(obs_data_t *, obs_data_t *response, void *priv)
 {
 	Session session;
 	QJsonObject error;
-	if (!sessionSnapshot(&session, &error)) {
+	if (!sessionSnapshot(static_cast<RemoteControl *>(priv)->session, &session, &error)) {
 		answer(response, error);
 		return;
 	}
@@ -182,11 +178,13 @@ void getNotesTextRequest(obs_data_t *, obs_data_t *response, void *)
 	answer(response, okAnswer(json));
 }
 
+} // namespace
+
 // Follows the session on the UI thread: events for the websocket,
 // chapters for the recording.
-class RemoteControl : public QObject {
+class RemoteControl::Follower : public QObject {
 public:
-	explicit RemoteControl(MarkerSession *markers) : QObject(markers), markers(markers)
+	Follower(MarkerSession *markers, const WebSocketVendor &vendor) : markers(markers), vendor(vendor)
 	{
 		connect(markers, &MarkerSession::sessionStarted, this, [this] {
 			tracker.reset();
@@ -198,7 +196,6 @@ public:
 		tracker.update(markers->session());
 	}
 
-	WebSocketVendor vendor;
 	bool stopped = false;
 
 private:
@@ -241,7 +238,7 @@ private:
 		const Marker &marker = change.value;
 		if (markers->session().kind != SessionKind::Recording || marker.start.quality != TimeQuality::Exact ||
 		    (marker.type == MarkerType::Clip && !marker.open) ||
-		    std::abs(markers->sessionTimeMs() - marker.start.ms) > chapter_slack_ms)
+		    std::abs(markers->clock().nowMs() - marker.start.ms) > chapter_slack_ms)
 			return;
 #if LIBOBS_API_VER >= MAKE_SEMANTIC_VERSION(30, 2, 0)
 		// OBS refuses a chapter while the recording is paused, whatever its format.
@@ -258,42 +255,42 @@ private:
 	}
 
 	MarkerSession *markers;
+	const WebSocketVendor &vendor;
 	MarkerChangeTracker tracker;
 	bool chaptersRefused = false;
 };
 
-QPointer<RemoteControl> remote;
+RemoteControl::RemoteControl(MarkerSession &session) : session(session) {}
 
-} // namespace
-
-void remote_control_start(MarkerSession *markers)
+RemoteControl::~RemoteControl()
 {
-	if (!markers || remote)
+	stop();
+}
+
+void RemoteControl::start()
+{
+	if (follower)
 		return;
-	auto *control = new RemoteControl(markers);
-	if (control->vendor.registerVendor(vendor_name)) {
-		bool ok = control->vendor.registerRequest("AddMarker", addMarkerRequest, nullptr);
-		ok = control->vendor.registerRequest("GetSession", getSessionRequest, nullptr) && ok;
-		ok = control->vendor.registerRequest("GetNotesText", getNotesTextRequest, nullptr) && ok;
+	if (vendor.registerVendor(vendor_name)) {
+		bool ok = vendor.registerRequest("AddMarker", addMarkerRequest, this);
+		ok = vendor.registerRequest("GetSession", getSessionRequest, this) && ok;
+		ok = vendor.registerRequest("GetNotesText", getNotesTextRequest, this) && ok;
 		tallyhook_log(ok ? LOG_INFO : LOG_WARNING, "obs-websocket vendor %s: %s", vendor_name,
 			      ok ? "requests AddMarker, GetSession and GetNotesText registered"
 				 : "not every request could be registered");
 	} else {
 		tallyhook_log(LOG_INFO, "obs-websocket is not loaded: no remote requests or events");
-		if (!chapters_supported) {
-			delete control;
+		if (!chapters_supported)
 			return;
-		}
 	}
-	remote = control;
+	follower = std::make_unique<Follower>(&session, vendor);
 }
 
-void remote_control_stop()
+void RemoteControl::stop()
 {
-	if (!remote)
-		return;
-	remote->stopped = true;
-	remote->vendor.unregisterRequests();
+	if (follower)
+		follower->stopped = true;
+	vendor.unregisterRequests();
 }
 
 } // namespace tallyhook

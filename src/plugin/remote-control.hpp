@@ -1,18 +1,39 @@
 #pragma once
 
+#include "plugin/websocket-vendor.hpp"
+
+#include <memory>
+
 namespace tallyhook {
+
+class MarkerSession;
 
 // Marks from anywhere: obs-websocket clients (vendor "tallyhook") add
 // markers and read the session, and hear of every marker change; a Hybrid
 // MP4 recording (OBS 30.2 and newer) gets a chapter at every START and MARK.
+// The requests run on obs-websocket's worker threads and reach the session
+// only through its clock and queued calls; the session must outlive this.
+class RemoteControl {
+public:
+	explicit RemoteControl(MarkerSession &session);
+	~RemoteControl();
+	RemoteControl(const RemoteControl &) = delete;
+	RemoteControl &operator=(const RemoteControl &) = delete;
 
-class MarkerSession;
+	// On the UI thread, once every module is loaded. Logs one line when
+	// obs-websocket is not there; everything else works as before.
+	void start();
+	// At OBS's exit, after the session has ended: obs-websocket is told to
+	// stop calling into the module, and no more events are sent.
+	void stop();
 
-// On the UI thread, once every module is loaded. Logs one line when
-// obs-websocket is not there; the panel works as before.
-void remote_control_start(MarkerSession *markers);
-// At OBS's exit, after the session has ended: obs-websocket is told to stop
-// calling into the module, and no more events are sent.
-void remote_control_stop();
+	MarkerSession &session;
+
+private:
+	class Follower;
+
+	WebSocketVendor vendor;
+	std::unique_ptr<Follower> follower;
+};
 
 } // namespace tallyhook

@@ -1,6 +1,8 @@
 #include "session/marker-session.hpp"
 #include "notes/notes-writer.hpp"
 
+#include <obs-frontend-api.h>
+
 namespace tallyhook {
 
 MarkerSession::MarkerSession(QObject *parent) : QObject(parent)
@@ -16,10 +18,15 @@ MarkerSession::~MarkerSession()
 	detachRecordingOutput();
 }
 
-void MarkerSession::changeSession(const std::function<void(Session &)> &change)
+bool MarkerSession::recordingPaused() const
 {
-	change(current);
-	commit();
+	return obs_frontend_recording_paused();
+}
+
+void MarkerSession::tell(SessionMessage::Kind kind, const QString &path)
+{
+	SessionMessage news{kind, {}, 0, path};
+	emit message(news);
 }
 
 } // namespace tallyhook

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "host/obs-host.hpp"
 #include "model/session.hpp"
+#include "session/session-clock.hpp"
+#include "session/session-message.hpp"
+#include "session/session-settings.hpp"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <mutex>
 #include <vector>
-
-#include "host/obs-host.hpp"
 
 #include <obs.hpp>
 
@@ -21,9 +21,10 @@ struct NotesWriteRequest;
 struct NotesWriteResult;
 
 // The session as the host and the user shape it, without any widget: the
-// current session and its markers, the followed recording output and its
-// clock, the notes file and the three settings. The panel shows it and
-// hands it what the user does; what changed comes back through the signals.
+// current session and its markers, the clock it is timed on, its notes file
+// and the settings. The module owns it from load to unload; the panel shows
+// it and hands it what the user does, and what changed comes back through
+// the signals. Everything but clock() belongs to the UI thread.
 class MarkerSession : public QObject {
 	Q_OBJECT
 
@@ -35,47 +36,25 @@ public:
 	// The session's labelledMarkers(), worked out once per change for the
 	// list and the remote tools alike. Valid until the markers change.
 	const std::vector<LabelledMarker> &labelledMarkers() const;
-	// Changes the session in place and commits it, for an edit that none of
-	// the operations below covers.
-	void changeSession(const std::function<void(Session &)> &change);
-
-	// Host events and the session's life.
-	void handleFrontendEvent(int event);
-	void beginSession(SessionKind kind, const QString &recordingPath);
-	void endSession(const QString &endLine, const QString &reason);
-	void splitRecordingFile(const QString &nextFilePath, qint32 framesAtSplit);
-	void attachRecordingOutput(obs_output_t *output);
-	void detachRecordingOutput();
-	obs_output_t *recordingOutput() const { return output; }
+	// The one part that other threads may use: presses are timed on it.
+	const SessionClock &clock() const { return timeBase; }
+	const SessionSettings &settings() const { return stored; }
+	// Whether the session's notes file is on disk as this session wrote it.
+	bool notesWritten() const { return written; }
 	bool recordingPaused() const;
 
-	// The clock.
-	qint64 sessionTimeMs() const;
-	qint64 recordingTimeMs(qint32 frames) const;
-	bool streamClockRunning() const { return streamClock.isValid(); }
-	// The session clock read at a hotkey press, on the thread that saw it,
-	// and the time base it was read on.
-	struct PressTime {
-		qint64 ms;
-		quint64 clockEpoch;
-	};
-	PressTime pressTime() const;
-
-	// Marking. A clip is named by its id; one that is gone is left alone.
-	void startClip(qint64 ms, TimeQuality quality, const QString &note, const QString &reason);
-	void closeClip(int clipId, qint64 ms, TimeQuality quality, const QString &note, const QString &reason);
-	void addMark(qint64 ms, const QString &note);
-	void commit();
+	// Frontend events: the session's life follows the recording and the stream.
+	void handleFrontendEvent(int event);
+	// Waits up to timeoutMs until every change so far is on disk (or has
+	// failed and been told); false when the time ran out.
+	bool flushNotes(int timeoutMs);
 
 	// Hotkeys never ask: one press, one marker at the time of the press. A
 	// remote request comes the same way, with a note. Each gives the id of
 	// the marker made or closed, 0 when no session is active.
-	qint32 hotkeyStart(PressTime at, const QString &note = QString());
-	qint32 hotkeyEnd(PressTime at, const QString &note = QString());
-	qint32 hotkeyMark(PressTime at, const QString &note = QString());
-	void hotkeyStart() { hotkeyStart(pressTime()); }
-	void hotkeyEnd() { hotkeyEnd(pressTime()); }
-	void hotkeyMark() { hotkeyMark(pressTime()); }
+	qint32 hotkeyStart(SessionClock::PressTime at, const QString &note = QString());
+	qint32 hotkeyEnd(SessionClock::PressTime at, const QString &note = QString());
+	qint32 hotkeyMark(SessionClock::PressTime at, const QString &note = QString());
 
 	// The popups run nested event loops: hotkeys, host events and splits are
 	// served while they are open. A flow takes a watch before its first popup
@@ -92,13 +71,18 @@ public:
 		Replaced, // a split or a new session took its place
 	};
 	Fate fateSince(const Watch &before) const;
+	// Why an END answer says the moment ended earlier than the press.
+	enum class LateEnd {
+		NotPressed,   // START came while the clip was still open
+		PressedLater, // END was pressed after the moment
+	};
 	// An END answer: -1 unknown, 0 now, more: that much before the time given.
 	struct EndAnswer {
 		int clipId; // the clip that was open when the popup opened
 		qint64 pressMs;
 		QString note;
 		qint64 offsetMs;
-		QString earlierReason;
+		LateEnd late;
 	};
 	void answerClipEnd(const Watch &before, const EndAnswer &answer);
 	// A start popup's answer: 0 now, more: that much before the press.
@@ -112,19 +96,7 @@ public:
 	void removeMarker(const Watch &before, int id);
 	void setSessionNotes(const Watch &before, const QString &sessionNote, const QString &closingNote);
 
-	// Where the notes go.
-	QString profileRecordingFolder() const;
-	QString notesFolder(const QString &recordingPath) const;
-	QString notesFilePath(const Session &forSession) const;
-	bool notesWritten() const { return written; }
-	QDateTime lastWrittenModified() const { return writtenModified; }
-	qint64 lastWrittenSize() const { return writtenSize; }
-	NotesWriter &notesWriter() { return *writer; }
-
-	// The settings.
-	bool useCustomFolder() const { return customFolderOn; }
-	QString customFolder() const { return chosenFolder; }
-	bool timeOnSave() const { return saveTime; }
+	// The settings; a new folder moves the session's notes file there.
 	void setTimeOnSave(bool on);
 	void useRecordingFolder();
 	void useFolder(const QString &folder);
@@ -147,43 +119,41 @@ signals:
 	void pauseChanged();
 	void settingsChanged();
 	// What the user must be told.
-	void message(const QString &text);
-	// OBS is closing: the session has ended and the notes are on disk.
+	void message(const SessionMessage &news);
+	// OBS is closing: the session has ended.
 	void exiting();
 
 private:
 	static void onFileChanged(void *data, calldata_t *calldata);
-	// The markers changed: what labelledMarkers() gave no longer holds.
-	void forgetLabels() { labelledValid = false; }
+	void attachRecordingOutput(obs_output_t *output);
+	void detachRecordingOutput();
+	void splitRecordingFile(const QString &nextFilePath, qint32 framesAtSplit);
+	void beginSession(SessionKind kind, const QString &recordingPath);
+	void endSession(const QString &endLine, const QString &reason);
 	void startRecordingSession();
 	void startStreamSession();
 	void handleExit();
-	// Every change of what the clock reads from (session kind, output,
-	// frame offset, stream clock) goes through here, under the clock's lock.
-	template<class Change> void changeClock(Change change)
-	{
-		std::lock_guard<std::mutex> lock(clockMutex);
-		change();
-		++clockEpoch;
-	}
-	qint64 sessionTimeMsFor(SessionKind kind) const;
-	qint64 timeOfPress(PressTime at) const;
-	qint32 pressHotkey(PressTime at, const char *done, const std::function<qint32(qint64 t)> &mark);
+
+	void startClip(qint64 ms, TimeQuality quality, const QString &note, const QString &reason);
+	void closeClip(int clipId, qint64 ms, TimeQuality quality, const QString &note, const QString &reason);
+	void addMark(qint64 ms, const QString &note);
+	void appendMarker(Marker marker);
+	void commit();
+	// The markers changed: what labelledMarkers() gave no longer holds.
+	void forgetLabels() { labelledValid = false; }
+	qint32 pressHotkey(SessionClock::PressTime at, SessionMessage::Kind done,
+			   const std::function<qint32(qint64 t)> &mark);
 
 	struct LateTime {
 		bool known;
 		qint64 ms;
 	};
 	LateTime lateTime(Fate fate, qint64 pressMs) const;
-	void closeClipWithAnswer(int clipId, qint64 t, const QString &note, qint64 offsetMs,
-				 const QString &earlierReason);
+	void closeClipWithAnswer(int clipId, qint64 t, const QString &note, qint64 offsetMs, LateEnd late);
 	void placeClipStart(const TimePoint &start);
-	void appendMarker(Marker marker);
 	void reportLateAnswer(Fate fate, int markerId, bool timeKnown);
+	void tell(SessionMessage::Kind kind, const QString &path = QString());
 
-	QString defaultNotesFolder(const QString &recordingPath) const;
-	QString notesFilePathIn(const Session &forSession, const QString &folderPath) const;
-	bool notesInCustomFolder() const;
 	NotesWriteRequest notesWriteRequest(bool evenWithoutContent) const;
 	// Writes only when the session has something to hold, unless asked to
 	// write even an empty session (a file that the previous one points to).
@@ -202,23 +172,11 @@ private:
 	// The notes file as this session last wrote it: a file that differs
 	// from it was edited by hand.
 	bool written = false;
-	QDateTime writtenModified;
-	qint64 writtenSize = -1;
 	NotesWriter *writer = nullptr;
 
-	bool customFolderOn = false;
-	QString chosenFolder;
-	bool saveTime = false;
-
-	OBSOutputAutoRelease output;
+	SessionSettings stored;
+	SessionClock timeBase;
 	OBSSignal fileChanged;
-	qint32 frameOffset = 0;
-	QElapsedTimer streamClock;
-	// The clock is read by hotkey presses on the host's hotkey thread too,
-	// which never touches the session: it reads the kind from clockKind.
-	mutable std::mutex clockMutex;
-	SessionKind clockKind = SessionKind::Recording;
-	quint64 clockEpoch = 0;
 };
 
 } // namespace tallyhook

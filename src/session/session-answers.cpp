@@ -1,4 +1,5 @@
 #include "session/marker-session.hpp"
+#include "model/file-texts.hpp"
 #include "model/time-text.hpp"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace {
 
 QString otherSessionReason(qint64 pressMs)
 {
-	return QStringLiteral("pressed at %1 in the previous session").arg(formatTime(pressMs));
+	return reasonText(Reason::PressedInPreviousSession, formatTime(pressMs));
 }
 
 } // namespace
@@ -32,8 +33,8 @@ MarkerSession::LateTime MarkerSession::lateTime(Fate fate, qint64 pressMs) const
 {
 	if (fate == Fate::Ended)
 		return {true, pressMs};
-	if (saveTime && current.active)
-		return {true, sessionTimeMs()};
+	if (stored.timeOnSave() && current.active)
+		return {true, timeBase.nowMs()};
 	return {false, 0};
 }
 
@@ -48,7 +49,7 @@ void MarkerSession::placeClipStart(const TimePoint &start)
 	Marker clip;
 	clip.type = MarkerType::Clip;
 	clip.start = start;
-	clip.end = {TimeQuality::Unknown, 0, QString(), QStringLiteral("the session ended before END was pressed")};
+	clip.end = {TimeQuality::Unknown, 0, QString(), reasonText(Reason::SessionEndedFirst)};
 	appendMarker(clip);
 }
 
@@ -57,33 +58,27 @@ void MarkerSession::reportLateAnswer(Fate fate, int markerId, bool timeKnown)
 	const Marker *marker = current.findMarker(markerId);
 	if (!marker)
 		return;
-	const QString label = current.markerLabel(*marker);
-	if (fate == Fate::Ended)
-		emit message(
-			QStringLiteral("The session ended while the popup was open. %1 was saved in it.").arg(label));
-	else if (timeKnown)
-		emit message(
-			QStringLiteral("The session changed while the popup was open. %1 was saved in the new one.")
-				.arg(label));
-	else
-		emit message(QStringLiteral("The session changed while the popup was open. %1 was saved in the "
-					    "new one, with an unknown time.")
-				     .arg(label));
+	SessionMessage news;
+	news.kind = fate == Fate::Ended ? SessionMessage::Kind::SavedInEndedSession
+		    : timeKnown         ? SessionMessage::Kind::SavedInNewSession
+					: SessionMessage::Kind::SavedInNewSessionUnknown;
+	news.marker = {marker->type, current.markerNumber(*marker)};
+	emit message(news);
 }
 
 // Closes a clip with an END popup's answer given at time t.
-void MarkerSession::closeClipWithAnswer(int clipId, qint64 t, const QString &note, qint64 offsetMs,
-					const QString &earlierReason)
+void MarkerSession::closeClipWithAnswer(int clipId, qint64 t, const QString &note, qint64 offsetMs, LateEnd late)
 {
 	const Marker *clip = current.findMarker(clipId);
 	if (!clip)
 		return;
 	if (offsetMs < 0)
-		closeClip(clipId, 0, TimeQuality::Unknown, note, QStringLiteral("End was not pressed"));
+		closeClip(clipId, 0, TimeQuality::Unknown, note, reasonText(Reason::EndNotPressed));
 	else if (offsetMs == 0)
 		closeClip(clipId, t, TimeQuality::Exact, note, QString());
 	else
-		closeClip(clipId, std::max(clip->start.ms, t - offsetMs), TimeQuality::Estimated, note, earlierReason);
+		closeClip(clipId, std::max(clip->start.ms, t - offsetMs), TimeQuality::Estimated, note,
+			  reasonText(late == LateEnd::NotPressed ? Reason::EndNotPressed : Reason::EndPressedLate));
 }
 
 void MarkerSession::answerClipEnd(const Watch &before, const EndAnswer &answer)
@@ -97,8 +92,7 @@ void MarkerSession::answerClipEnd(const Watch &before, const EndAnswer &answer)
 		if (const Marker *open = current.openClip()) {
 			const int openId = open->id;
 			if (late.known)
-				closeClipWithAnswer(openId, late.ms, answer.note, answer.offsetMs,
-						    answer.earlierReason);
+				closeClipWithAnswer(openId, late.ms, answer.note, answer.offsetMs, answer.late);
 			else
 				closeClip(openId, 0, TimeQuality::Unknown, answer.note, reason);
 			reportLateAnswer(fate, openId, late.known);
@@ -106,7 +100,7 @@ void MarkerSession::answerClipEnd(const Watch &before, const EndAnswer &answer)
 		}
 		Marker clip;
 		clip.type = MarkerType::Clip;
-		clip.start = {TimeQuality::Unknown, 0, QString(), QStringLiteral("started in the previous session")};
+		clip.start = {TimeQuality::Unknown, 0, QString(), reasonText(Reason::StartedInPreviousSession)};
 		clip.end = late.known ? TimePoint{TimeQuality::Exact, late.ms, answer.note, QString()}
 				      : TimePoint{TimeQuality::Unknown, 0, answer.note, reason};
 		appendMarker(clip);
@@ -121,8 +115,10 @@ void MarkerSession::answerClipEnd(const Watch &before, const EndAnswer &answer)
 	// START came again): the answer knows better. Closed by the END hotkey:
 	// its time stays, and the typed note still belongs to it.
 	if (clip->open || clip->end.quality == TimeQuality::Unknown) {
-		const qint64 t = fate == Fate::Ended ? answer.pressMs : saveTime ? sessionTimeMs() : answer.pressMs;
-		closeClipWithAnswer(answer.clipId, t, answer.note, answer.offsetMs, answer.earlierReason);
+		const qint64 t = fate == Fate::Ended   ? answer.pressMs
+				 : stored.timeOnSave() ? timeBase.nowMs()
+						       : answer.pressMs;
+		closeClipWithAnswer(answer.clipId, t, answer.note, answer.offsetMs, answer.late);
 	} else if (clip->end.note.isEmpty() && !answer.note.isEmpty()) {
 		clip->end.note = answer.note;
 		commit();
@@ -136,8 +132,8 @@ void MarkerSession::answerClipEnd(const Watch &before, const EndAnswer &answer)
 void MarkerSession::answerClipStart(const Watch &before, qint64 pressMs, const QString &note, qint64 offsetMs)
 {
 	const Fate fate = fateSince(before);
-	const LateTime at =
-		fate == Fate::Same ? LateTime{true, saveTime ? sessionTimeMs() : pressMs} : lateTime(fate, pressMs);
+	const LateTime at = fate == Fate::Same ? LateTime{true, stored.timeOnSave() ? timeBase.nowMs() : pressMs}
+					       : lateTime(fate, pressMs);
 	TimePoint point;
 	if (!at.known)
 		point = {TimeQuality::Unknown, 0, note, otherSessionReason(pressMs)};
@@ -145,7 +141,7 @@ void MarkerSession::answerClipStart(const Watch &before, qint64 pressMs, const Q
 		point = {TimeQuality::Exact, at.ms, note, QString()};
 	else
 		point = {TimeQuality::Estimated, std::max<qint64>(0, at.ms - offsetMs), note,
-			 QStringLiteral("already in progress when START was pressed")};
+			 reasonText(Reason::AlreadyInProgress)};
 	placeClipStart(point);
 	if (fate != Fate::Same)
 		reportLateAnswer(fate, current.nextId - 1, at.known);
@@ -154,11 +150,11 @@ void MarkerSession::answerClipStart(const Watch &before, qint64 pressMs, const Q
 void MarkerSession::answerMissingStart(const Watch &before, qint64 pressMs, const QString &note, qint64 offsetMs)
 {
 	const Fate fate = fateSince(before);
-	const LateTime at =
-		fate == Fate::Same ? LateTime{true, saveTime ? sessionTimeMs() : pressMs} : lateTime(fate, pressMs);
+	const LateTime at = fate == Fate::Same ? LateTime{true, stored.timeOnSave() ? timeBase.nowMs() : pressMs}
+					       : lateTime(fate, pressMs);
 	Marker clip;
 	clip.type = MarkerType::Clip;
-	clip.start.reason = QStringLiteral("START was not pressed");
+	clip.start.reason = reasonText(Reason::StartNotPressed);
 	if (offsetMs < 0 || !at.known) {
 		clip.start.quality = TimeQuality::Unknown;
 		clip.start.ms = 0;
@@ -177,7 +173,7 @@ void MarkerSession::answerMark(const Watch &before, qint64 pressMs, const QStrin
 {
 	const Fate fate = fateSince(before);
 	if (fate == Fate::Same) {
-		addMark(saveTime ? sessionTimeMs() : pressMs, note);
+		addMark(stored.timeOnSave() ? timeBase.nowMs() : pressMs, note);
 		return;
 	}
 	const LateTime at = lateTime(fate, pressMs);

@@ -1,37 +1,90 @@
-#include "session/marker-session.hpp"
+#include "session/session-clock.hpp"
 
 namespace tallyhook {
 
-// Only the UI thread changes the clock, so it reads it without the lock.
-qint64 MarkerSession::sessionTimeMs() const
+qint64 SessionClock::nowMs() const
 {
-	return sessionTimeMsFor(current.kind);
+	std::lock_guard<std::mutex> lock(mutex);
+	return nowMsLocked();
 }
 
-MarkerSession::PressTime MarkerSession::pressTime() const
+SessionClock::PressTime SessionClock::pressTime() const
 {
-	std::lock_guard<std::mutex> lock(clockMutex);
-	return {sessionTimeMsFor(clockKind), clockEpoch};
+	std::lock_guard<std::mutex> lock(mutex);
+	return {nowMsLocked(), base};
 }
 
-// A press is timed when the key went down, not when the UI thread got to it;
-// only a press from before a change of the time base (a split, a new
-// session) is timed anew.
-qint64 MarkerSession::timeOfPress(PressTime at) const
+qint64 SessionClock::timeOfPress(PressTime at) const
 {
-	return at.clockEpoch == clockEpoch ? at.ms : sessionTimeMs();
+	std::lock_guard<std::mutex> lock(mutex);
+	return at.base == base ? at.ms : nowMsLocked();
 }
 
-qint64 MarkerSession::sessionTimeMsFor(SessionKind kind) const
+qint32 SessionClock::outputFrames() const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	return output ? qint32(obs_output_get_total_frames(output)) : 0;
+}
+
+qint64 SessionClock::recordingTimeMs(qint32 frames) const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	return recordingTimeMsLocked(frames);
+}
+
+bool SessionClock::streamRunning() const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	return streamTimer.isValid();
+}
+
+void SessionClock::follow(SessionKind followed)
+{
+	change([&] { kind = followed; });
+}
+
+void SessionClock::attachOutput(obs_output_t *recording)
+{
+	change([&] {
+		output = obs_output_get_ref(recording);
+		frameOffset = 0;
+	});
+}
+
+void SessionClock::detachOutput()
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	if (!output)
+		return;
+	output = nullptr;
+	++base;
+}
+
+void SessionClock::splitAt(qint32 frames)
+{
+	change([&] { frameOffset = frames; });
+}
+
+void SessionClock::startStream()
+{
+	change([&] { streamTimer.start(); });
+}
+
+void SessionClock::stopStream()
+{
+	change([&] { streamTimer.invalidate(); });
+}
+
+qint64 SessionClock::nowMsLocked() const
 {
 	if (kind == SessionKind::Stream)
-		return streamClock.isValid() ? streamClock.elapsed() : 0;
+		return streamTimer.isValid() ? streamTimer.elapsed() : 0;
 	if (!output)
 		return 0;
-	return recordingTimeMs(obs_output_get_total_frames(output));
+	return recordingTimeMsLocked(obs_output_get_total_frames(output));
 }
 
-qint64 MarkerSession::recordingTimeMs(qint32 frames) const
+qint64 SessionClock::recordingTimeMsLocked(qint32 frames) const
 {
 	if (!output)
 		return 0;

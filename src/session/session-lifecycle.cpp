@@ -1,6 +1,7 @@
 #include "session/marker-session.hpp"
 #include "notes/notes-writer.hpp"
 #include "host/plugin-log.hpp"
+#include "model/file-texts.hpp"
 #include "model/time-text.hpp"
 
 #include <QFileInfo>
@@ -22,29 +23,28 @@ void MarkerSession::handleFrontendEvent(int event)
 {
 	switch (event) {
 	case OBS_FRONTEND_EVENT_STREAMING_STARTED:
-		changeClock([this] { streamClock.start(); });
+		timeBase.startStream();
 		if (!current.active)
 			startStreamSession();
 		break;
 	case OBS_FRONTEND_EVENT_STREAMING_STOPPED:
 		if (current.active && current.kind == SessionKind::Stream) {
-			const QString at = formatTime(sessionTimeMs());
-			endSession(QStringLiteral("Stream stopped at %1 (%2)").arg(at, nowText()),
-				   QStringLiteral("stream stopped at %1 before END was pressed").arg(at));
+			const QString at = formatTime(timeBase.nowMs());
+			endSession(endLineText(EndLine::StreamStopped, at, nowText()),
+				   reasonText(Reason::StreamStopped, at));
 		}
-		changeClock([this] { streamClock.invalidate(); });
+		timeBase.stopStream();
 		break;
 	case OBS_FRONTEND_EVENT_RECORDING_STARTED:
 		if (current.active && current.kind == SessionKind::Stream)
-			endSession(QStringLiteral("Recording started. Notes continue in the recording's notes file."),
-				   QStringLiteral("recording started before END was pressed"));
+			endSession(endLineText(EndLine::RecordingStarted), reasonText(Reason::RecordingStarted));
 		startRecordingSession();
 		break;
 	case OBS_FRONTEND_EVENT_RECORDING_STOPPED:
 		if (current.active && current.kind == SessionKind::Recording) {
-			const QString at = formatTime(sessionTimeMs());
-			endSession(QStringLiteral("Recording stopped at %1 (%2)").arg(at, nowText()),
-				   QStringLiteral("recording stopped at %1 before END was pressed").arg(at));
+			const QString at = formatTime(timeBase.nowMs());
+			endSession(endLineText(EndLine::RecordingStopped, at, nowText()),
+				   reasonText(Reason::RecordingStopped, at));
 		}
 		detachRecordingOutput();
 		if (obs_frontend_streaming_active())
@@ -54,8 +54,8 @@ void MarkerSession::handleFrontendEvent(int event)
 		handleExit();
 		break;
 	case OBS_FRONTEND_EVENT_FINISHED_LOADING:
-		if (obs_frontend_streaming_active() && !streamClock.isValid())
-			changeClock([this] { streamClock.start(); });
+		if (obs_frontend_streaming_active() && !timeBase.streamRunning())
+			timeBase.startStream();
 		if (!current.active) {
 			if (obs_frontend_recording_active())
 				startRecordingSession();
@@ -70,11 +70,6 @@ void MarkerSession::handleFrontendEvent(int event)
 	default:
 		break;
 	}
-}
-
-bool MarkerSession::recordingPaused() const
-{
-	return obs_frontend_recording_paused();
 }
 
 void MarkerSession::startRecordingSession()
@@ -102,8 +97,8 @@ void MarkerSession::startRecordingSession()
 void MarkerSession::startStreamSession()
 {
 	// A clock that already runs keeps counting from the start of the stream.
-	if (!streamClock.isValid())
-		changeClock([this] { streamClock.start(); });
+	if (!timeBase.streamRunning())
+		timeBase.startStream();
 	beginSession(SessionKind::Stream, QString());
 }
 
@@ -115,14 +110,13 @@ void MarkerSession::beginSession(SessionKind kind, const QString &recordingPath)
 	current = Session();
 	forgetLabels();
 	current.kind = kind;
-	changeClock([this, kind] { clockKind = kind; });
+	timeBase.follow(kind);
 	current.recordingPath = recordingPath;
 	current.started = QDateTime::currentDateTime();
 	current.active = true;
-	current.notesPath = notesFilePath(current);
+	current.notesPath = stored.notesFilePath(current);
 
 	written = false;
-	writtenSize = -1;
 
 	tallyhook_log(LOG_INFO, "Session started, notes file: %s", current.notesPath.toUtf8().constData());
 	emit sessionStarted();
@@ -155,17 +149,16 @@ void MarkerSession::endSession(const QString &endLine, const QString &reason)
 void MarkerSession::handleExit()
 {
 	if (current.active) {
-		const QString at = formatTime(sessionTimeMs());
-		endSession(QStringLiteral("OBS closed at %1").arg(at),
-			   QStringLiteral("OBS closed at %1 before END was pressed").arg(at));
+		const QString at = formatTime(timeBase.nowMs());
+		endSession(endLineText(EndLine::ObsClosed, at), reasonText(Reason::ObsClosed, at));
 	}
 	detachRecordingOutput();
 	emit exiting();
-	// The end line and everything before it reach the disk before OBS goes,
-	// unless the disk hangs: then OBS is not held up past the bound.
-	if (!writer->flush(notesWaitMs))
-		tallyhook_log(LOG_WARNING, "Notes file still being written at exit after %d ms: %s", notesWaitMs,
-			      current.notesPath.toUtf8().constData());
+}
+
+bool MarkerSession::flushNotes(int timeoutMs)
+{
+	return writer->flush(timeoutMs);
 }
 
 void MarkerSession::splitRecordingFile(const QString &nextFilePath, qint32 framesAtSplit)
@@ -173,7 +166,7 @@ void MarkerSession::splitRecordingFile(const QString &nextFilePath, qint32 frame
 	if (!current.active || current.kind != SessionKind::Recording)
 		return;
 
-	const qint64 splitMs = recordingTimeMs(framesAtSplit);
+	const qint64 splitMs = timeBase.recordingTimeMs(framesAtSplit);
 	const QString newName = QFileInfo(nextFilePath).fileName();
 
 	bool hadOpenClip = false;
@@ -181,13 +174,10 @@ void MarkerSession::splitRecordingFile(const QString &nextFilePath, qint32 frame
 	if (const Marker *open = current.openClip()) {
 		hadOpenClip = true;
 		startNote = open->start.note;
-		closeClip(open->id, splitMs, TimeQuality::Exact, QString(),
-			  QStringLiteral("file split here - continues in %1").arg(newName));
+		closeClip(open->id, splitMs, TimeQuality::Exact, QString(), reasonText(Reason::FileSplit, newName));
 	}
 
-	endSession(QStringLiteral("File split at %1. Notes continue in the notes file for %2.")
-			   .arg(formatTime(splitMs), newName),
-		   QString());
+	endSession(endLineText(EndLine::FileSplit, formatTime(splitMs), newName), QString());
 
 	// The old file's end line points to the new notes file: when the old
 	// one exists (or is on its way), the new one must too, even before
@@ -195,16 +185,16 @@ void MarkerSession::splitRecordingFile(const QString &nextFilePath, qint32 frame
 	const bool previousWritten = written || !current.markers.isEmpty() || !current.sessionNote.isEmpty() ||
 				     !current.closingNote.isEmpty();
 	const QString sessionNote = current.sessionNote;
-	changeClock([this, framesAtSplit] { frameOffset = framesAtSplit; });
+	timeBase.splitAt(framesAtSplit);
 	beginSession(SessionKind::Recording, nextFilePath);
 	current.sessionNote = sessionNote;
 
 	if (hadOpenClip)
-		startClip(0, TimeQuality::Exact, startNote, QStringLiteral("continued from the previous file"));
+		startClip(0, TimeQuality::Exact, startNote, reasonText(Reason::ContinuedFromPreviousFile));
 	else if (previousWritten)
 		writeNotesFile(true);
 
-	emit message(QStringLiteral("Recording split into a new file: %1").arg(newName));
+	tell(SessionMessage::Kind::RecordingSplit, newName);
 }
 
 } // namespace tallyhook

@@ -1,4 +1,5 @@
 #include "session/marker-session.hpp"
+#include "model/file-texts.hpp"
 #include "model/time-text.hpp"
 
 namespace tallyhook {
@@ -6,8 +7,7 @@ namespace tallyhook {
 void MarkerSession::startClip(qint64 ms, TimeQuality quality, const QString &note, const QString &reason)
 {
 	if (const Marker *open = current.openClip())
-		closeClip(open->id, 0, TimeQuality::Unknown, QString(),
-			  QStringLiteral("START was pressed again before END"));
+		closeClip(open->id, 0, TimeQuality::Unknown, QString(), reasonText(Reason::StartPressedAgain));
 
 	Marker clip;
 	clip.type = MarkerType::Clip;
@@ -63,31 +63,32 @@ const std::vector<LabelledMarker> &MarkerSession::labelledMarkers() const
 }
 
 // One press: a marker at the time of the press, and a line that says so.
-qint32 MarkerSession::pressHotkey(PressTime at, const char *done, const std::function<qint32(qint64 t)> &mark)
+qint32 MarkerSession::pressHotkey(SessionClock::PressTime at, SessionMessage::Kind done,
+				  const std::function<qint32(qint64 t)> &mark)
 {
 	if (!current.active)
 		return 0;
-	const qint64 t = timeOfPress(at);
+	const qint64 t = timeBase.timeOfPress(at);
 	const qint32 id = mark(t);
-	emit message(QStringLiteral("Hotkey: %1 at %2").arg(QLatin1String(done), formatTime(t)));
+	SessionMessage news{done, {}, t, QString()};
+	emit message(news);
 	return id;
 }
 
-qint32 MarkerSession::hotkeyStart(PressTime at, const QString &note)
+qint32 MarkerSession::hotkeyStart(SessionClock::PressTime at, const QString &note)
 {
-	return pressHotkey(at, "clip started", [&](qint64 t) {
+	return pressHotkey(at, SessionMessage::Kind::HotkeyClipStarted, [&](qint64 t) {
 		if (const Marker *open = current.openClip())
-			closeClip(open->id, 0, TimeQuality::Unknown, QString(),
-				  QStringLiteral("START was pressed again before END"));
+			closeClip(open->id, 0, TimeQuality::Unknown, QString(), reasonText(Reason::StartPressedAgain));
 		const qint32 id = current.nextId;
 		startClip(t, TimeQuality::Exact, note, QString());
 		return id;
 	});
 }
 
-qint32 MarkerSession::hotkeyEnd(PressTime at, const QString &note)
+qint32 MarkerSession::hotkeyEnd(SessionClock::PressTime at, const QString &note)
 {
-	return pressHotkey(at, "clip ended", [&](qint64 t) {
+	return pressHotkey(at, SessionMessage::Kind::HotkeyClipEnded, [&](qint64 t) {
 		if (const Marker *open = current.openClip()) {
 			const qint32 id = open->id;
 			closeClip(id, t, TimeQuality::Exact, note, QString());
@@ -95,7 +96,7 @@ qint32 MarkerSession::hotkeyEnd(PressTime at, const QString &note)
 		}
 		Marker clip;
 		clip.type = MarkerType::Clip;
-		clip.start = {TimeQuality::Unknown, 0, QString(), QStringLiteral("START was not pressed")};
+		clip.start = {TimeQuality::Unknown, 0, QString(), reasonText(Reason::StartNotPressed)};
 		clip.end = {TimeQuality::Exact, t, note, QString()};
 		const qint32 id = current.nextId;
 		appendMarker(clip);
@@ -103,9 +104,9 @@ qint32 MarkerSession::hotkeyEnd(PressTime at, const QString &note)
 	});
 }
 
-qint32 MarkerSession::hotkeyMark(PressTime at, const QString &note)
+qint32 MarkerSession::hotkeyMark(SessionClock::PressTime at, const QString &note)
 {
-	return pressHotkey(at, "mark saved", [&](qint64 t) {
+	return pressHotkey(at, SessionMessage::Kind::HotkeyMarkSaved, [&](qint64 t) {
 		const qint32 id = current.nextId;
 		addMark(t, note);
 		return id;

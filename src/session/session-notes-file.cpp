@@ -10,22 +10,15 @@ namespace tallyhook {
 // The session decides what to write; the notes writer writes it on its own
 // thread and hands back what happened, which is told and logged here.
 
-bool MarkerSession::notesInCustomFolder() const
-{
-	return customFolderOn && !chosenFolder.isEmpty() &&
-	       QDir::cleanPath(QFileInfo(current.notesPath).absolutePath()) ==
-		       QDir::cleanPath(QFileInfo(chosenFolder).absoluteFilePath());
-}
-
 NotesWriteRequest MarkerSession::notesWriteRequest(bool evenWithoutContent) const
 {
 	NotesWriteRequest request;
 	request.sessionId = quint64(startCount);
 	request.session = current;
 	request.evenWithoutContent = evenWithoutContent;
-	if (notesInCustomFolder()) {
-		request.customFolder = chosenFolder;
-		request.fallbackFolder = defaultNotesFolder(current.recordingPath);
+	if (stored.inCustomFolder(current.notesPath)) {
+		request.customFolder = stored.customFolder();
+		request.fallbackFolder = stored.defaultNotesFolder(current.recordingPath);
 	}
 	return request;
 }
@@ -44,16 +37,12 @@ void MarkerSession::notesWriteFinished(const NotesWriteResult &result)
 	if (result.handEditNotCopied) {
 		tallyhook_log(LOG_WARNING, "Could not copy the hand-edited notes file aside: %s (%s)", path.constData(),
 			      cause.constData());
-		emit message(
-			QStringLiteral("The notes file was changed outside the panel and could not be copied aside, "
-				       "so it was left as it is. The panel will try again at the next change."));
+		tell(SessionMessage::Kind::HandEditNotCopied);
 	} else if (!result.handEditCopy.isEmpty()) {
-		emit message(
-			QStringLiteral("The notes file was changed outside the panel. That version was kept as: %1")
-				.arg(result.handEditCopy));
+		tell(SessionMessage::Kind::HandEditKept, result.handEditCopy);
 	} else if (result.attempted && !result.ok) {
 		tallyhook_log(LOG_WARNING, "Could not write notes file: %s (%s)", path.constData(), cause.constData());
-		emit message(QStringLiteral("Could not save the notes file! Check the save location."));
+		tell(SessionMessage::Kind::NotesNotSaved);
 	}
 	if (result.ok && result.leftCustomFolder)
 		reportCustomFolderFallback(QFileInfo(result.path).absolutePath());
@@ -64,8 +53,6 @@ void MarkerSession::notesWriteFinished(const NotesWriteResult &result)
 	const bool pathChanged = result.path != current.notesPath;
 	current.notesPath = result.path;
 	written = result.written;
-	writtenModified = result.modified;
-	writtenSize = result.size;
 	if (result.firstWrite || pathChanged)
 		emit locationChanged();
 }
@@ -75,8 +62,7 @@ void MarkerSession::reportCustomFolderFallback(const QString &usedFolder)
 	const QString folder = QDir::toNativeSeparators(usedFolder);
 	tallyhook_log(LOG_WARNING, "Custom notes folder cannot be used, notes saved in: %s",
 		      folder.toUtf8().constData());
-	emit message(
-		QStringLiteral("The chosen notes folder cannot be used. Notes are saved in %1 instead.").arg(folder));
+	tell(SessionMessage::Kind::CustomFolderUnusable, folder);
 }
 
 void MarkerSession::relocateNotesFile()
@@ -87,13 +73,13 @@ void MarkerSession::relocateNotesFile()
 	writer->flush(notesWaitMs);
 
 	const QString oldPath = current.notesPath;
-	QString target = notesFolder(current.recordingPath);
+	QString target = stored.notesFolder(current.recordingPath);
 	// A chosen folder that cannot exist keeps the notes where they would go without it.
 	bool leftCustomFolder = false;
-	if (customFolderOn && !chosenFolder.isEmpty() && written) {
+	if (stored.useCustomFolder() && !stored.customFolder().isEmpty() && written) {
 		QDir().mkpath(target);
 		if (!QFileInfo(target).isDir()) {
-			target = defaultNotesFolder(current.recordingPath);
+			target = stored.defaultNotesFolder(current.recordingPath);
 			leftCustomFolder = true;
 		}
 	}
@@ -103,7 +89,7 @@ void MarkerSession::relocateNotesFile()
 		return;
 	}
 
-	current.notesPath = notesFilePathIn(current, target);
+	current.notesPath = SessionSettings::notesFilePathIn(current, target);
 	const NotesWriteResult moved = writer->move(notesWriteRequest(false), current.notesPath, notesWaitMs);
 	// Not written yet, still on its way, or failed (which the writer's
 	// report has told): no claim that the file moved.
@@ -112,7 +98,42 @@ void MarkerSession::relocateNotesFile()
 	if (leftCustomFolder)
 		reportCustomFolderFallback(target);
 	else
-		emit message(QStringLiteral("Notes file moved to %1").arg(QDir::toNativeSeparators(current.notesPath)));
+		tell(SessionMessage::Kind::NotesMoved, QDir::toNativeSeparators(current.notesPath));
+}
+
+// The settings live in the settings file; a change of folder moves the notes.
+
+void MarkerSession::setTimeOnSave(bool on)
+{
+	if (stored.timeOnSave() == on)
+		return;
+	stored.setTimeOnSave(on);
+	emit settingsChanged();
+}
+
+void MarkerSession::useRecordingFolder()
+{
+	stored.useRecordingFolder();
+	relocateNotesFile();
+	emit settingsChanged();
+}
+
+void MarkerSession::useFolder(const QString &folder)
+{
+	stored.useFolder(folder);
+	relocateNotesFile();
+	emit settingsChanged();
+}
+
+void MarkerSession::loadSettings(obs_data_t *settings)
+{
+	stored.load(settings);
+	emit settingsChanged();
+}
+
+void MarkerSession::saveSettings(obs_data_t *settings) const
+{
+	stored.save(settings);
 }
 
 } // namespace tallyhook

@@ -12,12 +12,7 @@ void MarkerSession::onFileChanged(void *data, calldata_t *calldata)
 	if (!calldata_get_string(calldata, "next_file", &next))
 		next = nullptr;
 	const QString nextFile = QString::fromUtf8(next ? next : "");
-	qint32 frames = 0;
-	{
-		std::lock_guard<std::mutex> lock(self->clockMutex);
-		if (self->output)
-			frames = obs_output_get_total_frames(self->output);
-	}
+	const qint32 frames = self->timeBase.outputFrames();
 	QMetaObject::invokeMethod(
 		self, [self, nextFile, frames] { self->splitRecordingFile(nextFile, frames); }, Qt::QueuedConnection);
 }
@@ -25,20 +20,15 @@ void MarkerSession::onFileChanged(void *data, calldata_t *calldata)
 void MarkerSession::attachRecordingOutput(obs_output_t *recording)
 {
 	detachRecordingOutput();
-	changeClock([this, recording] {
-		output = obs_output_get_ref(recording);
-		frameOffset = 0;
-	});
-	if (output)
-		fileChanged.Connect(obs_output_get_signal_handler(output), "file_changed", onFileChanged, this);
+	timeBase.attachOutput(recording);
+	if (recording)
+		fileChanged.Connect(obs_output_get_signal_handler(recording), "file_changed", onFileChanged, this);
 }
 
 void MarkerSession::detachRecordingOutput()
 {
-	if (!output)
-		return;
 	fileChanged.Disconnect();
-	changeClock([this] { output = nullptr; });
+	timeBase.detachOutput();
 }
 
 } // namespace tallyhook

@@ -38,7 +38,7 @@ std::unique_ptr<QDialog> makeDialog(Kind kind)
 							   point(TimeQuality::Exact, 90000, "b")),
 						    QStringLiteral("Clip 1"));
 	case Kind::SessionNotes:
-		return std::make_unique<SessionNotesDialog>(nullptr, QStringLiteral("Recording"), QString(), QString());
+		return std::make_unique<SessionNotesDialog>(nullptr, SessionKind::Recording, QString(), QString());
 	}
 	return nullptr;
 }

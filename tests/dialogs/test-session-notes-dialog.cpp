@@ -46,23 +46,23 @@ private slots:
 
 void SessionNotesDialogTest::texts_data()
 {
-	QTest::addColumn<QString>("kind");
+	QTest::addColumn<int>("kind");
 	QTest::addColumn<QString>("title");
 	QTest::addColumn<QString>("placeholder");
 
-	QTest::newRow("stream") << QStringLiteral("Stream") << QStringLiteral("Stream notes")
+	QTest::newRow("stream") << int(SessionKind::Stream) << QStringLiteral("Stream notes")
 				<< QStringLiteral("What is this stream about?");
-	QTest::newRow("recording") << QStringLiteral("Recording") << QStringLiteral("Recording notes")
+	QTest::newRow("recording") << int(SessionKind::Recording) << QStringLiteral("Recording notes")
 				   << QStringLiteral("What is this recording about?");
 }
 
 void SessionNotesDialogTest::texts()
 {
-	QFETCH(QString, kind);
+	QFETCH(int, kind);
 	QFETCH(QString, title);
 	QFETCH(QString, placeholder);
 
-	SessionNotesDialog dialog(nullptr, kind, QString(), QString());
+	SessionNotesDialog dialog(nullptr, SessionKind(kind), QString(), QString());
 	NotesParts parts;
 	QVERIFY(findParts(dialog, parts));
 
@@ -112,7 +112,7 @@ void SessionNotesDialogTest::readBack()
 	QFETCH(QString, sessionOut);
 	QFETCH(QString, closingOut);
 
-	SessionNotesDialog dialog(nullptr, QStringLiteral("Recording"), sessionIn, closingIn);
+	SessionNotesDialog dialog(nullptr, SessionKind::Recording, sessionIn, closingIn);
 	QString shownSession;
 	QString shownClosing;
 	ModalAnswer answers;
@@ -138,7 +138,7 @@ void SessionNotesDialogTest::readBack()
 
 void SessionNotesDialogTest::tabMovesFocus()
 {
-	SessionNotesDialog dialog(nullptr, QStringLiteral("Stream"), QStringLiteral("Overall"), QStringLiteral("End"));
+	SessionNotesDialog dialog(nullptr, SessionKind::Stream, QStringLiteral("Overall"), QStringLiteral("End"));
 	dialog.show();
 	QVERIFY(QTest::qWaitForWindowActive(&dialog));
 	NotesParts parts;
@@ -166,7 +166,7 @@ void SessionNotesDialogTest::cancel()
 {
 	QFETCH(bool, escape);
 
-	SessionNotesDialog dialog(nullptr, QStringLiteral("Recording"), QStringLiteral("a"), QStringLiteral("b"));
+	SessionNotesDialog dialog(nullptr, SessionKind::Recording, QStringLiteral("a"), QStringLiteral("b"));
 	ModalAnswer answers;
 	answers.then("SessionNotesDialog", [escape](QWidget *modal) {
 		NotesParts parts;

@@ -15,8 +15,15 @@ namespace tallyhook {
 
 class DockFixture : public HostFixture {
 public:
-	DockFixture() : dock(std::make_unique<MarkerDock>()) { test(dock->controller()); }
-	~DockFixture() { dock.reset(); }
+	DockFixture() : owned(std::make_unique<MarkerSession>()), dock(std::make_unique<MarkerDock>(*owned))
+	{
+		test(*owned);
+	}
+	~DockFixture()
+	{
+		dock.reset();
+		owned.reset();
+	}
 
 	// A widget, timer or action of the panel by its object name.
 	template<class T> T *find(const char *name) const
@@ -50,6 +57,7 @@ public:
 		}
 	}
 
+	std::unique_ptr<MarkerSession> owned;
 	std::unique_ptr<MarkerDock> dock;
 };
 

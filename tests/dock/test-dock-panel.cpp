@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTextDocument>
 #include <QVariantAnimation>
 
@@ -71,7 +70,7 @@ private slots:
 		QVERIFY(f.find<QTimer>("messageTimer")->isSingleShot());
 
 		f.find<QCheckBox>("timeOnSave")->setChecked(true);
-		QVERIFY(s.timeOnSave());
+		QVERIFY(s.settings().timeOnSave());
 	}
 
 	// OBS closing ends the session; the clock line stops ticking.
@@ -126,15 +125,21 @@ private slots:
 		DockFixture f;
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
-		s.changeSession([&](Session &session) {
-			session.kind = SessionKind(kind);
-			session.active = active;
-			session.notesPath = f.path("notes.txt");
-			if (withMarkers)
-				session.markers << marker(1, MarkerType::Mark, point(TimeQuality::Exact, 1000, "x"));
-		});
-		if (SessionKind(kind) == SessionKind::Recording) {
-			s.attachRecordingOutput(f.output);
+		const bool recording = SessionKind(kind) == SessionKind::Recording;
+		if (recording) {
+			f.startRecording();
+		} else {
+			fake::setStreamingActive(true);
+			s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+		}
+		if (withMarkers)
+			addMark(s, 1000, "x");
+		if (!active) {
+			fake::setRecordingActive(false);
+			fake::setStreamingActive(false);
+			s.handleFrontendEvent(recording ? OBS_FRONTEND_EVENT_RECORDING_STOPPED
+							: OBS_FRONTEND_EVENT_STREAMING_STOPPED);
+		} else if (recording) {
 			f.setSeconds(3723.4);
 		}
 		fake::setRecordingPaused(paused);
@@ -164,12 +169,9 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.changeSession([](Session &session) {
-			session.markers << marker(1, MarkerType::Clip, point(TimeQuality::Exact, 0),
-						  point(TimeQuality::Exact, 1000));
-			session.nextId = 3;
-		});
-		s.startClip(600000, TimeQuality::Estimated, QString(), QString());
+		addMarker(s,
+			  marker(0, MarkerType::Clip, point(TimeQuality::Exact, 0), point(TimeQuality::Exact, 1000)));
+		startClip(s, 600000, TimeQuality::Estimated, QString(), QString());
 
 		QCOMPARE(f.find<QPushButton>("start")->text(), QString("STARTED"));
 		QVERIFY(!f.find<QPushButton>("start")->isEnabled());
@@ -196,7 +198,7 @@ private slots:
 		d.refreshStatus();
 		QVERIFY(f.find<QVariantAnimation>("endPulse")->currentTime() >= before);
 
-		s.closeClip(s.session().openClip()->id, 700000, TimeQuality::Exact, QString(), QString());
+		closeClip(s, s.session().openClip()->id, 700000, TimeQuality::Exact, QString(), QString());
 		QCOMPARE(f.find<QVariantAnimation>("endPulse")->state(), QAbstractAnimation::Stopped);
 		QCOMPARE(f.find<QPushButton>("end")->styleSheet(), QString());
 		QCOMPARE(f.find<QPushButton>("start")->text(), QString("START"));
@@ -281,10 +283,11 @@ private slots:
 		QFETCH(QList<bool>, coloured);
 
 		DockFixture f;
-		f.session().changeSession([&](Session &session) { session.markers << m; });
+		f.startRecording();
+		const int id = addMarker(f.session(), m);
 		QCOMPARE(f.rowCount(), 1);
 		QCOMPARE(rowTexts(f, 0), texts);
-		QCOMPARE(f.cell(0).data(markerIdRole).toInt(), m.id);
+		QCOMPARE(f.cell(0).data(markerIdRole).toInt(), id);
 		const QColor attention = attentionColour(f.list()->palette());
 		for (int c = 0; c < 4; ++c) {
 			const QBrush foreground = f.cell(0, c).data(Qt::ForegroundRole).value<QBrush>();
@@ -299,9 +302,9 @@ private slots:
 		DockFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(60000, "a");
-		s.addMark(300000, "b");
-		s.addMark(120000, "c");
+		addMark(s, 60000, "a");
+		addMark(s, 300000, "b");
+		addMark(s, 120000, "c");
 		QCOMPARE(f.text(0, 3), QString("b"));
 		QCOMPARE(f.text(2, 3), QString("a"));
 		QVERIFY(!f.find<QPushButton>("edit")->isEnabled());
@@ -309,11 +312,11 @@ private slots:
 		f.selectRow(1); // "c", id 3
 		QVERIFY(f.find<QPushButton>("edit")->isEnabled());
 		QVERIFY(f.find<QPushButton>("delete")->isEnabled());
-		s.addMark(30000, "d");
+		addMark(s, 30000, "d");
 		QCOMPARE(f.currentId(), 3);
 		QVERIFY(f.find<QPushButton>("edit")->isEnabled());
 
-		s.changeSession([](Session &session) { session.markers.removeAt(2); });
+		s.removeMarker(s.watch(), 3);
 		QCOMPARE(f.currentId(), 0);
 		QVERIFY(!f.find<QPushButton>("edit")->isEnabled());
 		QVERIFY(!f.find<QPushButton>("delete")->isEnabled());

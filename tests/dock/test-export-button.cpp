@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QToolButton>
+#include <QPushButton>
 
 #include <sys/mount.h>
 
@@ -23,7 +23,7 @@ namespace {
 
 QAction *exportAction(MarkerDock &dock, const QString &title)
 {
-	for (QAction *action : dock.findChild<QToolButton *>(QStringLiteral("export"))->menu()->actions()) {
+	for (QAction *action : dock.findChild<QPushButton *>(QStringLiteral("export"))->menu()->actions()) {
 		if (action->text() == title)
 			return action;
 	}
@@ -41,24 +41,24 @@ private slots:
 		DockFixture f;
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
-		QVERIFY(!f.find<QToolButton>("export")->isEnabled());
+		QVERIFY(!f.find<QPushButton>("export")->isEnabled());
 		QStringList titles;
-		for (QAction *action : f.find<QToolButton>("export")->menu()->actions())
+		for (QAction *action : f.find<QPushButton>("export")->menu()->actions())
 			titles << action->text();
 		QCOMPARE(titles,
 			 (QStringList{"FFmpeg chapters", "YouTube chapters", "CSV table", "Segment list (LosslessCut)",
 				      "Shotcut / MLT project", "EDL (DaVinci Resolve, Premiere)"}));
 
 		f.startRecording("game.mkv");
-		QVERIFY(!f.find<QToolButton>("export")->isEnabled());
-		s.addMark(5000, "first");
-		QVERIFY(f.find<QToolButton>("export")->isEnabled());
+		QVERIFY(!f.find<QPushButton>("export")->isEnabled());
+		addMark(s, 5000, "first");
+		QVERIFY(f.find<QPushButton>("export")->isEnabled());
 		d.deleteSelected(); // nothing selected: nothing changes
-		QVERIFY(f.find<QToolButton>("export")->isEnabled());
+		QVERIFY(f.find<QPushButton>("export")->isEnabled());
 
 		// A new session starts empty again.
 		f.startRecording("next.mkv");
-		QVERIFY(!f.find<QToolButton>("export")->isEnabled());
+		QVERIFY(!f.find<QPushButton>("export")->isEnabled());
 	}
 
 	void writesBesideTheNotesFile()
@@ -69,12 +69,14 @@ private slots:
 		MarkerSession &s = f.session();
 		f.startRecording("game.mkv");
 		f.setSeconds(10);
-		s.startClip(10000, TimeQuality::Exact, "a, \"quoted\" note", QString());
+		startClip(s, 10000, TimeQuality::Exact, "a, \"quoted\" note", QString());
 		f.setSeconds(20.5);
-		s.closeClip(s.session().openClip()->id, 20500, TimeQuality::Exact, QString(), QString());
-		s.addMark(15250, "inside");
-		s.addMark(0, QString());
-		s.changeSession([](Session &session) { session.markers.last().start.quality = TimeQuality::Unknown; });
+		closeClip(s, s.session().openClip()->id, 20500, TimeQuality::Exact, QString(), QString());
+		addMark(s, 15250, "inside");
+		const int unknown = addMark(s, 0, QString());
+		Marker unplaced = *s.session().findMarker(unknown);
+		unplaced.start.quality = TimeQuality::Unknown;
+		reshape(s, unknown, unplaced);
 
 		exportAction(d, "CSV table")->trigger();
 		const QString csv = f.path("game time notes table.csv");
@@ -109,7 +111,7 @@ private slots:
 		const QString folder = f.path("locked");
 		QVERIFY(QDir().mkpath(folder));
 		f.startRecording("locked/game.mkv");
-		s.addMark(5000, "first");
+		addMark(s, 5000, "first");
 		QVERIFY(s.notesWritten());
 		exportAction(d, "FFmpeg chapters")->trigger();
 		const QString chapters = QDir(folder).filePath("game time notes ffmpeg chapters.txt");
@@ -120,7 +122,9 @@ private slots:
 		QVERIFY2(mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0, strerror(errno));
 		QVERIFY2(mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0,
 			 strerror(errno));
-		s.changeSession([](Session &session) { session.markers.first().start.note = "changed"; });
+		Marker changed = s.session().markers.first();
+		changed.start.note = "changed";
+		reshape(s, changed.id, changed);
 		exportAction(d, "FFmpeg chapters")->trigger();
 		QCOMPARE(f.find<QLabel>("message")->text(), "Could not write the export " +
 								    QDir::toNativeSeparators(chapters) +

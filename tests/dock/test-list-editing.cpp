@@ -39,9 +39,9 @@ private slots:
 		DockFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(1000, TimeQuality::Exact, "a", QString());
-		s.closeClip(s.session().openClip()->id, 5000, TimeQuality::Exact, QString(), QString());
-		s.addMark(9000, "m");
+		startClip(s, 1000, TimeQuality::Exact, "a", QString());
+		closeClip(s, s.session().openClip()->id, 5000, TimeQuality::Exact, QString(), QString());
+		addMark(s, 9000, "m");
 		f.selectMarker(1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::with<EditDialog>([](EditDialog *dialog) {
@@ -64,7 +64,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(1000, TimeQuality::Exact, "a", QString());
+		startClip(s, 1000, TimeQuality::Exact, "a", QString());
 		QCOMPARE(f.find<QVariantAnimation>("endPulse")->state(), QAbstractAnimation::Running);
 		f.selectMarker(1);
 		ModalAnswer answers;
@@ -90,12 +90,12 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(1000, TimeQuality::Exact, "a", QString());
+		startClip(s, 1000, TimeQuality::Exact, "a", QString());
 		f.setSeconds(8);
 		f.selectMarker(1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::with<EditDialog>([&](EditDialog *dialog) {
-				     s.hotkeyEnd();
+				     pressEnd(s);
 				     noteFieldOf(dialog, "Start")->setText("edited");
 				     ModalAnswer::click(QDialogButtonBox::Save)(dialog);
 			     }));
@@ -114,8 +114,8 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, "one");
-		s.addMark(2000, "two");
+		addMark(s, 1000, "one");
+		addMark(s, 2000, "two");
 		f.selectMarker(1);
 		ModalAnswer answers;
 		answers.then("EditDialog", ModalAnswer::click("Delete"))
@@ -139,7 +139,7 @@ private slots:
 		DockFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, "one");
+		addMark(s, 1000, "one");
 		f.selectMarker(1);
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click(yes ? QDialogButtonBox::Yes : QDialogButtonBox::No));
@@ -168,11 +168,11 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording("a.mkv");
-		s.addMark(1000, "old");
+		addMark(s, 1000, "old");
 		f.selectMarker(1);
 		const auto split = [&] {
-			s.splitRecordingFile(f.path("b.mkv"), 300);
-			s.addMark(2000, "new");
+			splitRecording(f.session(), f.output, f.path("b.mkv"), 300);
+			addMark(s, 2000, "new");
 		};
 
 		ModalAnswer answers;
@@ -210,7 +210,7 @@ private slots:
 		MarkerSession &s = f.session();
 		fake::setStreamingActive(true);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
-		s.addMark(0, "x");
+		addMark(s, 0, "x");
 		fake::setStreamingActive(false);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STOPPED);
 		QVERIFY(f.find<QPushButton>("sessionNotes")->isEnabled());

@@ -127,7 +127,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(qint64(oldStart * 1000), TimeQuality::Exact, "old", QString());
+		startClip(s, qint64(oldStart * 1000), TimeQuality::Exact, "old", QString());
 		f.setSeconds(600);
 
 		ModalAnswer answers;
@@ -156,9 +156,9 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, "m");
-		s.startClip(5000, TimeQuality::Exact, "a", QString());
-		s.addMark(2000, "m");
+		addMark(s, 1000, "m");
+		startClip(s, 5000, TimeQuality::Exact, "a", QString());
+		addMark(s, 2000, "m");
 
 		{
 			ModalAnswer answers;
@@ -195,11 +195,11 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(0, TimeQuality::Exact, "a", QString());
+		startClip(s, 0, TimeQuality::Exact, "a", QString());
 		f.setSeconds(30);
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click("It already ended"))
-			.then("NoteDialog", notePopup("typed", "Don't know", -1, -1, [&] { s.hotkeyEnd(); }))
+			.then("NoteDialog", notePopup("typed", "Don't know", -1, -1, [&] { pressEnd(s); }))
 			.then("NoteDialog", notePopup("next"));
 		d.startPressed();
 		QVERIFY(answers.allAnswered());
@@ -234,7 +234,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(60000, TimeQuality::Exact, "a", QString());
+		startClip(s, 60000, TimeQuality::Exact, "a", QString());
 		f.setSeconds(300);
 		ModalAnswer answers;
 		QString question;
@@ -270,7 +270,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(1000, TimeQuality::Exact, "a", QString());
+		startClip(s, 1000, TimeQuality::Exact, "a", QString());
 		f.setSeconds(20);
 		ModalAnswer answers;
 		answers.then("NoteDialog", notePopup("typed", QString(), -1, -1, [&] {
@@ -278,11 +278,11 @@ private slots:
 					     s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 					     return;
 				     }
-				     s.hotkeyEnd();
+				     pressEnd(s);
 				     if (what == "hotkey with note") {
-					     s.changeSession([](Session &session) {
-						     session.findMarker(1)->end.note = "hotkey note";
-					     });
+					     Marker noted = *s.session().findMarker(1);
+					     noted.end.note = "hotkey note";
+					     reshape(s, 1, noted);
 				     }
 			     }));
 		d.endPressed();
@@ -368,7 +368,7 @@ private slots:
 		MarkerSession &s = f.session();
 		s.setTimeOnSave(true);
 		f.startRecording();
-		s.startClip(0, TimeQuality::Exact, "a", QString());
+		startClip(s, 0, TimeQuality::Exact, "a", QString());
 		f.setSeconds(100);
 		ModalAnswer answers;
 		answers.then("QMessageBox", ModalAnswer::click("It already ended"))
@@ -443,7 +443,7 @@ private slots:
 		s.setTimeOnSave(timeOnSave);
 		f.startRecording("a.mkv");
 		if (flow == "end" && change == "split")
-			s.startClip(10000, TimeQuality::Exact, QString(), QString());
+			startClip(s, 10000, TimeQuality::Exact, QString(), QString());
 		f.setSeconds(60);
 
 		auto changeTheSession = [&] {

@@ -21,7 +21,7 @@
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTextBoundaryFinder>
-#include <QToolButton>
+#include <QPushButton>
 #include <QTreeView>
 
 #include <memory>
@@ -100,9 +100,7 @@ private slots:
 	{
 		DockFixture f;
 		MarkerSession &s = f.session();
-		s.changeSession([](Session &session) {
-			session.markers << marker(1, MarkerType::Mark, point(TimeQuality::Estimated, 1000));
-		});
+		addMarker(s, marker(0, MarkerType::Mark, point(TimeQuality::Estimated, 1000)));
 
 		QPalette light = f.list()->palette();
 		light.setColor(QPalette::Base, QColor(229, 229, 229));
@@ -130,14 +128,12 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		// The oldest marker is the widest label (with the attention mark) and the bottom row.
-		s.changeSession([](Session &session) {
-			session.markers << marker(1, MarkerType::Mark, point(TimeQuality::Estimated, 1000));
-			for (int i = 2; i <= 12; ++i)
-				session.markers
-					<< marker(i, MarkerType::Mark, point(TimeQuality::Exact, i * 60000, "fine"));
-			session.markers << marker(13, MarkerType::Clip,
-						  point(TimeQuality::Exact, 3600000 * 101, "long"), TimePoint(), true);
-		});
+		f.startRecording();
+		addMarker(s, marker(0, MarkerType::Mark, point(TimeQuality::Estimated, 1000)));
+		for (int i = 2; i <= 12; ++i)
+			addMarker(s, marker(0, MarkerType::Mark, point(TimeQuality::Exact, i * 60000, "fine")));
+		addMarker(s, marker(0, MarkerType::Clip, point(TimeQuality::Exact, 3600000 * 101, "long"), TimePoint(),
+				    true));
 		showSized(d, 420, 260);
 		d.rebuildList();
 		QApplication::processEvents();
@@ -209,15 +205,14 @@ private slots:
 		QFETCH(QStringList, styleSheets);
 
 		DockFixture f;
-		f.session().changeSession([](Session &session) {
-			session.markers << marker(1, MarkerType::Mark, point(TimeQuality::Estimated, 61000, "a"))
-					<< marker(2, MarkerType::Clip,
-						  point(TimeQuality::Exact, 120000, "a long note about the boss fight"),
-						  point(TimeQuality::Unknown, 0, QString(), "End was not pressed"))
-					<< marker(3, MarkerType::Mark, point(TimeQuality::Exact, 180000, "two\nlines"))
-					<< marker(4, MarkerType::Clip, point(TimeQuality::Exact, 240000, "last"),
-						  TimePoint(), true);
-		});
+		f.startRecording();
+		MarkerSession &s = f.session();
+		addMarker(s, marker(0, MarkerType::Mark, point(TimeQuality::Estimated, 61000, "a")));
+		addMarker(s, marker(0, MarkerType::Clip,
+				    point(TimeQuality::Exact, 120000, "a long note about the boss fight"),
+				    point(TimeQuality::Unknown, 0, QString(), "End was not pressed")));
+		addMarker(s, marker(0, MarkerType::Mark, point(TimeQuality::Exact, 180000, "two\nlines")));
+		addMarker(s, marker(0, MarkerType::Clip, point(TimeQuality::Exact, 240000, "last"), TimePoint(), true));
 		f.dock->setStyleSheet(styleSheets.first());
 		showSized(*f.dock, width, 400);
 		QTreeView *list = f.list();
@@ -259,10 +254,8 @@ private slots:
 		MarkerSession &s = f.session();
 		const QString note =
 			QStringLiteral("A long note that cannot fit into a narrow dock beside the preview");
-		s.changeSession([&](Session &session) {
-			session.markers << marker(1, MarkerType::Clip, point(TimeQuality::Exact, 60000, note),
-						  point(TimeQuality::Exact, 90000));
-		});
+		addMarker(s, marker(0, MarkerType::Clip, point(TimeQuality::Exact, 60000, note),
+				    point(TimeQuality::Exact, 90000)));
 		showSized(d, 300, 500);
 		d.rebuildList();
 		QApplication::processEvents();
@@ -383,7 +376,7 @@ private slots:
 		DockFixture f;
 		MarkerSession &s = f.session();
 		s.useFolder(f.path(QStringLiteral("My Notes")));
-		const QString native = QDir::toNativeSeparators(s.customFolder());
+		const QString native = QDir::toNativeSeparators(s.settings().customFolder());
 		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),
 			 QStringLiteral("Notes are saved in: %1").arg(native));
 		QCOMPARE(f.find<QLabel>("location")->toolTip(), native);
@@ -416,8 +409,8 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, QStringLiteral("a"));
-		s.addMark(2000, QStringLiteral("b"));
+		addMark(s, 1000, QStringLiteral("a"));
+		addMark(s, 2000, QStringLiteral("b"));
 		showSized(d, 400, 500);
 		f.list()->setFocus();
 		f.selectRow(0); // Mark 2
@@ -442,7 +435,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, QStringLiteral("a"));
+		addMark(s, 1000, QStringLiteral("a"));
 		showSized(d, 400, 500);
 		f.selectRow(0);
 		ModalAnswer answers;
@@ -465,7 +458,7 @@ private slots:
 		MarkerDock &d = *f.dock;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, QStringLiteral("a"));
+		addMark(s, 1000, QStringLiteral("a"));
 		showSized(d, 400, 500);
 		QApplication::processEvents();
 		const QRect cell = f.list()->visualRect(f.cell(0));
@@ -495,7 +488,7 @@ private slots:
 						f.find<QPushButton>("sessionNotes"),
 						f.find<QPushButton>("openFile"),
 						f.find<QPushButton>("openFolder"),
-						f.find<QToolButton>("saveLocation")};
+						f.find<QPushButton>("saveLocation")};
 		QList<QWidget *> chain{f.find<QPushButton>("start")};
 		for (QWidget *w = f.find<QPushButton>("start")->nextInFocusChain();
 		     w != f.find<QPushButton>("start") && chain.size() < 60; w = w->nextInFocusChain()) {
@@ -505,6 +498,48 @@ private slots:
 		QCOMPARE(chain, expected);
 		for (QWidget *w : expected)
 			QVERIFY2(w->focusPolicy() & Qt::TabFocus, w->metaObject()->className());
+	}
+
+	// The four buttons below the list look alike in every theme OBS ships:
+	// the two that open a menu are filled as the other two are.
+	void bottomButtonsLookAlike_data()
+	{
+		QTest::addColumn<QString>("theme");
+		const QDir themes(QStringLiteral("/usr/share/obs/obs-studio/themes"));
+		const QStringList names = themes.entryList({QStringLiteral("*.qss")}, QDir::Files);
+		if (names.isEmpty())
+			QSKIP("OBS's themes are not installed");
+		for (const QString &name : names) {
+			QFile file(themes.filePath(name));
+			QVERIFY(file.open(QIODevice::ReadOnly));
+			// As OBS loads a theme: its images relative to its folder.
+			QTest::newRow(qPrintable(name))
+				<< QString::fromUtf8(file.readAll())
+					   .replace(QStringLiteral("url(./"), "url(" + themes.path() + "/");
+		}
+	}
+	void bottomButtonsLookAlike()
+	{
+		QFETCH(QString, theme);
+		DockFixture f;
+		f.startRecording();
+		addMark(f.session(), 1000, "a");
+		f.dock->setStyleSheet(theme);
+		showSized(*f.dock, 480, 520);
+		QApplication::processEvents();
+		QColor first;
+		for (const char *name : {"openFile", "openFolder", "export", "saveLocation"}) {
+			QAbstractButton *button = f.find<QAbstractButton>(name);
+			QVERIFY(button->isEnabled() || QByteArray(name) == "openFile");
+			const QImage picture = button->grab().toImage();
+			// Just inside the border, halfway down: the button's own fill.
+			const QColor fill = picture.pixelColor(4, picture.height() / 2);
+			if (!first.isValid())
+				first = fill;
+			QVERIFY2(fill == first,
+				 qPrintable(QStringLiteral("%1: %2 against %3")
+						    .arg(QLatin1String(name), fill.name(), first.name())));
+		}
 	}
 
 	void everyButtonHasAName()

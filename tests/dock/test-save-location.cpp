@@ -40,8 +40,8 @@ private slots:
 			QVERIFY(answers.allAnswered());
 			QCOMPARE(answers.seen().first().title, QString("Save time notes in"));
 		}
-		QVERIFY(s.useCustomFolder());
-		QCOMPARE(s.customFolder(), folder);
+		QVERIFY(s.settings().useCustomFolder());
+		QCOMPARE(s.settings().customFolder(), folder);
 		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),
 			 "Notes are saved in: " + QDir::toNativeSeparators(folder));
 		QVERIFY(f.find<QAction>("customFolder")->isChecked());
@@ -59,7 +59,7 @@ private slots:
 			f.find<QAction>("customFolder")->trigger();
 			QVERIFY(answers.allAnswered());
 		}
-		QVERIFY(!s.useCustomFolder());
+		QVERIFY(!s.settings().useCustomFolder());
 		QVERIFY(f.find<QAction>("sameFolder")->isChecked());
 		QVERIFY(!f.find<QAction>("customFolder")->isChecked());
 		QCOMPARE(f.find<QAction>("customFolder")->text(), QString("Choose a folder..."));
@@ -77,7 +77,7 @@ private slots:
 		taken.close();
 
 		f.startRecording();
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		const QString beside = s.session().notesPath;
 		{
 			ModalAnswer answers;
@@ -91,7 +91,7 @@ private slots:
 		QCOMPARE(f.find<QLabel>("message")->text(), "Notes file moved to " + QDir::toNativeSeparators(moved));
 		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),
 			 "Notes file: " + QDir::toNativeSeparators(moved));
-		s.addMark(2000, "b");
+		addMark(s, 2000, "b");
 		QCOMPARE(f.read(moved), s.session().documentText().toUtf8());
 		QCOMPARE(QDir(custom).entryList({"*hand edit*"}).size(), 0);
 
@@ -139,7 +139,7 @@ private slots:
 		s.useFolder(f.path("custom"));
 		fake::setStreamingActive(true);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
-		s.addMark(0, "x");
+		addMark(s, 0, "x");
 		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), f.path("custom"));
 		f.find<QAction>("sameFolder")->trigger();
 		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), f.folder());
@@ -153,7 +153,7 @@ private slots:
 		DockFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		QVERIFY(QFile::remove(s.session().notesPath));
 		s.useFolder(f.path("new"));
 		QCOMPARE(f.read(s.session().notesPath), s.session().documentText().toUtf8());
@@ -172,7 +172,7 @@ private slots:
 		QVERIFY(f.makeFile("blocker"));
 		s.useFolder(f.path("custom"));
 		f.startRecording("blocker/rec.mkv");
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		QVERIFY(s.notesWritten());
 		QVERIFY(QFile::remove(s.session().notesPath));
 		f.find<QAction>("sameFolder")->trigger();
@@ -191,7 +191,7 @@ private slots:
 		DockFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		QFile file(s.session().notesPath);
 		QVERIFY(file.open(QIODevice::Append));
 		file.write("my own words\r\n");
@@ -202,7 +202,7 @@ private slots:
 		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), f.path("moved"));
 		QCOMPARE(f.read(s.session().notesPath), edited);
 
-		s.addMark(2000, "b");
+		addMark(s, 2000, "b");
 		const QStringList copies = QDir(f.path("moved")).entryList({"*hand edit*"}, QDir::Files);
 		QCOMPARE(copies.size(), 1);
 		QCOMPARE(f.read(QDir(f.path("moved")).filePath(copies.first())), edited);
@@ -215,7 +215,7 @@ private slots:
 		DockFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		const QString notes = s.session().notesPath;
 		QVERIFY(f.makeFile("blocker"));
 		fake::logLines().clear();
@@ -261,7 +261,7 @@ private slots:
 			 "Notes will be saved to: " + QDir::toNativeSeparators(s.session().notesPath));
 		QVERIFY(!f.find<QPushButton>("openFile")->isEnabled());
 
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		const QString notes = s.session().notesPath;
 		QCOMPARE(QFileInfo(notes).absolutePath(), f.path(notesFolder));
 		QCOMPARE(unbrokenPath(f.find<QLabel>("location")->text()),

@@ -3,7 +3,7 @@
 in every theme that OBS ships, for a person to look at. Not a test.
 
     obs_screens.py --module PATH --data PATH --probe PATH --out DIR
-                   [--themes Dark,Light] [--scale-themes Dark,Light]
+                   [--themes Dark,Light] [--scale-themes Dark,Light] [--language de-DE]
 
 For each theme (chosen through OBS's settings file, global.ini [General]
 CurrentTheme3) OBS starts headless with the plug-in, the panel docked at the
@@ -13,7 +13,10 @@ in Cyrillic and Greek, an open clip. Then OUT/<theme>/ gets the panel in a
 normal, a narrow (300 px) and a wide dock, a row's tooltip, each popup, the
 edit dialog of a closed, an open and a single-moment marker, the Delete
 question and the session notes dialog. The themes of --scale-themes are shot
-once more with QT_SCALE_FACTOR=2 into OUT/<theme>@2x/.
+once more with QT_SCALE_FACTOR=2 into OUT/<theme>@2x/. With --language, OBS
+runs in that language (global.ini [General] Language) and the panel is driven
+with the words of that language's locale file; the narrow picture shows the
+panel at its minimum width.
 
 Runs itself in a private network namespace, as the end-to-end tests do.
 """
@@ -53,6 +56,19 @@ class Shooter(sc.Panel):
         super().__init__(args)
         self.out = out
         self.scale = scale  # Qt's coordinates are in device-independent pixels
+        self.language = args.language
+        self.dock_title = self.t("Tallyhook.Dock")
+
+    def t(self, key, *args):
+        """A text of the panel in the language OBS runs in."""
+        text = h.read_locale(self.args.data, key, self.language) or h.read_locale(self.args.data, key)
+        sc.check(text is not None, f"no locale text {key}")
+        for i, arg in enumerate(args, 1):
+            text = text.replace(f"%{i}", str(arg))
+        return text.replace("&", "")
+
+    def marker(self, kind, number):
+        return self.t("Tallyhook.Marker.Mark" if kind == "Mark" else "Tallyhook.Marker.Clip", number)
 
     def wait_dialog(self, run, title):
         if self.scale == 1:
@@ -95,7 +111,8 @@ class Shooter(sc.Panel):
         res = run.ws.vendor("click", {"within": sc.DOCK_OBJECT, "text": text})
         sc.check(res.get("clicked"), f"could not press {text}: {res.get('error')}")
 
-    def answer(self, run, title, folder=None, shot=None, button="Save", **fields):
+    def answer(self, run, title, folder=None, shot=None, button=None, **fields):
+        button = button or self.t("Tallyhook.Button.Save")
         self.wait_dialog(run, title)
         res = run.ws.vendor("modal_set", fields)
         sc.check(res.get("done"), f"could not fill in {title!r}: {res.get('error')}")
@@ -105,8 +122,8 @@ class Shooter(sc.Panel):
         sc.check(res.get("done"), f"no {button!r} in {title!r}: {res.get('error')}")
         time.sleep(0.3)
         modal = run.ws.vendor("modal")
-        if modal.get("open") and modal.get("title") == "No note":
-            run.ws.vendor("modal_fill", {"button": "Save without note"})
+        if modal.get("open") and modal.get("title") == self.t("Tallyhook.NoNote.Title"):
+            run.ws.vendor("modal_fill", {"button": self.t("Tallyhook.NoNote.Save")})
         sc.wait_for(f"{title!r} to close", lambda: not run.ws.vendor("modal").get("open"), self.UI_TIMEOUT)
 
     def hotkey(self, run, name):
@@ -128,40 +145,44 @@ class Shooter(sc.Panel):
         return res
 
     def make_session(self, run, folder):
-        self.press(run, "MARK")
-        self.answer(run, "Mark", folder, "popup-mark", line="Kick-off")
+        t = self.t
+        start, end, mark = t("Tallyhook.Panel.Start"), t("Tallyhook.Panel.End"), t("Tallyhook.Panel.Mark")
+        clip_start, clip_end = t("Tallyhook.Popup.ClipStart"), t("Tallyhook.Popup.ClipEnd")
+        starts_now, ends_now = t("Tallyhook.Popup.StartsNow"), t("Tallyhook.Popup.EndsNow")
+        self.press(run, mark)
+        self.answer(run, t("Tallyhook.Popup.Mark"), folder, "popup-mark", line="Kick-off")
         time.sleep(sc.GAP)
-        self.press(run, "START")
-        self.answer(run, "Clip start", radio="It starts now", line=LONG_NOTE)
+        self.press(run, start)
+        self.answer(run, clip_start, radio=starts_now, line=LONG_NOTE)
         time.sleep(sc.GAP)
-        self.press(run, "END")
-        self.answer(run, "Clip end", radio="It ends now", line="Goal!")
+        self.press(run, end)
+        self.answer(run, clip_end, radio=ends_now, line="Goal!")
         time.sleep(sc.GAP)
-        self.press(run, "START")
-        self.answer(run, "Clip start", folder, "popup-clip-start", radio="It started earlier", minutes=0,
-                    seconds=5, line=CYRILLIC_NOTE)
+        self.press(run, start)
+        self.answer(run, clip_start, folder, "popup-clip-start", radio=t("Tallyhook.Popup.StartedEarlier"),
+                    minutes=0, seconds=5, line=CYRILLIC_NOTE)
         time.sleep(sc.GAP)
-        self.press(run, "END")
-        self.answer(run, "Clip end", radio="It ends now", line="")
+        self.press(run, end)
+        self.answer(run, clip_end, radio=ends_now, line="")
         self.hotkey(run, "tally_hook.mark")  # a mark without a note
-        self.press(run, "END")  # no clip open: when did it start?
-        self.answer(run, "Clip end", folder, "popup-end-without-start", radio="Don't know",
+        self.press(run, end)  # no clip open: when did it start?
+        self.answer(run, clip_end, folder, "popup-end-without-start", radio=t("Tallyhook.Popup.DontKnow"),
                     line="replay from the other side")
         time.sleep(sc.GAP)
-        self.press(run, "START")
-        self.answer(run, "Clip start", radio="It starts now", line="Penalty?")
+        self.press(run, start)
+        self.answer(run, clip_start, radio=starts_now, line="Penalty?")
         time.sleep(sc.GAP * 2)
-        self.press(run, "END")
-        self.answer(run, "Clip end", folder, "popup-clip-end", radio="It ended earlier", minutes=0, seconds=1,
-                    line=GREEK_NOTE)
+        self.press(run, end)
+        self.answer(run, clip_end, folder, "popup-clip-end", radio=t("Tallyhook.Popup.EndedEarlier"), minutes=0,
+                    seconds=1, line=GREEK_NOTE)
         time.sleep(sc.GAP)
-        self.press(run, "START")
-        self.answer(run, "Clip start", radio="It starts now", line="Corner")
+        self.press(run, start)
+        self.answer(run, clip_start, radio=starts_now, line="Corner")
         time.sleep(sc.GAP)
         self.hotkey(run, "tally_hook.start")  # START again: the corner's end is lost, a new clip opens
         self.hotkey(run, "tally_hook.mark")
-        self.press(run, "MARK")
-        self.answer(run, "Mark", line="Halftime")
+        self.press(run, mark)
+        self.answer(run, t("Tallyhook.Popup.Mark"), line="Halftime")
 
     def shoot_theme(self, theme, scale):
         label = theme + ("@2x" if scale else "")
@@ -172,7 +193,8 @@ class Shooter(sc.Panel):
         size = (2560, 1600) if scale else (1280, 800)
         run = self.new_run(label=label, width=size[0], height=size[1])
         ini = run.obs_config / "global.ini"
-        ini.write_text(ini.read_text().replace("[General]\n", f"[General]\nCurrentTheme3={theme}\n", 1))
+        text = ini.read_text().replace("[General]\n", f"[General]\nCurrentTheme3={theme}\n", 1)
+        ini.write_text(text.replace("Language=en-US", f"Language={self.language}", 1))
         self.start(run)
         shown = run.ws.vendor("show_dock", {"title": self.dock_title or "", "dockRight": True})
         sc.check(shown.get("visible") and not shown.get("floating"), f"the panel could not be docked: {shown}")
@@ -185,28 +207,28 @@ class Shooter(sc.Panel):
             self.grab_dock(run, folder, f"panel-{name}", width)
         geo = self.grab_dock(run, folder, "panel-normal", WIDTHS["normal"])
 
-        self.select(run, "Clip 1", tooltip=True)
+        self.select(run, self.marker("Clip", 1), tooltip=True)
         time.sleep(0.8)
         left = max(0, geo["x"] - 360)
         self.grab_root(run, folder / "tooltip.png", left, geo["y"], geo["x"] + geo["width"] - left, geo["height"])
 
-        for label_, name in (("Clip 5", "edit-clip-no-end"), ("Clip 6", "edit-open-clip"),
-                             ("Mark 2", "edit-mark")):
+        for label_, name in ((self.marker("Clip", 5), "edit-clip-no-end"), (self.marker("Clip", 6), "edit-open-clip"),
+                             (self.marker("Mark", 2), "edit-mark")):
             self.select(run, label_)
-            self.press(run, "Edit")
-            self.grab_dialog(run, folder, name, f"Edit {label_}")
-            run.ws.vendor("modal_fill", {"button": "Cancel"})
+            self.press(run, self.t("Tallyhook.Panel.Edit"))
+            self.grab_dialog(run, folder, name, self.t("Tallyhook.Edit.Title", label_))
+            run.ws.vendor("modal_fill", {"button": self.t("Tallyhook.Button.Cancel")})
             sc.wait_for("the edit dialog to close", lambda: not run.ws.vendor("modal").get("open"), self.UI_TIMEOUT)
 
-        self.select(run, "Mark 3")
-        self.press(run, "Delete")
-        self.grab_dialog(run, folder, "delete-question", "Delete")
-        run.ws.vendor("modal_fill", {"button": "No"})
+        self.select(run, self.marker("Mark", 3))
+        self.press(run, self.t("Tallyhook.Panel.Delete"))
+        self.grab_dialog(run, folder, "delete-question", self.t("Tallyhook.Delete.Title"))
+        run.ws.vendor("modal_fill", {"button": self.t("Tallyhook.Button.No")})
         sc.wait_for("the question to close", lambda: not run.ws.vendor("modal").get("open"), self.UI_TIMEOUT)
 
-        self.press(run, "Recording notes")
-        self.grab_dialog(run, folder, "session-notes", "Recording notes")
-        run.ws.vendor("modal_fill", {"button": "Cancel"})
+        self.press(run, self.t("Tallyhook.Panel.RecordingNotes"))
+        self.grab_dialog(run, folder, "session-notes", self.t("Tallyhook.SessionNotes.RecordingTitle"))
+        run.ws.vendor("modal_fill", {"button": self.t("Tallyhook.Button.Cancel")})
         sc.wait_for("the notes dialog to close", lambda: not run.ws.vendor("modal").get("open"), self.UI_TIMEOUT)
 
         run.stop_record()
@@ -224,6 +246,7 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--themes", help="comma-separated (may be empty); default: every theme in " + str(THEME_DIR))
     ap.add_argument("--scale-themes", default="Dark,Light", help="themes shot again at QT_SCALE_FACTOR=2")
+    ap.add_argument("--language", default="en-US", help="OBS's language, one of data/locale/*.ini")
     args = ap.parse_args()
     for name in ("module", "data", "probe", "out"):
         setattr(args, name, str(Path(getattr(args, name)).resolve()))
@@ -234,7 +257,8 @@ def main():
     scaled = [t for t in args.scale_themes.split(",") if t] if args.scale_themes else []
     out = Path(args.out)
     ns = types.SimpleNamespace(module=args.module, data=args.data, probe=args.probe,
-                               keep=tempfile.mkdtemp(prefix="tallyhook-screens-"), version=None)
+                               keep=tempfile.mkdtemp(prefix="tallyhook-screens-"), version=None,
+                               language=args.language)
     failed = []
     for theme, scale in [(t, False) for t in themes] + [(t, True) for t in scaled]:
         if scale:

@@ -1157,3 +1157,7 @@ SCENARIOS.update(fault_scenarios.SCENARIOS)
 import scenarios_remote  # noqa: E402  (the same)
 
 SCENARIOS.update(scenarios_remote.SCENARIOS)
+
+import scenarios_locale  # noqa: E402  (the same)
+
+SCENARIOS.update(scenarios_locale.SCENARIOS)

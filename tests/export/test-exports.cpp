@@ -1,19 +1,46 @@
+#include "export/export-files.hpp"
 #include "export/export-formats.hpp"
+#include "export/export-report-text.hpp"
 #include "tests/support/marker-builders.hpp"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 using namespace tallyhook;
 
 Q_DECLARE_METATYPE(ExportFormat)
+Q_DECLARE_METATYPE(LeftOutReason)
+Q_DECLARE_METATYPE(ExportFailureKind)
+Q_DECLARE_METATYPE(ExportFailure)
+Q_DECLARE_METATYPE(QList<ExportNote>)
 
 namespace {
+
+// What a failed check prints: the report as the command line words it.
+QByteArray report(const ExportResult &result)
+{
+	return englishExportReport(result).join('\n').toUtf8();
+}
+
+QStringList leftOutLabels(const ExportResult &result, LeftOutReason reason)
+{
+	QStringList labels;
+	for (const LeftOutMarker &m : result.leftOut) {
+		if (m.reason == reason)
+			labels << m.label;
+	}
+	return labels;
+}
 
 Session recording()
 {
@@ -50,6 +77,10 @@ Session marksAt(const QList<qint64> &times, TimeQuality quality = TimeQuality::E
 QString youtubeRuleBroken(const QString &text)
 {
 	static const QRegularExpression line("^(?:(\\d+):)?(\\d{2}):(\\d{2}) (.+)$");
+	if (text.contains('<') || text.contains('>'))
+		return "a description cannot hold < or >";
+	if (text.toUtf8().size() > 5000)
+		return "more than 5,000 bytes";
 	const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
 	if (lines.size() < 3)
 		return "fewer than three chapters";
@@ -69,6 +100,72 @@ QString youtubeRuleBroken(const QString &text)
 	return QString();
 }
 
+// One event of a CMX 3600 file, in frames, with the lines that follow it.
+struct EdlEvent {
+	QString reel;
+	qint64 sourceIn, sourceOut, recordIn, recordOut;
+	QStringList lines;
+};
+
+struct EdlFile {
+	QString title;
+	std::vector<EdlEvent> events;
+	QString error; // the first rule broken
+};
+
+// Reads an EDL as an importer does: the title and frame-count lines, then
+// events numbered 001, 002, ... with three digits, their timecodes valid at
+// the rate, source and record of the same length.
+EdlFile readEdl(const QString &text, qint64 rate)
+{
+	static const QRegularExpression event("^(\\d{3})  (.{8}) V     C        (\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d) "
+					      "(\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d) (\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d) "
+					      "(\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d)$");
+	EdlFile file;
+	QStringList lines = text.split("\r\n");
+	if (lines.size() < 3 || !lines.at(0).startsWith("TITLE: ") || lines.at(1) != "FCM: NON-DROP FRAME") {
+		file.error = "no header";
+		return file;
+	}
+	file.title = lines.at(0).mid(7);
+	auto frames = [rate](const QRegularExpressionMatch &m, int first) {
+		for (int i = first + 1; i < first + 4; ++i) {
+			if (m.captured(i).toInt() >= (i == first + 3 ? rate : 60))
+				return qint64(-1);
+		}
+		return ((m.captured(first).toLongLong() * 60 + m.captured(first + 1).toLongLong()) * 60 +
+			m.captured(first + 2).toLongLong()) *
+			       rate +
+		       m.captured(first + 3).toLongLong();
+	};
+	for (int i = 2; i < lines.size(); ++i) {
+		const QString &line = lines.at(i);
+		if (line.isEmpty())
+			continue;
+		const QRegularExpressionMatch m = event.match(line);
+		if (!m.hasMatch()) {
+			if (!line.at(0).isDigit() && !file.events.empty()) {
+				file.events.back().lines << line;
+				continue;
+			}
+			file.error = "not an event line: " + line;
+			return file;
+		}
+		if (m.captured(1).toInt() != int(file.events.size()) + 1) {
+			file.error = "event out of order: " + line;
+			return file;
+		}
+		const EdlEvent e{m.captured(2), frames(m, 3), frames(m, 7), frames(m, 11), frames(m, 15), {}};
+		if (e.sourceIn < 0 || e.sourceOut < 0 || e.recordIn < 0 || e.recordOut < 0 ||
+		    e.sourceOut <= e.sourceIn || e.sourceOut - e.sourceIn != e.recordOut - e.recordIn) {
+			file.error = "bad timecodes: " + line;
+			return file;
+		}
+		file.events.push_back(e);
+	}
+	return file;
+}
+
 } // namespace
 
 class ExportsTest : public QObject {
@@ -82,8 +179,8 @@ private slots:
 		QTest::addColumn<ExportFormat>("format");
 		QTest::addColumn<QStringList>("leftOut");
 		// Display order: Clip 1, Mark 1, Clip 2 (by its end), Clip 3 .. Clip 5, Mark 2 (no time).
-		const QStringList unknowns = {"Mark 2: its time is unknown", "Clip 3: its end is unknown",
-					      "Clip 5: the clip is still open", "Clip 2: its start is unknown"};
+		const QStringList unknowns = {"Mark 2 TimeUnknown", "Clip 3 EndUnknown", "Clip 5 ClipOpen",
+					      "Clip 2 StartUnknown"};
 		QTest::newRow("ffmpeg") << ExportFormat::FfmpegChapters << unknowns;
 		QTest::newRow("youtube") << ExportFormat::YoutubeChapters << unknowns;
 		QTest::newRow("csv") << ExportFormat::Csv << QStringList();
@@ -96,14 +193,18 @@ private slots:
 		QFETCH(ExportFormat, format);
 		QFETCH(QStringList, leftOut);
 		const ExportResult result = exportSession(sessionWithUnknowns(), format);
-		QVERIFY2(result.ok(), qPrintable(result.failure));
+		QVERIFY2(result.ok(), report(result));
+		const QMap<LeftOutReason, QString> names = {{LeftOutReason::TimeUnknown, "TimeUnknown"},
+							    {LeftOutReason::EndUnknown, "EndUnknown"},
+							    {LeftOutReason::ClipOpen, "ClipOpen"},
+							    {LeftOutReason::StartUnknown, "StartUnknown"}};
 		QStringList actual;
 		for (const LeftOutMarker &m : result.leftOut)
-			actual << m.label + ": " + m.reason;
+			actual << m.label + " " + names.value(m.reason, "another reason");
 		actual.sort();
 		leftOut.sort();
 		QCOMPARE(actual, leftOut);
-		QCOMPARE(result.leftOutSummary().isEmpty(), leftOut.isEmpty());
+		QCOMPARE(englishExportReport(result).isEmpty(), leftOut.isEmpty());
 		for (const char *lost : {"lost", "START was pressed again"})
 			QCOMPARE(result.text.contains(lost), format == ExportFormat::Csv);
 	}
@@ -112,12 +213,11 @@ private slots:
 	{
 		ExportResult result;
 		for (int i = 1; i <= 7; ++i)
-			result.leaveOut(QString("Mark %1").arg(i), "its time is unknown");
-		result.leaveOut("Clip 2", "the clip is still open");
-		QCOMPARE(
-			result.leftOutSummary(),
-			QString("Left out 8 markers: its time is unknown (Mark 1, Mark 2, Mark 3, Mark 4, Mark 5, and 2 "
-				"more); the clip is still open (Clip 2)"));
+			result.leaveOut(QString("Mark %1").arg(i), LeftOutReason::TimeUnknown);
+		result.leaveOut("Clip 2", LeftOutReason::ClipOpen);
+		QCOMPARE(englishExportReport(result),
+			 QStringList("Left out 8 markers: its time is unknown (Mark 1, Mark 2, Mark 3, Mark 4, Mark 5, "
+				     "and 2 more); the clip is still open (Clip 2)"));
 	}
 
 	void ffmpegChapters()
@@ -171,12 +271,11 @@ private slots:
 		const ExportResult result = exportYoutubeChapters(marksAt(times));
 		QCOMPARE(int(result.leftOut.size()), leftOut);
 		if (lines.isEmpty()) {
-			QVERIFY(!result.ok());
-			QVERIFY(result.failure.contains("at least three chapters"));
+			QCOMPARE(result.failure.kind, ExportFailureKind::TooFewChapters);
 			QVERIFY(result.text.isEmpty());
 			return;
 		}
-		QVERIFY2(result.ok(), qPrintable(result.failure));
+		QVERIFY2(result.ok(), report(result));
 		QCOMPARE(result.text, lines.join('\n') + '\n');
 		QCOMPARE(youtubeRuleBroken(result.text), QString());
 	}
@@ -261,9 +360,9 @@ private slots:
 		ExportOptions options;
 		options.frameRateNum = 25;
 		const ExportResult result = exportMltProject(session, options);
-		QVERIFY2(result.ok(), qPrintable(result.failure));
-		QCOMPARE(result.leftOutSummary(),
-			 QString("Left out 1 marker: the mark is outside every clip (Mark 2)"));
+		QVERIFY2(result.ok(), report(result));
+		QCOMPARE(englishExportReport(result),
+			 QStringList("Left out 1 marker: the mark is outside every clip (Mark 2)"));
 
 		QXmlStreamReader xml(result.text);
 		QStringList entries;
@@ -339,14 +438,16 @@ private slots:
 		Session stream;
 		stream.kind = SessionKind::Stream;
 		add(stream, MarkerType::Clip, point(TimeQuality::Exact, 1000), point(TimeQuality::Exact, 5000));
-		QVERIFY(exportSession(stream, format).failure.contains("no video to cut"));
+		QCOMPARE(exportSession(stream, format).failure.kind, ExportFailureKind::NoVideoToCut);
 		const ExportResult marksOnly = exportSession(marksAt({1000, 2000}), format);
-		QVERIFY(marksOnly.failure.contains("no clip"));
+		QCOMPARE(marksOnly.failure.kind, ExportFailureKind::NoClipToCut);
 		QVERIFY(marksOnly.text.isEmpty());
 	}
 
 	// CMX 3600 as DaVinci Resolve and Premiere read it, checked line by
-	// line at several frame rates.
+	// line at several frame rates: the timeline holds the clips only, one
+	// after the other; the marks inside them are in the markers file, each a
+	// one-frame event inside its clip's place on the timeline.
 	void edlRules_data()
 	{
 		QTest::addColumn<qint64>("num");
@@ -376,62 +477,550 @@ private slots:
 		add(session, MarkerType::Mark, point(TimeQuality::Exact, 505000, "pipe|in name"));
 		const ExportOptions options{num, den};
 		const ExportResult result = exportEdl(session, options);
-		QVERIFY2(result.ok(), qPrintable(result.failure));
-		const QStringList lines = result.text.split("\r\n");
-		QCOMPARE(lines.at(0), QString("TITLE: evening run"));
-		QCOMPARE(lines.at(1), QString("FCM: NON-DROP FRAME"));
-		QCOMPARE(lines.at(3), firstEvent);
+		QVERIFY2(result.ok(), report(result));
+		const QList<ExportFile> files = result.files();
+		QCOMPARE(files.size(), 2);
+		QCOMPARE(files.at(0).nameSuffix, QString());
+		QCOMPARE(files.at(1).nameSuffix, QString(" markers"));
+		QCOMPARE(result.text.split("\r\n").at(3), firstEvent);
 
 		const qint64 rate = (num + den / 2) / den;
-		static const QRegularExpression event(
-			"^(\\d{3})  (.{8}) V     C        (\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d) "
-			"(\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d) (\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d) "
-			"(\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d)$");
-		auto frames = [rate](const QRegularExpressionMatch &m, int first) {
-			for (int i = first + 1; i < first + 4; ++i) {
-				if (m.captured(i).toInt() >= (i == first + 3 ? rate : 60))
-					return qint64(-1);
-			}
-			return ((m.captured(first).toLongLong() * 60 + m.captured(first + 1).toLongLong()) * 60 +
-				m.captured(first + 2).toLongLong()) *
-				       rate +
-			       m.captured(first + 3).toLongLong();
-		};
-		int expectedNumber = 1;
+		const EdlFile timeline = readEdl(files.at(0).text, rate);
+		QVERIFY2(timeline.error.isEmpty(), qPrintable(timeline.error));
+		QCOMPARE(timeline.title, QString("evening run"));
+		QCOMPARE(int(timeline.events.size()), 3);
 		qint64 recordEnd = 3600 * rate;
-		int clips = 0;
-		int markers = 0;
-		for (int i = 3; i < lines.size(); ++i) {
-			const QRegularExpressionMatch m = event.match(lines.at(i));
-			if (!m.hasMatch()) {
-				QVERIFY2(lines.at(i).isEmpty() || lines.at(i).startsWith("* ") ||
-						 lines.at(i).startsWith(" |C:"),
-					 qPrintable(lines.at(i)));
-				continue;
+		for (const EdlEvent &clip : timeline.events) {
+			QCOMPARE(clip.reel, QString("AX      "));
+			QCOMPARE(clip.recordIn, recordEnd); // one after the other, no gap
+			recordEnd = clip.recordOut;
+			QCOMPARE(clip.lines.value(0), QString("* FROM CLIP NAME: evening run.mkv"));
+			QVERIFY2(clip.lines.value(1).startsWith("* COMMENT: "), qPrintable(clip.lines.value(1)));
+		}
+		QVERIFY2(!files.at(0).text.contains(" |C:"), "no marker in the timeline");
+
+		const EdlFile marks = readEdl(files.at(1).text, rate);
+		QVERIFY2(marks.error.isEmpty(), qPrintable(marks.error));
+		QCOMPARE(marks.title, QString("evening run"));
+		QStringList names;
+		for (const EdlEvent &mark : marks.events) {
+			QCOMPARE(mark.reel, QString("001     "));
+			QCOMPARE(mark.sourceIn, mark.recordIn);
+			QCOMPARE(mark.recordOut - mark.recordIn, 1LL);
+			QVERIFY2(std::any_of(timeline.events.begin(), timeline.events.end(),
+					     [&](const EdlEvent &clip) {
+						     return mark.recordIn >= clip.recordIn &&
+							    mark.recordIn < clip.recordOut;
+					     }),
+				 "a mark inside the clips on the timeline");
+			QCOMPARE(mark.lines.size(), 1);
+			QCOMPARE(mark.lines.at(0).count('|'), 3);
+			names << mark.lines.at(0);
+		}
+		QCOMPARE(names, (QStringList{" |C:ResolveColorBlue |M:Mark 1: inside |D:1",
+					     " |C:ResolveColorBlue |M:Mark 2: pipe in name |D:1"}));
+		// Clip 6 (500 s) starts at 60 s of the timeline; its mark is 5 s in.
+		if (den == 1)
+			QCOMPARE(marks.events.at(1).recordIn, (3600 + 65) * rate);
+	}
+
+	// The markers file as Resolve writes its own: an event line of one
+	// frame, then the marker's fields.
+	void edlMarkersFile()
+	{
+		Session session = recording();
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 10000), point(TimeQuality::Exact, 20000));
+		add(session, MarkerType::Mark, point(TimeQuality::Estimated, 15000, "inside"));
+		ExportOptions options;
+		options.frameRateNum = 25;
+		const ExportResult result = exportEdl(session, options);
+		QVERIFY2(result.ok(), report(result));
+		QCOMPARE(result.moreFiles.size(), 1);
+		QCOMPARE(result.moreFiles.at(0).text,
+			 QString("TITLE: evening run\r\nFCM: NON-DROP FRAME\r\n\r\n"
+				 "001  001      V     C        01:00:05:00 01:00:05:01 01:00:05:00 01:00:05:01\r\n"
+				 " |C:ResolveColorBlue |M:~Mark 1: inside |D:1\r\n\r\n"));
+	}
+
+	// Event numbers have three digits: past 999 clips, or 999 marks in the
+	// clips of one file, the timeline is split into numbered files, each
+	// numbered from 001 and starting at 01:00:00:00, each with its markers.
+	void edlSplit_data()
+	{
+		QTest::addColumn<int>("clips");
+		QTest::addColumn<int>("marksPerClip");
+		QTest::addColumn<int>("timelines");
+		QTest::addColumn<int>("leftOut");
+		QTest::newRow("999 clips") << 999 << 0 << 1 << 0;
+		QTest::newRow("1000 clips") << 1000 << 0 << 2 << 0;
+		QTest::newRow("2500 clips with marks") << 2500 << 1 << 3 << 0;
+		QTest::newRow("1500 marks in 10 clips") << 10 << 150 << 2 << 0;
+		QTest::newRow("1200 marks in one clip") << 1 << 1200 << 1 << 201;
+	}
+	void edlSplit()
+	{
+		QFETCH(int, clips);
+		QFETCH(int, marksPerClip);
+		QFETCH(int, timelines);
+		QFETCH(int, leftOut);
+		Session session = recording();
+		const qint64 clipMs = qMax(5000, marksPerClip * 500 + 1000);
+		for (int i = 0; i < clips; ++i) {
+			const qint64 start = i * (clipMs + 5000);
+			add(session, MarkerType::Clip, point(TimeQuality::Exact, start),
+			    point(TimeQuality::Exact, start + clipMs));
+			for (int m = 0; m < marksPerClip; ++m)
+				add(session, MarkerType::Mark, point(TimeQuality::Exact, start + 500 + m * 500));
+		}
+		const ExportResult result = exportEdl(session, ExportOptions());
+		QVERIFY2(result.ok(), report(result));
+
+		const QList<ExportFile> files = result.files();
+		QCOMPARE(files.size(), 2 * timelines);
+		QList<qint64> sourceIns;
+		int marks = 0;
+		for (int t = 0; t < timelines; ++t) {
+			const QString number = timelines > 1 ? QString(" %1").arg(t + 1) : QString();
+			QCOMPARE(files.at(2 * t).nameSuffix, number);
+			QCOMPARE(files.at(2 * t + 1).nameSuffix, number + " markers");
+			const EdlFile timeline = readEdl(files.at(2 * t).text, 30);
+			const EdlFile markers = readEdl(files.at(2 * t + 1).text, 30);
+			QVERIFY2(timeline.error.isEmpty(), qPrintable(timeline.error));
+			QVERIFY2(markers.error.isEmpty(), qPrintable(markers.error));
+			QCOMPARE(timeline.title, "evening run" + number);
+			QVERIFY(timeline.events.size() <= 999 && markers.events.size() <= 999);
+			qint64 recordEnd = 3600 * 30; // every file starts at 01:00:00:00
+			for (const EdlEvent &clip : timeline.events) {
+				QCOMPARE(clip.recordIn, recordEnd);
+				recordEnd = clip.recordOut;
+				sourceIns << clip.sourceIn;
 			}
-			QCOMPARE(m.captured(1).toInt(), expectedNumber++);
-			const qint64 srcIn = frames(m, 3), srcOut = frames(m, 7), recIn = frames(m, 11),
-				     recOut = frames(m, 15);
-			QVERIFY2(srcIn >= 0 && srcOut >= 0 && recIn >= 0 && recOut >= 0, qPrintable(lines.at(i)));
-			QCOMPARE(srcOut - srcIn, recOut - recIn);
-			QVERIFY(srcOut > srcIn);
-			if (m.captured(2) == "AX      ") {
-				++clips;
-				QCOMPARE(recIn, recordEnd); // one after the other, no gap
-				recordEnd = recOut;
-				QCOMPARE(lines.at(i + 1), QString("* FROM CLIP NAME: evening run.mkv"));
-			} else {
-				++markers;
-				QCOMPARE(m.captured(2), QString("001     "));
-				QCOMPARE(srcOut - srcIn, 1LL);
-				QVERIFY(recIn >= 3600 * rate && recIn < recordEnd);
-				QVERIFY(lines.at(i + 1).startsWith(" |C:ResolveColorBlue |M:"));
-				QVERIFY(lines.at(i + 1).endsWith(" |D:1"));
-				QCOMPARE(lines.at(i + 1).count('|'), 3);
+			for (const EdlEvent &mark : markers.events) {
+				QVERIFY(mark.recordIn >= 3600 * 30 && mark.recordIn < recordEnd);
+				++marks;
 			}
 		}
-		QCOMPARE(clips, 3);
-		QCOMPARE(markers, 2);
+		QCOMPARE(int(sourceIns.size()), clips);
+		for (int i = 0; i < clips; ++i)
+			QCOMPARE(sourceIns.at(i), i * (clipMs + 5000) * 30 / 1000);
+		QCOMPARE(marks + leftOut, clips * marksPerClip);
+		QCOMPARE(int(leftOutLabels(result, LeftOutReason::PastEventLimit).size()), leftOut);
+		QCOMPARE(int(result.leftOut.size()), leftOut);
+		if (timelines > 1) {
+			QCOMPARE(result.notes.size(), 1);
+			QCOMPARE(result.notes.at(0).kind, ExportNoteKind::SplitIntoFiles);
+			QCOMPARE(result.notes.at(0).count, timelines);
+		} else {
+			QVERIFY(result.notes.isEmpty());
+		}
+	}
+
+	// The report is typed; the English words of the command line (and, for
+	// now, the panel) are made from it in one place, today's wording kept.
+	void englishReport_data()
+	{
+		QTest::addColumn<ExportFailure>("failure");
+		QTest::addColumn<QList<ExportNote>>("notes");
+		QTest::addColumn<QStringList>("lines");
+		const QList<ExportNote> none;
+		QTest::newRow("no markers") << ExportFailure{ExportFailureKind::NoMarkers, 0} << none
+					    << QStringList("The session has no markers.");
+		QTest::newRow("nothing placeable") << ExportFailure{ExportFailureKind::NothingPlaceable, 0} << none
+						   << QStringList("No marker has a known place in the video.");
+		QTest::newRow("stream") << ExportFailure{ExportFailureKind::NoVideoToCut, 0} << none
+					<< QStringList("A stream that was not recorded has no video to cut.");
+		QTest::newRow("no clip") << ExportFailure{ExportFailureKind::NoClipToCut, 0} << none
+					 << QStringList("There is no clip with a known start and end to cut.");
+		QTest::newRow("too few chapters")
+			<< ExportFailure{ExportFailureKind::TooFewChapters, 2} << none
+			<< QStringList("YouTube needs at least three chapters, 10 seconds apart, the first at 00:00; "
+				       "this session gives 2.");
+		QTest::newRow("first chapters too long")
+			<< ExportFailure{ExportFailureKind::FirstChaptersTooLong, 6045} << none
+			<< QStringList("YouTube takes at most 5,000 bytes of chapters in a description; the first "
+				       "three chapters of this session take 6045.");
+		QTest::newRow("brackets")
+			<< ExportFailure() << QList<ExportNote>{{ExportNoteKind::AngleBracketsRemoved, 1, {"Mark 2"}}}
+			<< QStringList(
+				   "Left < and > out of 1 title, as YouTube refuses them in a description (Mark 2)");
+		QTest::newRow("brackets in many")
+			<< ExportFailure()
+			<< QList<ExportNote>{{ExportNoteKind::AngleBracketsRemoved,
+					      7,
+					      {"Mark 1", "Mark 2", "Mark 3", "Mark 4", "Clip 1", "Clip 2", "Clip 3"}}}
+			<< QStringList(
+				   "Left < and > out of 7 titles, as YouTube refuses them in a description (Mark 1, "
+				   "Mark 2, Mark 3, Mark 4, Clip 1, and 2 more)");
+		QTest::newRow("description cut")
+			<< ExportFailure() << QList<ExportNote>{{ExportNoteKind::DescriptionCut, 57, {}}}
+			<< QStringList("The lines end at the 5,000 bytes a YouTube description holds: 57 chapters left "
+				       "out");
+		QTest::newRow("split")
+			<< ExportFailure() << QList<ExportNote>{{ExportNoteKind::SplitIntoFiles, 3, {}}}
+			<< QStringList(
+				   "An EDL holds at most 999 events: split into 3 timelines, each from 01:00:00:00");
+		QTest::newRow("failure, then notes")
+			<< ExportFailure{ExportFailureKind::NoClipToCut, 0}
+			<< QList<ExportNote>{{ExportNoteKind::DescriptionCut, 1, {}}}
+			<< QStringList{
+				   "There is no clip with a known start and end to cut.",
+				   "The lines end at the 5,000 bytes a YouTube description holds: 1 chapter left out"};
+	}
+	void englishReport()
+	{
+		QFETCH(ExportFailure, failure);
+		QFETCH(QList<ExportNote>, notes);
+		QFETCH(QStringList, lines);
+		ExportResult result;
+		result.failure = failure;
+		result.notes = notes;
+		QCOMPARE(englishExportReport(result), lines);
+	}
+
+	void englishLeftOutReasons()
+	{
+		ExportResult result;
+		const QList<QPair<LeftOutReason, QString>> reasons = {
+			{LeftOutReason::TimeUnknown, "its time is unknown"},
+			{LeftOutReason::ClipOpen, "the clip is still open"},
+			{LeftOutReason::StartAndEndUnknown, "its start and end are unknown"},
+			{LeftOutReason::StartUnknown, "its start is unknown"},
+			{LeftOutReason::EndUnknown, "its end is unknown"},
+			{LeftOutReason::EndsBeforeStart, "it ends before it starts"},
+			{LeftOutReason::ShorterThanAFrame, "the clip is shorter than one frame"},
+			{LeftOutReason::OutsideEveryClip, "the mark is outside every clip"},
+			{LeftOutReason::TooCloseToChapterBefore, "less than 10 seconds after the chapter before it"},
+			{LeftOutReason::PastDescriptionLimit, "past the 5,000 bytes of a YouTube description"},
+			{LeftOutReason::PastEventLimit, "past the 999 events of an EDL, in one clip"}};
+		QStringList parts;
+		for (int i = 0; i < reasons.size(); ++i) {
+			result.leaveOut(QString("Mark %1").arg(i + 1), reasons.at(i).first);
+			parts << QString("%1 (Mark %2)").arg(reasons.at(i).second).arg(i + 1);
+		}
+		QCOMPARE(englishExportReport(result), QStringList("Left out 11 markers: " + parts.join("; ")));
+	}
+
+	// Nothing placeable, nothing written: every format refuses a session
+	// whose markers have no place in the video, and one without markers;
+	// the table alone lists markers without a time.
+	void nothingPlaceable_data()
+	{
+		QTest::addColumn<ExportFormat>("format");
+		QTest::addColumn<bool>("withMarkers");
+		QTest::addColumn<ExportFailureKind>("failure");
+		for (const ExportFormatInfo &info : exportFormats()) {
+			const bool table = info.format == ExportFormat::Csv;
+			QTest::addRow("%s, no marker", info.name)
+				<< info.format << false << ExportFailureKind::NoMarkers;
+			QTest::addRow("%s, no time known", info.name)
+				<< info.format << true
+				<< (table ? ExportFailureKind::None : ExportFailureKind::NothingPlaceable);
+		}
+	}
+	void nothingPlaceable()
+	{
+		QFETCH(ExportFormat, format);
+		QFETCH(bool, withMarkers);
+		QFETCH(ExportFailureKind, failure);
+		Session session = recording();
+		if (withMarkers) {
+			add(session, MarkerType::Mark, point(TimeQuality::Unknown, 0, "lost"));
+			add(session, MarkerType::Clip, point(TimeQuality::Exact, 80000),
+			    point(TimeQuality::Unknown, 0));
+			add(session, MarkerType::Clip, point(TimeQuality::Exact, 90000), TimePoint(), true);
+		}
+		const ExportResult result = exportSession(session, format);
+		QCOMPARE(result.failure.kind, failure);
+		if (failure == ExportFailureKind::None) {
+			QCOMPARE(result.text.count("\r\n"), 4); // the header and a row for each marker
+			return;
+		}
+		QVERIFY2(result.text.isEmpty(), qPrintable(result.text));
+		QVERIFY(result.files().isEmpty());
+		QCOMPARE(int(result.leftOut.size()), withMarkers ? 3 : 0);
+	}
+
+	// YouTube refuses a description that holds "<" or ">": they are left
+	// out of the titles, and the report names the chapters.
+	void youtubeAngleBrackets_data()
+	{
+		QTest::addColumn<QString>("startNote");
+		QTest::addColumn<QString>("endNote");
+		QTest::addColumn<QString>("line");
+		QTest::addColumn<bool>("noted");
+		QTest::newRow("tags") << "<b>bold</b>" << QString() << "00:20 Clip 1: bbold/b" << true;
+		QTest::newRow("comparison") << "a > b and c < d" << QString() << "00:20 Clip 1: a  b and c  d" << true;
+		QTest::newRow("nothing else") << "<>" << QString() << "00:20 Clip 1" << true;
+		QTest::newRow("in the end note") << "x"
+						 << "<y>"
+						 << "00:20 Clip 1: x \u2192 y" << true;
+		QTest::newRow("arrows as text")
+			<< "\u2190 \u2192 =>" << QString() << "00:20 Clip 1: \u2190 \u2192 =" << true;
+		QTest::newRow("none") << "a, b & c" << QString() << "00:20 Clip 1: a, b & c" << false;
+	}
+	void youtubeAngleBrackets()
+	{
+		QFETCH(QString, startNote);
+		QFETCH(QString, endNote);
+		QFETCH(QString, line);
+		QFETCH(bool, noted);
+		Session session = marksAt({0, 40000});
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 20000, startNote),
+		    point(TimeQuality::Exact, 30000, endNote));
+		const ExportResult result = exportYoutubeChapters(session);
+		QVERIFY2(result.ok(), report(result));
+		QCOMPARE(result.text.split('\n').at(1), line);
+		QCOMPARE(youtubeRuleBroken(result.text), QString());
+		QCOMPARE(result.notes.size(), noted ? 1 : 0);
+		if (noted) {
+			QCOMPARE(result.notes.at(0).kind, ExportNoteKind::AngleBracketsRemoved);
+			QCOMPARE(result.notes.at(0).labels, QStringList("Clip 1"));
+		}
+	}
+
+	// A description holds 5,000 bytes of UTF-8: the chapters that fit are
+	// kept in time order, the rest left out and counted; the first three
+	// must fit.
+	void youtubeDescriptionLimit_data()
+	{
+		QTest::addColumn<QList<qint64>>("times");
+		QTest::addColumn<QStringList>("notes");
+		QTest::addColumn<int>("kept");
+		QTest::addColumn<ExportFailureKind>("failure");
+		auto tenSecondsApart = [](int count) {
+			QList<qint64> times;
+			for (int i = 0; i < count; ++i)
+				times << i * 10000LL;
+			return times;
+		};
+		// Lines "MM:SS Mark N: <note>\n": 115 bytes for N < 10, 116 from 10 on.
+		QTest::newRow("ascii") << tenSecondsApart(100) << QStringList(QString(100, 'x')) << 43
+				       << ExportFailureKind::None;
+		// 95 and 96 bytes, but fewer than 60 characters a line.
+		QTest::newRow("two bytes a character") << tenSecondsApart(60) << QStringList(QString(40, QChar(0xe9)))
+						       << 52 << ExportFailureKind::None;
+		// 15 bytes each besides the notes, and "00:30 Mark 4: last\n".
+		QTest::newRow("exactly 5,000 bytes")
+			<< tenSecondsApart(4)
+			<< QStringList{QString(1646, 'a'), QString(1645, 'b'), QString(1645, 'c'), "last"} << 4
+			<< ExportFailureKind::None;
+		QTest::newRow("one byte more")
+			<< tenSecondsApart(4)
+			<< QStringList{QString(1646, 'a'), QString(1646, 'b'), QString(1645, 'c'), "last"} << 3
+			<< ExportFailureKind::None;
+		QTest::newRow("first three too long") << tenSecondsApart(5) << QStringList(QString(2000, QChar(0x20ac)))
+						      << 0 << ExportFailureKind::FirstChaptersTooLong;
+	}
+	void youtubeDescriptionLimit()
+	{
+		QFETCH(QList<qint64>, times);
+		QFETCH(QStringList, notes);
+		QFETCH(int, kept);
+		QFETCH(ExportFailureKind, failure);
+		Session session = recording();
+		for (int i = 0; i < times.size(); ++i)
+			add(session, MarkerType::Mark,
+			    point(TimeQuality::Exact, times.at(i), notes.at(qMin(i, notes.size() - 1))));
+		const ExportResult result = exportYoutubeChapters(session);
+		QCOMPARE(result.failure.kind, failure);
+		if (failure != ExportFailureKind::None) {
+			QCOMPARE(result.failure.count, 3 * (6 + 8 + 2000 * 3 + 1)); // "00:00 Mark 1: " ... "\n"
+			QVERIFY(result.text.isEmpty());
+			return;
+		}
+		QVERIFY(result.text.toUtf8().size() <= 5000);
+		QCOMPARE(youtubeRuleBroken(result.text), QString());
+		const QStringList lines = result.text.split('\n', Qt::SkipEmptyParts);
+		QCOMPARE(int(lines.size()), kept);
+		for (int i = 0; i < kept; ++i)
+			QVERIFY2(lines.at(i).contains(QString(" Mark %1: ").arg(i + 1)), qPrintable(lines.at(i)));
+		QStringList cut;
+		for (int i = kept; i < times.size(); ++i)
+			cut << QString("Mark %1").arg(i + 1);
+		QCOMPARE(leftOutLabels(result, LeftOutReason::PastDescriptionLimit), cut);
+		QCOMPARE(result.notes.size(), cut.isEmpty() ? 0 : 1);
+		if (!cut.isEmpty()) {
+			QCOMPARE(result.notes.at(0).kind, ExportNoteKind::DescriptionCut);
+			QCOMPARE(result.notes.at(0).count, int(cut.size()));
+		}
+	}
+
+	// A cell that a spreadsheet would run as a formula is written with a
+	// leading "'", and so is one that begins with "'" itself.
+	void csvFormulaGuard_data()
+	{
+		QTest::addColumn<QString>("note");
+		QTest::addColumn<QString>("cell");
+		QTest::newRow("sum") << "=1+1"
+				     << "'=1+1";
+		QTest::newRow("link") << "=HYPERLINK(\"http://x\",\"y\")"
+				      << "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"";
+		QTest::newRow("plus") << "+1"
+				      << "'+1";
+		QTest::newRow("minus") << "-5 hp"
+				       << "'-5 hp";
+		QTest::newRow("at") << "@SUM(1)"
+				    << "'@SUM(1)";
+		QTest::newRow("tab") << "\t=1"
+				     << "'\t=1";
+		QTest::newRow("carriage return") << "\r=1"
+						 << "\"'\r=1\"";
+		QTest::newRow("apostrophe") << "'quoted"
+					    << "''quoted";
+		QTest::newRow("inside") << "a=b, -c"
+					<< "\"a=b, -c\"";
+		QTest::newRow("line feed") << "\n=1"
+					   << "\"\n=1\"";
+		QTest::newRow("empty") << ""
+				       << "";
+	}
+	void csvFormulaGuard()
+	{
+		QFETCH(QString, note);
+		QFETCH(QString, cell);
+		Session session = recording();
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 1000, note, note));
+		const QStringList rows = exportCsv(session).text.split("\r\n");
+		QCOMPARE(rows.at(1), "Mark 1,mark,00:00:01,1.000,exact,,,," + cell + "," + cell);
+	}
+
+	// Python's csv module reads the guarded cells back; removing one
+	// leading "'" gives each note as it was.
+	void csvGuardReadByPython()
+	{
+		const QStringList notes = {"=1+1",    "=HYPERLINK(\"http://x\",\"y\")",
+					   "+1",      "-1",
+					   "@SUM(1)", "\tx",
+					   "\rx",     "'x",
+					   "''x",     "plain, \"quoted\""};
+		Session session = recording();
+		for (int i = 0; i < notes.size(); ++i)
+			add(session, MarkerType::Mark, point(TimeQuality::Exact, 1000 * i, notes.at(i)));
+		QTemporaryFile file;
+		QVERIFY(file.open());
+		file.write(exportCsv(session).text.toUtf8());
+		file.close();
+
+		QProcess python;
+		python.start("python3",
+			     {"-c",
+			      "import csv, json, sys\n"
+			      "rows = list(csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+			      "unguard = lambda cell: cell[1:] if cell.startswith(\"'\") else cell\n"
+			      "sys.stdout.write(json.dumps([unguard(r['note']) for r in rows]))",
+			      file.fileName()});
+		if (!python.waitForStarted())
+			QSKIP("python3 is not installed");
+		QVERIFY(python.waitForFinished());
+		QCOMPARE(python.exitCode(), 0);
+		QStringList read;
+		for (const QJsonValue &note : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+			read << note.toString();
+		QCOMPARE(read, notes);
+	}
+
+	// The segment list's label begins with the marker's own, so no guard is
+	// needed and LosslessCut shows the note as it is.
+	void segmentLabelsUnguarded()
+	{
+		Session session = recording();
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 1000, "=1+1"));
+		add(session, MarkerType::Mark, point(TimeQuality::Estimated, 2000, "-x"));
+		QCOMPARE(exportSegments(session).text, QString("1.000,,Mark 1: =1+1\r\n2.000,,~Mark 2: -x\r\n"));
+	}
+
+	// Each file of an export is named after the first one's path, its
+	// suffix before the extension.
+	void fileNames_data()
+	{
+		QTest::addColumn<QString>("path");
+		QTest::addColumn<QStringList>("paths");
+		QTest::newRow("beside the notes")
+			<< "/v/rec time notes edl.edl"
+			<< QStringList{"/v/rec time notes edl.edl", "/v/rec time notes edl markers.edl"};
+		QTest::newRow("other name") << "cut.edl" << QStringList{"cut.edl", "cut markers.edl"};
+		QTest::newRow("no extension") << "/v/cut" << QStringList{"/v/cut", "/v/cut markers"};
+		QTest::newRow("dot in a folder") << "/v.1/cut" << QStringList{"/v.1/cut", "/v.1/cut markers"};
+		QTest::newRow("hidden") << "/v/.cut" << QStringList{"/v/.cut", "/v/.cut markers"};
+		QTest::newRow("two dots") << "/v/cut.v2.edl" << QStringList{"/v/cut.v2.edl", "/v/cut.v2 markers.edl"};
+	}
+	void fileNames()
+	{
+		QFETCH(QString, path);
+		QFETCH(QStringList, paths);
+		Session session = recording();
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 1000), point(TimeQuality::Exact, 5000));
+		QStringList actual;
+		for (const ExportTarget &target : exportTargets(path, exportEdl(session, ExportOptions())))
+			actual << target.path;
+		QCOMPARE(actual, paths);
+	}
+
+	// All the files or none: a file that cannot be put in place (here a
+	// folder in the way of the second) leaves the first as it was, and no
+	// temporary file behind.
+	void writesAllOrNothing_data()
+	{
+		QTest::addColumn<bool>("earlier");
+		QTest::newRow("no earlier export") << false;
+		QTest::newRow("over an earlier export") << true;
+	}
+	void writesAllOrNothing()
+	{
+		QFETCH(bool, earlier);
+		QTemporaryDir dir;
+		QVERIFY(dir.isValid());
+		const QList<ExportTarget> targets = {{dir.filePath("a.edl"), "new a"},
+						     {dir.filePath("a markers.edl"), "new b"}};
+		QFile first(targets.at(0).path);
+		if (earlier) {
+			QVERIFY(first.open(QIODevice::WriteOnly));
+			first.write("old a");
+			first.close();
+		}
+		QVERIFY(QDir(dir.path()).mkdir("a markers.edl"));
+		const QStringList before =
+			QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+		QString failed;
+		QVERIFY(!writeExportFiles(targets, &failed));
+		QCOMPARE(failed, targets.at(1).path);
+		QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+		if (earlier) {
+			QVERIFY(first.open(QIODevice::ReadOnly));
+			QCOMPARE(first.readAll(), QByteArray("old a"));
+			first.close();
+		}
+
+		QVERIFY(QDir(dir.path()).rmdir("a markers.edl"));
+		QVERIFY(writeExportFiles(targets, &failed));
+		for (const ExportTarget &target : targets) {
+			QFile file(target.path);
+			QVERIFY(file.open(QIODevice::ReadOnly));
+			QCOMPARE(file.readAll(), target.bytes);
+		}
+		QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+	}
+
+	// A new export can be read by the group and others, as any new file
+	// under the usual umask; one that replaces an earlier keeps its mode.
+	void writtenFilesKeepTheirMode()
+	{
+		QTemporaryDir dir;
+		QVERIFY(dir.isValid());
+		const QString fresh = dir.filePath("fresh.csv");
+		const QString kept = dir.filePath("kept.csv");
+		QFile file(kept);
+		QVERIFY(file.open(QIODevice::WriteOnly));
+		file.close();
+		QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+		QString failed;
+		const mode_t mask = umask(022);
+		const bool written = writeExportFiles({{fresh, "a"}, {kept, "b"}}, &failed);
+		umask(mask);
+		QVERIFY(written);
+		QVERIFY(QFile::permissions(fresh).testFlag(QFile::ReadOther));
+		QCOMPARE(QFile::permissions(kept) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 	}
 };
 

@@ -16,10 +16,12 @@
 #include <util/platform.h>
 #include <util/text-lookup.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 struct signal_handler {
 	obs_output_t *owner;
@@ -30,7 +32,7 @@ struct obs_output {
 	QByteArray path;
 	QByteArray url;
 	bool withSettings = true;
-	int frames = 0;
+	std::atomic<int> frames{0}; // read by presses on other threads
 	double fps = 30.0;
 	bool hasVideo = true;
 	signal_handler handler{nullptr};
@@ -52,8 +54,10 @@ struct config_data {
 	int unused;
 };
 
+// The module's locale files as OBS reads them: the default language with the
+// chosen one on top.
 struct text_lookup {
-	int unused;
+	QMap<QString, QByteArray> texts;
 };
 
 namespace {
@@ -78,9 +82,14 @@ struct State {
 	QString configFolder;
 	QMap<QString, QString> locale;
 	int liveLookups = 0;
-	int liveData = 0;
 	QMap<const calldata_t *, QByteArray> calldataNextFile;
+	bool webSocket = false;
+	QMap<QString, fake::VendorRequest> vendorRequests;
+	QList<fake::VendorEvent> vendorEvents;
 };
+
+// Outstanding obs_data objects, made and released on any thread.
+std::atomic<int> liveDataCount{0};
 
 State &state()
 {
@@ -100,8 +109,73 @@ char *duplicate(const QByteArray &text)
 
 obs_data_t *newData()
 {
-	++state().liveData;
+	++liveDataCount;
 	return new obs_data;
+}
+
+// What calldata holds, by its address: names to bytes. Requests and events
+// of the fake obs-websocket run on several threads.
+std::mutex calldataMutex;
+QMap<const calldata_t *, QMap<QByteArray, QByteArray>> calldataValues;
+
+QByteArray calldataValue(const calldata_t *data, const char *name)
+{
+	std::lock_guard<std::mutex> lock(calldataMutex);
+	return calldataValues.value(data).value(QByteArray(name));
+}
+
+// Stand-ins for obs-websocket's proc handlers: the global one, and its own.
+char globalHandler;
+char webSocketHandler;
+char vendorHandle;
+
+void *calldataPointer(const calldata_t *data, const char *name)
+{
+	const QByteArray bytes = calldataValue(data, name);
+	void *pointer = nullptr;
+	if (bytes.size() == int(sizeof(pointer)))
+		memcpy(&pointer, bytes.constData(), sizeof(pointer));
+	return pointer;
+}
+
+void setSuccess(calldata_t *data, bool success)
+{
+	calldata_set_bool(data, "success", success);
+}
+
+bool callWebSocket(const char *name, calldata_t *data)
+{
+	const QByteArray call(name);
+	if (call == "vendor_register") {
+		calldata_set_ptr(data, "vendor", &vendorHandle);
+		setSuccess(data, true);
+		return true;
+	}
+	const QString type = QString::fromUtf8(calldataValue(data, "type")).remove(QChar(0));
+	if (call == "vendor_request_register") {
+		// obs-websocket copies the callback struct: a function and its data.
+		struct Callback {
+			fake::VendorRequest::Function function;
+			void *priv;
+		};
+		const auto *callback = static_cast<const Callback *>(calldataPointer(data, "callback"));
+		const bool fresh = callback && !state().vendorRequests.contains(type);
+		if (fresh)
+			state().vendorRequests.insert(type, {callback->function, callback->priv});
+		setSuccess(data, fresh);
+		return true;
+	}
+	if (call == "vendor_request_unregister") {
+		setSuccess(data, state().vendorRequests.remove(type) == 1);
+		return true;
+	}
+	if (call == "vendor_event_emit") {
+		auto *event = static_cast<obs_data_t *>(calldataPointer(data, "data"));
+		state().vendorEvents.append({type, event ? event->json : QJsonObject()});
+		setSuccess(data, event != nullptr);
+		return true;
+	}
+	return false;
 }
 
 } // namespace
@@ -112,11 +186,9 @@ namespace fake {
 
 void reset()
 {
-	const int liveData = state().liveData;
 	const int liveLookups = state().liveLookups;
 	state() = State();
 	// Leak counters survive a reset so that a test can still see them.
-	state().liveData = liveData;
 	state().liveLookups = liveLookups;
 }
 
@@ -282,6 +354,33 @@ void setLocaleText(const QString &key, const QString &text)
 	state().locale.insert(key, text);
 }
 
+// Read as OBS's text lookup reads it: Key="value" lines, # comments, and the
+// escapes \n, \t, \r and \" in a value.
+QMap<QString, QString> localeFile(const QString &locale)
+{
+	QMap<QString, QString> texts;
+	QFile file(QStringLiteral(TALLYHOOK_LOCALE_DIR "/%1.ini").arg(locale));
+	if (!file.open(QIODevice::ReadOnly))
+		return texts;
+	for (QByteArray line : file.readAll().split('\n')) {
+		line = line.trimmed();
+		const int equals = line.indexOf('=');
+		if (line.isEmpty() || line.startsWith('#') || equals <= 0)
+			continue;
+		const QByteArray key = line.left(equals).trimmed();
+		QByteArray value = line.mid(equals + 1).trimmed();
+		if (value.startsWith('"')) {
+			int end = 1;
+			while (end < value.size() && value.at(end) != '"')
+				end += value.at(end) == '\\' ? 2 : 1;
+			value = value.mid(1, end - 1);
+		}
+		value.replace("\\n", "\n").replace("\\t", "\t").replace("\\r", "\r").replace("\\\"", "\"");
+		texts.insert(QString::fromUtf8(key), QString::fromUtf8(value));
+	}
+	return texts;
+}
+
 int liveLocaleLookups()
 {
 	return state().liveLookups;
@@ -289,7 +388,37 @@ int liveLocaleLookups()
 
 int liveDataObjects()
 {
-	return state().liveData;
+	return liveDataCount;
+}
+
+void setWebSocket(bool loaded)
+{
+	state().webSocket = loaded;
+}
+
+QStringList vendorRequestTypes()
+{
+	return state().vendorRequests.keys();
+}
+
+QJsonObject callVendorRequest(const QString &type, const QJsonObject &request)
+{
+	const VendorRequest found = state().vendorRequests.value(type);
+	if (!found.function)
+		return QJsonObject{{QStringLiteral("requestStatus"), QStringLiteral("unknown request")}};
+	obs_data_t *in = newData();
+	in->json = request;
+	obs_data_t *out = newData();
+	found.function(in, out, found.priv);
+	const QJsonObject response = out->json;
+	obs_data_release(in);
+	obs_data_release(out);
+	return response;
+}
+
+QList<VendorEvent> &vendorEvents()
+{
+	return state().vendorEvents;
 }
 
 } // namespace fake
@@ -311,6 +440,11 @@ void blog(int log_level, const char *format, ...)
 	va_start(args, format);
 	blogva(log_level, format, args);
 	va_end(args);
+}
+
+void *bmalloc(size_t size)
+{
+	return malloc(size ? size : 1);
 }
 
 void bfree(void *ptr)
@@ -496,7 +630,7 @@ obs_data_array_t *obs_hotkey_save(obs_hotkey_id id)
 {
 	auto *array = new obs_data_array;
 	array->items = state().hotkeys.at(int(id)).bindings;
-	++state().liveData;
+	++liveDataCount;
 	return array;
 }
 
@@ -513,7 +647,7 @@ obs_data_t *obs_data_create()
 void obs_data_release(obs_data_t *data)
 {
 	if (data && --data->refs == 0) {
-		--state().liveData;
+		--liveDataCount;
 		delete data;
 	}
 }
@@ -521,7 +655,7 @@ void obs_data_release(obs_data_t *data)
 void obs_data_array_release(obs_data_array_t *array)
 {
 	if (array && --array->refs == 0) {
-		--state().liveData;
+		--liveDataCount;
 		delete array;
 	}
 }
@@ -583,7 +717,7 @@ obs_data_array_t *obs_data_get_array(obs_data_t *data, const char *name)
 		return nullptr;
 	auto *array = new obs_data_array;
 	array->items = value.toArray();
-	++state().liveData;
+	++liveDataCount;
 	return array;
 }
 
@@ -597,10 +731,23 @@ char *obs_module_get_config_path(obs_module_t *, const char *file)
 	return duplicate(path.toUtf8());
 }
 
-lookup_t *obs_module_load_locale(obs_module_t *, const char *, const char *)
+lookup_t *obs_module_load_locale(obs_module_t *, const char *default_locale, const char *locale)
 {
 	++state().liveLookups;
-	return new text_lookup;
+	auto *lookup = new text_lookup;
+	const QString chosen = QString::fromUtf8(locale ? locale : "");
+	const QMap<QString, QString> base = fake::localeFile(QString::fromUtf8(default_locale));
+	for (auto it = base.begin(); it != base.end(); ++it)
+		lookup->texts.insert(it.key(), (chosen == QLatin1String(fake::pseudoLocale)
+							? QChar(0x27E6) + it.value() + QChar(0x27E7)
+							: it.value())
+						       .toUtf8());
+	if (chosen != QLatin1String(fake::pseudoLocale) && chosen != QString::fromUtf8(default_locale)) {
+		const QMap<QString, QString> overlay = fake::localeFile(chosen);
+		for (auto it = overlay.begin(); it != overlay.end(); ++it)
+			lookup->texts.insert(it.key(), it.value().toUtf8());
+	}
+	return lookup;
 }
 
 void text_lookup_destroy(lookup_t *lookup)
@@ -615,49 +762,86 @@ bool text_lookup_getstr(lookup_t *lookup, const char *lookup_val, const char **o
 {
 	static QMap<QString, QByteArray> kept;
 	const QString key = QString::fromUtf8(lookup_val);
-	if (!lookup || !state().locale.contains(key))
+	if (!lookup)
 		return false;
-	kept[key] = state().locale.value(key).toUtf8();
-	*out = kept[key].constData();
+	if (state().locale.contains(key)) {
+		kept[key] = state().locale.value(key).toUtf8();
+		*out = kept[key].constData();
+		return true;
+	}
+	const auto found = lookup->texts.constFind(key);
+	if (found == lookup->texts.constEnd())
+		return false;
+	*out = found->constData();
 	return true;
 }
 
-// No obs-websocket in this host: its proc handler is never found, so the
-// calls that would go to it are never reached.
+// obs-websocket, when the test asks for it: found through the global proc
+// handler, with its vendor, request and event procedures.
 
 proc_handler_t *obs_get_proc_handler(void)
 {
-	return nullptr;
+	return reinterpret_cast<proc_handler_t *>(&globalHandler);
 }
 
-bool proc_handler_call(proc_handler_t *, const char *, calldata_t *)
+bool proc_handler_call(proc_handler_t *handler, const char *name, calldata_t *data)
 {
-	return false;
+	if (!state().webSocket)
+		return false;
+	if (handler == reinterpret_cast<proc_handler_t *>(&globalHandler)) {
+		if (strcmp(name, "obs_websocket_api_get_ph") != 0)
+			return false;
+		calldata_set_ptr(data, "ph", &webSocketHandler);
+		return true;
+	}
+	return handler == reinterpret_cast<proc_handler_t *>(&webSocketHandler) && callWebSocket(name, data);
 }
 
-void calldata_set_data(calldata_t *, const char *, const void *, size_t)
+// A calldata's first value gives it a stack, as libobs does, which
+// calldata_free frees; a fresh calldata at the same address starts empty.
+void calldata_set_data(calldata_t *data, const char *name, const void *in, size_t size)
 {
-	std::abort();
+	std::lock_guard<std::mutex> lock(calldataMutex);
+	if (!data->stack) {
+		data->stack = static_cast<uint8_t *>(bmalloc(1));
+		calldataValues.remove(data);
+	}
+	calldataValues[data][QByteArray(name)] = QByteArray(static_cast<const char *>(in), int(size));
 }
 
-bool calldata_get_data(const calldata_t *, const char *, void *, size_t)
+bool calldata_get_data(const calldata_t *data, const char *name, void *out, size_t size)
 {
-	std::abort();
+	if (!data->stack)
+		return false;
+	const QByteArray bytes = calldataValue(data, name);
+	if (bytes.size() != int(size))
+		return false;
+	memcpy(out, bytes.constData(), size);
+	return true;
 }
 
-obs_data_t *obs_data_create_from_json(const char *)
+obs_data_t *obs_data_create_from_json(const char *json)
 {
-	std::abort();
+	QJsonParseError error;
+	const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json), &error);
+	if (error.error != QJsonParseError::NoError || !document.isObject())
+		return nullptr;
+	obs_data_t *data = newData();
+	data->json = document.object();
+	return data;
 }
 
-const char *obs_data_get_json(obs_data_t *)
+const char *obs_data_get_json(obs_data_t *data)
 {
-	std::abort();
+	QByteArray &kept = data->strings[QStringLiteral("\n json")];
+	kept = QJsonDocument(data->json).toJson(QJsonDocument::Compact);
+	return kept.constData();
 }
 
-void obs_data_apply(obs_data_t *, obs_data_t *)
+void obs_data_apply(obs_data_t *target, obs_data_t *apply_data)
 {
-	std::abort();
+	for (auto it = apply_data->json.begin(); it != apply_data->json.end(); ++it)
+		target->json.insert(it.key(), it.value());
 }
 
 } // extern "C"

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -73,10 +74,33 @@ void pressHotkey(obs_hotkey_id id, bool pressed);
 
 // Module paths and locale
 void setConfigFolder(const QString &folder);
+// A text that stands above the locale files, whatever language is loaded.
 void setLocaleText(const QString &key, const QString &text);
+// The texts of data/locale/<locale>.ini.
+QMap<QString, QString> localeFile(const QString &locale);
+// A language in which every text is en-US's, marked ⟦like this⟧, so that a
+// test sees which words came from the locale.
+constexpr char pseudoLocale[] = "qps-ploc";
 int liveLocaleLookups();
 
 // Outstanding obs_data references (leak check).
 int liveDataObjects();
+
+// obs-websocket's plug-in API (off by default, as without obs-websocket).
+struct VendorRequest {
+	using Function = void (*)(obs_data_t *request, obs_data_t *response, void *priv);
+	Function function = nullptr;
+	void *priv = nullptr;
+};
+struct VendorEvent {
+	QString type;
+	QJsonObject data;
+};
+void setWebSocket(bool loaded);
+QStringList vendorRequestTypes();
+// Runs a registered request on the calling thread, as obs-websocket's
+// workers do, and gives its response.
+QJsonObject callVendorRequest(const QString &type, const QJsonObject &request);
+QList<VendorEvent> &vendorEvents();
 
 } // namespace fake

@@ -6,8 +6,9 @@
 // The hotkey bindings are OBS's own: without a display OBS has no hotkey
 // system, so their entries are left out here.
 
-#include "dock/marker-dock.hpp"
-#include "plugin/module-state.hpp"
+#include "plugin/hotkeys.hpp"
+#include "plugin/settings-file.hpp"
+#include "session/marker-session.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,8 @@ using namespace tallyhook;
 namespace {
 
 QByteArray settingsPath;
+MarkerSession *session = nullptr;
+Hotkeys *hotkeys = nullptr;
 
 void quietLog(int, const char *, va_list, void *) {}
 
@@ -63,7 +66,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	base_set_log_handler(quietLog, nullptr);
 	static QTemporaryDir folder; // removed at exit
 	settingsPath = folder.filePath(QStringLiteral("settings.json")).toUtf8();
-	dock_instance = new MarkerDock(nullptr);
+	session = new MarkerSession;
+	hotkeys = new Hotkeys(*session);
 	return 0;
 }
 
@@ -73,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	QFile::remove(QString::fromUtf8(settingsPath + ".bak"));
 	writeAll(settingsPath, data, size);
 
-	load_plugin_settings_file(settingsPath.constData());
-	if (!save_plugin_settings_file(settingsPath.constData()))
+	load_settings_file(settingsPath.constData(), *session, *hotkeys);
+	if (!save_settings_file(settingsPath.constData(), *session, *hotkeys))
 		fail("the settings could not be saved", QByteArray());
 	const QByteArray saved = readAll(settingsPath);
 
@@ -91,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	    object.value(QStringLiteral("custom_folder")).toString().isEmpty())
 		fail("a custom folder is in use without a folder", saved);
 
-	load_plugin_settings_file(settingsPath.constData());
-	if (!save_plugin_settings_file(settingsPath.constData()) || readAll(settingsPath) != saved)
+	load_settings_file(settingsPath.constData(), *session, *hotkeys);
+	if (!save_settings_file(settingsPath.constData(), *session, *hotkeys) || readAll(settingsPath) != saved)
 		fail("loading the saved settings and saving again changed them", saved);
 	return 0;
 }

@@ -156,7 +156,7 @@ private slots:
 	{
 		QFETCH(Marker, marker);
 		QFETCH(QStringList, words);
-		QCOMPARE(marker.issues(), words);
+		QCOMPARE(issueNames(marker.issues()), words);
 	}
 
 	void labelOfMissingIdCountsTheType()

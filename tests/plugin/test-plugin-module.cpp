@@ -1,20 +1,29 @@
+// The module as OBS loads it, seen only from outside: the host's callbacks,
+// the hotkeys, obs-websocket's requests, the settings file and the notes
+// files on disk.
+
+#include "dock/marker-dock.hpp"
 #include "tests/fake-host/fake-host.hpp"
 #include "tests/support/log-cause.hpp"
-#include "dock/marker-dock.hpp"
-#include "plugin/module-state.hpp"
 
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 #include <obs-module.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace tallyhook;
 
@@ -40,6 +49,23 @@ void writeJson(const QString &path, const QJsonObject &object)
 	file.write(QJsonDocument(object).toJson());
 }
 
+QString readText(const QString &path)
+{
+	QFile file(path);
+	return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The registered hotkey of that name; OBS's ids are the fake's places.
+obs_hotkey_id hotkeyId(const char *name)
+{
+	const QList<fake::RegisteredHotkey> &hotkeys = fake::hotkeys();
+	for (int i = 0; i < hotkeys.size(); ++i) {
+		if (hotkeys.at(i).name == QLatin1String(name) && hotkeys.at(i).registered)
+			return obs_hotkey_id(i);
+	}
+	return OBS_INVALID_HOTKEY_ID;
+}
+
 } // namespace
 
 class PluginModuleTest : public QObject {
@@ -47,6 +73,8 @@ class PluginModuleTest : public QObject {
 
 	std::unique_ptr<QMainWindow> mainWindow;
 	std::unique_ptr<QTemporaryDir> temp;
+	obs_output_t *output = nullptr;
+	bool loaded = false;
 
 	QString configFolder() const { return temp->filePath("plugin_config/tallyhook"); }
 	QString settingsPath() const { return configFolder() + "/settings.json"; }
@@ -54,81 +82,141 @@ class PluginModuleTest : public QObject {
 	bool load()
 	{
 		fake::setMainWindow(mainWindow.get());
-		return obs_module_load();
+		loaded = obs_module_load();
+		return loaded;
+	}
+
+	void unload()
+	{
+		obs_module_unload();
+		loaded = false;
+	}
+
+	MarkerDock *panel() const { return mainWindow->findChild<MarkerDock *>(); }
+	int listRows() const
+	{
+		const auto *list = panel()->findChild<QTreeView *>(QStringLiteral("markers"));
+		return list->model()->rowCount();
+	}
+
+	// A recording of the given file, started as OBS tells it.
+	void startRecording(const QString &name)
+	{
+		fake::setOutputPath(output, temp->filePath(name));
+		fake::setTotalFrames(output, 0);
+		fake::setRecordingActive(true);
+		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
+	}
+
+	void setSeconds(double seconds) { fake::setTotalFrames(output, int(seconds * 30.0 + 0.5)); }
+
+	// OBS's exit: the module saves, ends the session and waits for its notes.
+	void exitObs()
+	{
+		fake::setRecordingActive(false);
+		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
 	}
 
 private slots:
 	void init()
 	{
 		fake::reset();
+		obs_module_set_locale("en-US");
 		temp = std::make_unique<QTemporaryDir>();
 		fake::setConfigFolder(configFolder());
 		fake::setProfileValue("Output", "Mode", "Simple");
 		fake::setProfileValue("SimpleOutput", "FilePath", temp->path());
+		output = fake::createOutput(temp->filePath("rec.mkv"));
+		fake::setOutputFrameRate(output, 30.0);
+		fake::setRecordingOutput(output);
 		mainWindow = std::make_unique<QMainWindow>();
 	}
 
 	void cleanup()
 	{
-		if (dock_instance)
-			obs_module_unload();
+		if (loaded)
+			unload();
 		mainWindow.reset();
+		fake::destroyOutput(output);
 	}
 
 	void noMainWindow()
 	{
 		fake::setMainWindow(nullptr);
 		QVERIFY(!obs_module_load());
-		QVERIFY(!dock_instance);
 		QCOMPARE(fake::logLines().size(), 1);
 		QCOMPARE(fake::logLines().first().level, LOG_ERROR);
 		QCOMPARE(fake::logLines().first().text,
 			 QString("[tallyhook] No main window, Zara Dudor needs the OBS user interface"));
 		QVERIFY(fake::hotkeys().isEmpty());
+		QCOMPARE(fake::eventCallbackCount(), 0);
 	}
 
-	void dockRefused()
+	// Without the panel the module still marks: hotkeys, remote requests and
+	// the notes file work as with it.
+	void dockRefusedTheRestStillWorks()
 	{
 		fake::setRefuseDock(true);
-		QVERIFY(!load());
-		QVERIFY(!dock_instance);
-		QCOMPARE(fake::logTexts(), QStringList{"[tallyhook] Could not add the Zara Dudor dock"});
-		QCOMPARE(fake::logLines().first().level, LOG_ERROR);
-		QVERIFY(fake::hotkeys().isEmpty());
-		QCOMPARE(fake::eventCallbackCount(), 0);
+		fake::setWebSocket(true);
+		QVERIFY(load());
+		QVERIFY(fake::logTexts().contains("[tallyhook] Could not add the Zara Dudor dock"));
 		QCOMPARE(mainWindow->findChildren<MarkerDock *>().size(), 0);
 		QCOMPARE(mainWindow->findChildren<QDockWidget *>().size(), 0);
+		QCOMPARE(fake::hotkeys().size(), 3);
+		QCOMPARE(fake::eventCallbackCount(), 1);
+		obs_module_post_load();
+		QCOMPARE(fake::vendorRequestTypes(), (QStringList{"AddMarker", "GetNotesText", "GetSession"}));
+
+		startRecording("game.mkv");
+		setSeconds(10);
+		fake::pressHotkey(hotkeyId("tally_hook.mark"), true);
+		QCoreApplication::processEvents();
+		setSeconds(20);
+		// A request waits for the UI thread, so it comes from a worker, as
+		// obs-websocket sends it.
+		QJsonObject answer;
+		std::thread worker([&answer] {
+			answer = fake::callVendorRequest("AddMarker", {{"type", "mark"}, {"note", "from chat"}});
+		});
+		QTRY_VERIFY_WITH_TIMEOUT(!answer.isEmpty(), 10000);
+		worker.join();
+		QCOMPARE(answer.value("ok").toBool(), true);
+		QCOMPARE(answer.value("label").toString(), QString("Mark 2"));
+
+		setSeconds(30);
+		exitObs();
+		const QString notes = readText(temp->filePath("game time notes.txt"));
+		QVERIFY2(notes.contains("Mark 1\r\n  AT      00:00:10   (no note)\r\n"), qPrintable(notes));
+		QVERIFY2(notes.contains("Mark 2\r\n  AT      00:00:20   from chat\r\n"), qPrintable(notes));
+		QVERIFY2(notes.endsWith("OBS closed at 00:00:30\r\n"), qPrintable(notes));
 	}
 
 	void loadRegistersEverything()
 	{
-		obs_module_set_locale("en-US");
-		fake::setLocaleText("Tallyhook.Hotkey.Start", "Start text");
+		fake::setLocaleText("Tallyhook.Hotkey.Start", "Start of %1");
 		QVERIFY(load());
-		obs_module_free_locale();
-		QVERIFY(dock_instance);
 		QCOMPARE(fake::logLines().last().level, LOG_INFO);
 		QCOMPARE(fake::logLines().last().text,
 			 QString("[tallyhook] plugin loaded successfully (version " TALLYHOOK_VERSION ")"));
 
-		// Without a locale text the key itself is the title.
 		QCOMPARE(fake::addedDocks().size(), 1);
 		auto *dock = static_cast<QDockWidget *>(fake::addedDocks().first());
 		QCOMPARE(dock->objectName(), QString("tally_hook_dock"));
-		QCOMPARE(dock->windowTitle(), QString("Tallyhook.Dock"));
-		QCOMPARE(dock->widget(), static_cast<QWidget *>(dock_instance));
+		QCOMPARE(dock->windowTitle(), QString("Zara Dudor"));
+		QCOMPARE(dock->widget(), static_cast<QWidget *>(panel()));
 
+		// The hotkeys are named after the panel, in the user's language.
 		QCOMPARE(fake::hotkeys().size(), 3);
 		QCOMPARE(fake::hotkeys().at(0).name, QString("tally_hook.start"));
-		QCOMPARE(fake::hotkeys().at(0).description, QString("Start text"));
+		QCOMPARE(fake::hotkeys().at(0).description, QString("Start of Zara Dudor"));
 		QCOMPARE(fake::hotkeys().at(1).name, QString("tally_hook.end"));
-		QCOMPARE(fake::hotkeys().at(1).description, QString("Tallyhook.Hotkey.End"));
+		QCOMPARE(fake::hotkeys().at(1).description, QString("Zara Dudor: END (the moment is over)"));
 		QCOMPARE(fake::hotkeys().at(2).name, QString("tally_hook.mark"));
-		QCOMPARE(start_hotkey_id, obs_hotkey_id(0));
-		QCOMPARE(mark_hotkey_id, obs_hotkey_id(2));
 		QCOMPARE(fake::eventCallbackCount(), 1);
 		QCOMPARE(fake::saveCallbackCount(), 1);
-		QVERIFY(QString(obs_module_description()).startsWith("Dockable panel to mark clip-worthy moments"));
+		QCOMPARE(QString(obs_module_description()),
+			 QString("Dockable panel to mark clip-worthy moments during long recordings and save them to a "
+				 "time notes file."));
 		QCOMPARE(obs_module_ver(), uint32_t(LIBOBS_API_VER));
 
 		// This host has no obs-websocket: one line says so, and the panel
@@ -137,32 +225,29 @@ private slots:
 		QCOMPARE(fake::logLines().last().level, LOG_INFO);
 		QCOMPARE(fake::logTexts().last(),
 			 QString("[tallyhook] obs-websocket is not loaded: no remote requests or events"));
-		QVERIFY(dock_instance);
+		QVERIFY(panel());
 		QCOMPARE(fake::hotkeys().size(), 3);
 
-		obs_module_unload();
-		QVERIFY(!dock_instance);
+		unload();
 		QCOMPARE(fake::logTexts().last(), QString("[tallyhook] plugin unloaded"));
 		QCOMPARE(fake::eventCallbackCount(), 0);
 		QCOMPARE(fake::saveCallbackCount(), 0);
 		for (const fake::RegisteredHotkey &hotkey : fake::hotkeys())
 			QVERIFY(!hotkey.registered);
-		QCOMPARE(start_hotkey_id, obs_hotkey_id(OBS_INVALID_HOTKEY_ID));
-		// The panel stays with the main window.
-		QCOMPARE(mainWindow->findChildren<MarkerDock *>().size(), 1);
+		// The panel shows the session, which the module let go: it went too.
+		QCOMPARE(mainWindow->findChildren<MarkerDock *>().size(), 0);
 	}
 
 	void locale()
 	{
 		const int before = fake::liveLocaleLookups();
-		obs_module_set_locale("en-US");
 		obs_module_set_locale("de-DE");
-		QCOMPARE(fake::liveLocaleLookups(), before + 1);
+		QCOMPARE(fake::liveLocaleLookups(), before);
 		fake::setLocaleText("Tallyhook.Dock", "Clip Markers");
 		QCOMPARE(QString(obs_module_text("Tallyhook.Dock")), QString("Clip Markers"));
 		QCOMPARE(QString(obs_module_text("Missing.Key")), QString("Missing.Key"));
 		obs_module_free_locale();
-		QCOMPARE(fake::liveLocaleLookups(), before);
+		QCOMPARE(fake::liveLocaleLookups(), before - 1);
 		QCOMPARE(QString(obs_module_text("Tallyhook.Dock")), QString("Tallyhook.Dock"));
 	}
 
@@ -191,22 +276,26 @@ private slots:
 		if (!file.isEmpty())
 			writeJson(settingsPath(), file);
 		QVERIFY(load());
-		QCOMPARE(dock_instance->controller().useCustomFolder(), custom);
-		QCOMPARE(dock_instance->controller().customFolder(), folder);
-		QCOMPARE(dock_instance->controller().timeOnSave(), timeOnSave);
-		QCOMPARE(dock_instance->findChild<QCheckBox *>(QStringLiteral("timeOnSave"))->isChecked(), timeOnSave);
+		QCOMPARE(panel()->findChild<QCheckBox *>(QStringLiteral("timeOnSave"))->isChecked(), timeOnSave);
 		QCOMPARE(fake::hotkeys().at(0).bindings, file.contains("hotkey_start") ? f9Binding : QJsonArray());
+
+		// What was read is what the next save writes.
+		fake::emitFrontendSave(true);
+		const QJsonObject saved = readJson(settingsPath());
+		QCOMPARE(saved.value("use_custom_folder").toBool(), custom);
+		QCOMPARE(saved.value("custom_folder").toString(), folder);
+		QCOMPARE(saved.value("time_on_save").toBool(), timeOnSave);
 		QCOMPARE(fake::liveDataObjects(), 0);
 	}
 
-	void saveOnlyWhenSavingAndWithAPanel()
+	void saveOnlyWhenSaving()
 	{
-		fake::emitFrontendSave(true); // nothing loaded: no panel
+		fake::emitFrontendSave(true); // nothing loaded: nothing saves
 		QVERIFY(!QFile::exists(settingsPath()));
 		QVERIFY(load());
 		fake::emitFrontendSave(false);
 		QVERIFY(!QFile::exists(settingsPath()));
-		dock_instance->findChild<QCheckBox *>(QStringLiteral("timeOnSave"))->setChecked(true);
+		panel()->findChild<QCheckBox *>(QStringLiteral("timeOnSave"))->setChecked(true);
 		fake::hotkeys()[1].bindings = f9Binding;
 		fake::emitFrontendSave(true);
 		const QJsonObject saved = readJson(settingsPath());
@@ -236,54 +325,52 @@ private slots:
 	{
 		QVERIFY(load());
 		fake::hotkeys()[0].bindings = f9Binding;
-		obs_output_t *output = fake::createOutput(temp->filePath("rec.mkv"));
-		fake::setRecordingOutput(output);
-		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
-		dock_instance->controller().addMark(0, "x");
-		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
+		startRecording("rec.mkv");
+		fake::pressHotkey(hotkeyId("tally_hook.mark"), true);
+		QCoreApplication::processEvents();
+		setSeconds(42);
+		exitObs();
 
 		QCOMPARE(readJson(settingsPath()).value("hotkey_start"), QJsonValue(f9Binding));
-		QVERIFY(dock_instance->controller().session().endLine.startsWith("OBS closed at"));
-		QCOMPARE(start_hotkey_id, obs_hotkey_id(OBS_INVALID_HOTKEY_ID));
+		QVERIFY(readText(temp->filePath("rec time notes.txt")).endsWith("\r\nOBS closed at 00:00:42\r\n"));
+		for (const fake::RegisteredHotkey &hotkey : fake::hotkeys())
+			QVERIFY(!hotkey.registered);
 		QCOMPARE(fake::outputRefs(output), 1);
-		obs_module_unload();
-		fake::destroyOutput(output);
 	}
 
-	void hotkeyPressesReachThePanelOnTheUiThread()
+	void hotkeyPressesReachTheSessionOnTheUiThread()
 	{
 		QVERIFY(load());
-		obs_output_t *output = fake::createOutput(temp->filePath("rec.mkv"));
-		fake::setRecordingOutput(output);
-		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
-		MarkerSession *session = &dock_instance->controller();
+		startRecording("rec.mkv");
+		const obs_hotkey_id start = hotkeyId("tally_hook.start");
+		const obs_hotkey_id end = hotkeyId("tally_hook.end");
+		const obs_hotkey_id mark = hotkeyId("tally_hook.mark");
 
-		fake::pressHotkey(start_hotkey_id, false); // release: nothing
+		fake::pressHotkey(start, false); // release: nothing
 		QCoreApplication::processEvents();
-		QVERIFY(session->session().markers.isEmpty());
+		QCOMPARE(listRows(), 0);
 
 		// A press from another thread, as the websocket does it.
-		std::thread worker([] { fake::pressHotkey(start_hotkey_id, true); });
+		std::thread worker([start] { fake::pressHotkey(start, true); });
 		worker.join();
-		QVERIFY(session->session().markers.isEmpty()); // queued, not run yet
+		QCOMPARE(listRows(), 0); // queued, not run yet
 		QCoreApplication::processEvents();
-		QCOMPARE(session->session().markers.size(), 1);
-		QVERIFY(session->session().openClip());
+		QCOMPARE(listRows(), 1);
+		QCOMPARE(panel()->findChild<QPushButton *>(QStringLiteral("start"))->text(), QString("STARTED"));
 
-		fake::pressHotkey(mark_hotkey_id, true);
-		fake::pressHotkey(end_hotkey_id, true);
+		fake::pressHotkey(mark, true);
+		fake::pressHotkey(end, true);
 		QCoreApplication::processEvents();
-		QCOMPARE(session->session().markers.size(), 2);
-		QVERIFY(!session->session().openClip());
-		QCOMPARE(session->session().markers.last().type, MarkerType::Mark);
+		QCOMPARE(listRows(), 2);
+		QCOMPARE(panel()->findChild<QPushButton *>(QStringLiteral("start"))->text(), QString("START"));
 
-		// A press queued just before unload does nothing.
-		fake::pressHotkey(mark_hotkey_id, true);
-		obs_module_unload();
+		// A press queued just before unload goes with the session.
+		exitObs();
+		const QString notes = readText(temp->filePath("rec time notes.txt"));
+		fake::pressHotkey(mark, true);
+		unload();
 		QCoreApplication::processEvents();
-		QCOMPARE(session->session().markers.size(), 2);
-		session->detachRecordingOutput();
-		fake::destroyOutput(output);
+		QCOMPARE(readText(temp->filePath("rec time notes.txt")), notes);
 	}
 
 	// A press is timed on the thread that saw it, not when the UI thread
@@ -291,32 +378,163 @@ private slots:
 	void hotkeyPressCarriesItsTime()
 	{
 		QVERIFY(load());
-		obs_output_t *output = fake::createOutput(temp->filePath("rec.mkv"));
-		fake::setOutputFrameRate(output, 30.0);
-		fake::setRecordingOutput(output);
-		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
-		MarkerSession *session = &dock_instance->controller();
+		startRecording("rec.mkv");
+		const obs_hotkey_id mark = hotkeyId("tally_hook.mark");
 
-		fake::setTotalFrames(output, 10 * 30);
-		std::thread worker([] { fake::pressHotkey(mark_hotkey_id, true); });
+		setSeconds(10);
+		std::thread worker([mark] { fake::pressHotkey(mark, true); });
 		worker.join();
-		fake::setTotalFrames(output, 25 * 30); // the UI thread was busy meanwhile
+		setSeconds(25); // the UI thread was busy meanwhile
 		QCoreApplication::processEvents();
-		QCOMPARE(session->session().markers.size(), 1);
-		QCOMPARE(session->session().markers.last().start.ms, qint64(10000));
-		QCOMPARE(session->session().markers.last().start.quality, TimeQuality::Exact);
 
-		fake::pressHotkey(mark_hotkey_id, true);
-		session->splitRecordingFile(temp->filePath("rec2.mkv"), 25 * 30);
-		fake::setTotalFrames(output, 27 * 30);
+		// OBS splits the file; the press comes before the UI thread gets to it.
+		const QByteArray next = temp->filePath("rec2.mkv").toUtf8();
+		fake::emitFileChanged(output, &next);
+		fake::pressHotkey(mark, true);
+		setSeconds(27);
 		QCoreApplication::processEvents();
-		QCOMPARE(session->session().recordingPath, temp->filePath("rec2.mkv"));
-		QCOMPARE(session->session().markers.size(), 1);
-		QCOMPARE(session->session().markers.last().start.ms, qint64(2000));
+		exitObs();
 
-		obs_module_unload();
-		session->detachRecordingOutput();
-		fake::destroyOutput(output);
+		QVERIFY(readText(temp->filePath("rec time notes.txt")).contains("Mark 1\r\n  AT      00:00:10   "));
+		const QString second = readText(temp->filePath("rec2 time notes.txt"));
+		QVERIFY2(second.contains("Mark 1\r\n  AT      00:00:02   "), qPrintable(second));
+	}
+
+	// Hotkeys and remote requests arrive from several threads while the UI
+	// thread splits, stops and starts sessions. Every accepted request lands
+	// once, in the file of the session that answered it, in the order its
+	// thread sent it and at the time it gave; no mark lies beyond the end of
+	// its file, as one timed on an earlier file's clock would.
+	void pressesFromManyThreadsWhileSessionsChange()
+	{
+		fake::setWebSocket(true);
+		QVERIFY(load());
+		obs_module_post_load();
+		const obs_hotkey_id mark = hotkeyId("tally_hook.mark");
+
+		std::atomic<bool> stop{false};
+		std::atomic<int> finished{0};
+		// The UI thread's steps: each worker sends one press or request per
+		// step, however slow a build makes the UI thread.
+		std::atomic<int> step{0};
+		std::atomic<int> presses{0};
+		struct Accepted {
+			int thread;
+			int sequence;
+			QString time;
+		};
+		std::vector<std::vector<Accepted>> accepted(3);
+		std::vector<std::thread> workers;
+		for (int thread = 0; thread < 3; ++thread) {
+			workers.emplace_back([&, thread] {
+				int seen = -1;
+				for (int sequence = 0; !stop; ++sequence) {
+					while (step == seen && !stop)
+						std::this_thread::sleep_for(std::chrono::microseconds(200));
+					seen = step;
+					if (thread == 0) {
+						fake::pressHotkey(mark, true);
+						++presses;
+						continue;
+					}
+					const QString note = QString("t%1-%2").arg(thread).arg(sequence);
+					const QJsonObject answer = fake::callVendorRequest(
+						"AddMarker", {{"type", "mark"}, {"note", note}});
+					if (answer.value("ok").toBool())
+						accepted[size_t(thread)].push_back(
+							{thread, sequence, answer.value("time").toString()});
+				}
+				++finished;
+			});
+		}
+
+		// The UI thread: a recording of 30 s split into a file of 10 s,
+		// stopped, a pause without a session, then a recording of 8 s. The
+		// files differ in length, so that a mark timed on the clock of the
+		// file before would lie beyond the end of its own.
+		double seconds = 0;
+		const auto run = [&](double until) {
+			while (seconds < until) {
+				seconds += 0.1;
+				setSeconds(seconds);
+				QCoreApplication::processEvents();
+				++step;
+				QTest::qWait(1);
+			}
+		};
+		startRecording("first.mkv");
+		run(30);
+		const QByteArray next = temp->filePath("second.mkv").toUtf8();
+		fake::emitFileChanged(output, &next);
+		run(40);
+		fake::setRecordingActive(false);
+		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		run(45);
+		startRecording("third.mkv");
+		seconds = 0;
+		run(8);
+		// The workers' last requests still need the UI thread.
+		stop = true;
+		while (finished < int(workers.size())) {
+			QCoreApplication::processEvents();
+			QTest::qWait(1);
+		}
+		for (std::thread &worker : workers)
+			worker.join();
+		QCoreApplication::processEvents();
+		exitObs();
+
+		// file name -> its length in seconds
+		const QList<QPair<QString, int>> files = {{"first time notes.txt", 30},
+							  {"second time notes.txt", 10},
+							  {"third time notes.txt", 8}};
+		const QRegularExpression markLine(
+			"\\r\\nMark \\d+\\r\\n  AT      (\\d\\d:\\d\\d:\\d\\d)   ([^\\r]*)\\r\\n");
+		QMap<QString, QString> timeOfNote;
+		QMap<QString, QString> fileOfNote;
+		int hotkeyMarks = 0;
+		for (const auto &file : files) {
+			const QString text = readText(temp->filePath(file.first));
+			QVERIFY2(!text.isEmpty(), qPrintable(file.first));
+			auto found = markLine.globalMatch(text);
+			while (found.hasNext()) {
+				const QRegularExpressionMatch line = found.next();
+				const QTime at = QTime::fromString(line.captured(1), "HH:mm:ss");
+				QVERIFY2(QTime(0, 0).secsTo(at) <= file.second + 1,
+					 qPrintable(file.first + ": " + line.captured(0)));
+				const QString note = line.captured(2);
+				if (note == "(no note)") {
+					++hotkeyMarks;
+					continue;
+				}
+				QVERIFY2(!timeOfNote.contains(note), qPrintable("twice: " + note));
+				timeOfNote.insert(note, line.captured(1));
+				fileOfNote.insert(note, file.first);
+			}
+		}
+
+		int requests = 0;
+		for (const std::vector<Accepted> &fromThread : accepted) {
+			QString lastFile;
+			QTime lastTime;
+			for (const Accepted &request : fromThread) {
+				++requests;
+				const QString note = QString("t%1-%2").arg(request.thread).arg(request.sequence);
+				QVERIFY2(timeOfNote.contains(note), qPrintable("lost: " + note));
+				QCOMPARE(timeOfNote.value(note), request.time);
+				// One thread's requests come in its order: within a file,
+				// never earlier than the one before.
+				const QTime at = QTime::fromString(request.time, "HH:mm:ss");
+				if (fileOfNote.value(note) == lastFile)
+					QVERIFY2(at >= lastTime, qPrintable(note));
+				lastFile = fileOfNote.value(note);
+				lastTime = at;
+			}
+		}
+		QCOMPARE(timeOfNote.size(), requests);
+		QVERIFY2(requests > 100, "the requests should have had time to run");
+		QVERIFY(hotkeyMarks > 0);
+		QVERIFY(hotkeyMarks <= presses);
 	}
 };
 

@@ -16,7 +16,9 @@ QByteArray appendByHand(const QString &notes, const QByteArray &text)
 	if (file.open(QIODevice::Append))
 		file.write(text);
 	file.close();
-	return SessionFixture::read(notes);
+	if (!file.open(QIODevice::ReadOnly))
+		return QByteArray();
+	return file.readAll();
 }
 
 } // namespace
@@ -72,12 +74,12 @@ private slots:
 		const QString expected = usedKey.isEmpty()
 						 ? QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)
 						 : f.path(QString(usedKey).replace('/', '-'));
-		QCOMPARE(f.session().profileRecordingFolder(), expected);
+		QCOMPARE(SessionSettings::profileRecordingFolder(), expected);
 
 		// A configured folder that does not exist falls back to the movies folder.
 		if (!usedKey.isEmpty()) {
 			QDir(expected).removeRecursively();
-			QCOMPARE(f.session().profileRecordingFolder(),
+			QCOMPARE(SessionSettings::profileRecordingFolder(),
 				 QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
 		}
 	}
@@ -127,7 +129,7 @@ private slots:
 		s.started = QDateTime(QDate(2024, 5, 1), QTime(20, 15, 0));
 		if (!recording.isEmpty())
 			s.recordingPath = f.path(recording);
-		QCOMPARE(f.session().notesFilePath(s), f.path(expected));
+		QCOMPARE(f.session().settings().notesFilePath(s), f.path(expected));
 	}
 
 	void customFolderRules()
@@ -137,15 +139,15 @@ private slots:
 		s.recordingPath = f.path("rec.mkv");
 		s.started = QDateTime::currentDateTime();
 		f.session().useFolder(QString());
-		QVERIFY(f.session().useCustomFolder());
-		QCOMPARE(f.session().notesFolder(s.recordingPath), f.folder()); // flag on, folder empty
+		QVERIFY(f.session().settings().useCustomFolder());
+		QCOMPARE(f.session().settings().notesFolder(s.recordingPath), f.folder()); // flag on, folder empty
 		f.session().useFolder(f.path("custom/deeper"));
-		QCOMPARE(f.session().notesFilePath(s), f.path("custom/deeper/rec time notes.txt"));
+		QCOMPARE(f.session().settings().notesFilePath(s), f.path("custom/deeper/rec time notes.txt"));
 
 		// The first write creates the missing folder with its parents.
 		f.startRecording();
 		QCOMPARE(f.session().session().notesPath, f.path("custom/deeper/rec time notes.txt"));
-		f.session().addMark(1000, "x");
+		addMark(f.session(), 1000, "x");
 		QVERIFY(QFileInfo::exists(f.path("custom/deeper/rec time notes.txt")));
 	}
 
@@ -160,12 +162,11 @@ private slots:
 		QVERIFY(!s.notesWritten());
 		QVERIFY(!QFileInfo::exists(notes));
 
-		s.addMark(2000, QString::fromUtf8("%1 \xF0\x9F\x94\xA5"));
+		addMark(s, 2000, QString::fromUtf8("%1 \xF0\x9F\x94\xA5"));
 		QVERIFY(s.notesWritten());
-		const QByteArray bytes = SessionFixture::read(notes);
+		const QByteArray bytes = f.read(notes);
 		QCOMPARE(bytes, s.session().documentText().toUtf8());
 		QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
-		QCOMPARE(s.lastWrittenSize(), qint64(bytes.size()));
 	}
 
 	void noContentNoFile()
@@ -181,11 +182,11 @@ private slots:
 	{
 		SessionFixture f;
 		f.startRecording();
-		f.session().addMark(1000, "a");
+		addMark(f.session(), 1000, "a");
 		QVERIFY(QFile::remove(f.session().session().notesPath));
 		f.messages.clear();
-		f.session().addMark(2000, "b");
-		QCOMPARE(SessionFixture::read(f.session().session().notesPath),
+		addMark(f.session(), 2000, "b");
+		QCOMPARE(f.read(f.session().session().notesPath),
 			 f.session().session().documentText().toUtf8());
 		QVERIFY(f.messages.isEmpty());
 		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 0);
@@ -196,24 +197,23 @@ private slots:
 		SessionFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		const QString notes = s.session().notesPath;
 		const QByteArray edited = appendByHand(notes, "my own words\r\n");
 
-		s.addMark(2000, "b");
+		addMark(s, 2000, "b");
 		const QStringList copies =
 			QDir(f.folder()).entryList({"rec time notes (hand edit *).txt"}, QDir::Files);
 		QCOMPARE(copies.size(), 1);
 		QVERIFY(QRegularExpression("^rec time notes \\(hand edit \\d\\d-\\d\\d-\\d\\d\\)\\.txt$")
 				.match(copies.first())
 				.hasMatch());
-		QCOMPARE(SessionFixture::read(f.path(copies.first())), edited);
-		QCOMPARE(f.lastMessage(),
-			 "The notes file was changed outside the panel. That version was kept as: " + copies.first());
-		QCOMPARE(SessionFixture::read(notes), s.session().documentText().toUtf8());
+		QCOMPARE(f.read(f.path(copies.first())), edited);
+		QCOMPARE(f.lastMessage(), "HandEditKept: " + copies.first());
+		QCOMPARE(f.read(notes), s.session().documentText().toUtf8());
 
 		// The panel's own write is the new baseline: no copy for the next change.
-		s.addMark(3000, "c");
+		addMark(s, 3000, "c");
 		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 1);
 	}
 
@@ -222,17 +222,16 @@ private slots:
 	{
 		SessionFixture f;
 		f.startRecording();
-		f.session().addMark(1000, "a");
+		addMark(f.session(), 1000, "a");
 		QFile file(f.session().session().notesPath);
 		QVERIFY(file.open(QIODevice::ReadWrite));
 		file.seek(0);
 		file.write("X");
 		file.close();
 		QVERIFY(file.open(QIODevice::ReadWrite));
-		QVERIFY(file.setFileTime(f.session().lastWrittenModified().addSecs(-60),
-					 QFileDevice::FileModificationTime));
+		QVERIFY(file.setFileTime(QFileInfo(file).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
 		file.close();
-		f.session().addMark(2000, "b");
+		addMark(f.session(), 2000, "b");
 		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 1);
 	}
 
@@ -243,7 +242,7 @@ private slots:
 		SessionFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		const QString notes = s.session().notesPath;
 		const QByteArray edited = appendByHand(notes, "mine\r\n");
 
@@ -252,17 +251,16 @@ private slots:
 		for (int second = 0; second < 5; ++second)
 			QVERIFY(QDir().mkpath(f.path(QString("rec time notes (hand edit %1).txt")
 							     .arg(now.addSecs(second).toString("HH-mm-ss")))));
-		s.addMark(2000, "b");
+		addMark(s, 2000, "b");
 		const QStringList copies = QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files);
 		QCOMPARE(copies.size(), 1);
 		QVERIFY2(QRegularExpression("^rec time notes \\(hand edit \\d\\d-\\d\\d-\\d\\d, 2\\)\\.txt$")
 				 .match(copies.first())
 				 .hasMatch(),
 			 qPrintable(copies.first()));
-		QCOMPARE(SessionFixture::read(f.path(copies.first())), edited);
-		QCOMPARE(SessionFixture::read(notes), s.session().documentText().toUtf8());
-		QCOMPARE(f.lastMessage(),
-			 "The notes file was changed outside the panel. That version was kept as: " + copies.first());
+		QCOMPARE(f.read(f.path(copies.first())), edited);
+		QCOMPARE(f.read(notes), s.session().documentText().toUtf8());
+		QCOMPARE(f.lastMessage(), "HandEditKept: " + copies.first());
 	}
 
 	// Without a copy of a hand edit, the edited file is left alone and the
@@ -274,17 +272,15 @@ private slots:
 		SessionFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording(QString(230, 'x') + ".mkv");
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		const QString notes = s.session().notesPath;
 		QVERIFY(QFileInfo::exists(notes));
 		const QByteArray edited = appendByHand(notes, "mine\r\n");
 
 		fake::logLines().clear();
-		s.addMark(2000, "b");
-		QCOMPARE(SessionFixture::read(notes), edited);
-		QCOMPARE(f.lastMessage(),
-			 QString("The notes file was changed outside the panel and could not be copied aside, so it "
-				 "was left as it is. The panel will try again at the next change."));
+		addMark(s, 2000, "b");
+		QCOMPARE(f.read(notes), edited);
+		QCOMPARE(f.lastMessage(), QString("HandEditNotCopied"));
 		QCOMPARE(fake::logLines().size(), 1);
 		const QString cause = logCause(fake::logTexts().first(),
 					       "[tallyhook] Could not copy the hand-edited notes file aside: " + notes);
@@ -293,9 +289,9 @@ private slots:
 
 		// The user puts their edit away: the next change writes every marker.
 		QVERIFY(QFile::remove(notes));
-		s.addMark(3000, "c");
-		QCOMPARE(SessionFixture::read(notes), s.session().documentText().toUtf8());
-		QVERIFY(SessionFixture::read(notes).contains("AT      00:00:02   b"));
+		addMark(s, 3000, "c");
+		QCOMPARE(f.read(notes), s.session().documentText().toUtf8());
+		QVERIFY(f.read(notes).contains("AT      00:00:02   b"));
 	}
 
 	// The recording's folder sits under a regular file, so nothing can be
@@ -308,19 +304,18 @@ private slots:
 		f.startRecording("blocker/rec.mkv");
 		fake::logLines().clear();
 
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		QVERIFY(!s.notesWritten());
-		QCOMPARE(s.lastWrittenSize(), qint64(-1));
 		QCOMPARE(fake::logLines().size(), 1);
 		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
 		QCOMPARE(fake::logLines().first().text,
 			 "[tallyhook] Could not write notes file: " + s.session().notesPath + " (Not a directory)");
-		QCOMPARE(f.lastMessage(), QString("Could not save the notes file! Check the save location."));
+		QCOMPARE(f.lastMessage(), QString("NotesNotSaved"));
 
 		QVERIFY(QFile::remove(f.path("blocker")));
-		s.addMark(2000, "b");
+		addMark(s, 2000, "b");
 		QVERIFY(s.notesWritten());
-		QCOMPARE(SessionFixture::read(s.session().notesPath), s.session().documentText().toUtf8());
+		QCOMPARE(f.read(s.session().notesPath), s.session().documentText().toUtf8());
 	}
 
 	// A first save that failed is made up for when the session ends, even
@@ -344,7 +339,7 @@ private slots:
 		MarkerSession &s = f.session();
 		QVERIFY(f.makeFile("blocker"));
 		f.startRecording("blocker/a.mkv");
-		s.addMark(1000, "first");
+		addMark(s, 1000, "first");
 		const QString notes = s.session().notesPath;
 		QVERIFY(!s.notesWritten());
 
@@ -353,11 +348,11 @@ private slots:
 		if (end == "stop")
 			s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		else if (end == "split")
-			s.splitRecordingFile(f.path("blocker/b.mkv"), 9 * 30);
+			splitRecording(f.session(), f.output, f.path("blocker/b.mkv"), 9 * 30);
 		else
 			s.handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
 
-		const QByteArray text = SessionFixture::read(notes);
+		const QByteArray text = f.read(notes);
 		QVERIFY2(text.contains("  AT      00:00:01   first\r\n"), text.constData());
 		QVERIFY2(text.contains("\r\n" + endLine.toUtf8()), text.constData());
 	}
@@ -388,24 +383,23 @@ private slots:
 		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), f.path("blocker/notes"));
 		fake::logLines().clear();
 
-		s.addMark(1000, "a");
+		addMark(s, 1000, "a");
 		const QString expectedFolder = stream ? f.folder() : recordings;
 		QVERIFY(s.notesWritten());
 		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), expectedFolder);
-		QCOMPARE(SessionFixture::read(s.session().notesPath), s.session().documentText().toUtf8());
+		QCOMPARE(f.read(s.session().notesPath), s.session().documentText().toUtf8());
 		const QString native = QDir::toNativeSeparators(expectedFolder);
-		QCOMPARE(f.lastMessage(),
-			 "The chosen notes folder cannot be used. Notes are saved in " + native + " instead.");
+		QCOMPARE(f.lastMessage(), "CustomFolderUnusable: " + native);
 		QCOMPARE(fake::logTexts(),
 			 QStringList{"[tallyhook] Custom notes folder cannot be used, notes saved in: " + native});
 		QCOMPARE(fake::logLines().first().level, LOG_WARNING);
-		QVERIFY(s.useCustomFolder());
-		QCOMPARE(s.customFolder(), f.path("blocker/notes"));
+		QVERIFY(s.settings().useCustomFolder());
+		QCOMPARE(s.settings().customFolder(), f.path("blocker/notes"));
 
 		// Later changes go to the same file, quietly.
 		f.messages.clear();
-		s.addMark(2000, "b");
-		QCOMPARE(SessionFixture::read(s.session().notesPath), s.session().documentText().toUtf8());
+		addMark(s, 2000, "b");
+		QCOMPARE(f.read(s.session().notesPath), s.session().documentText().toUtf8());
 		QVERIFY(f.messages.isEmpty());
 	}
 
@@ -414,14 +408,12 @@ private slots:
 		SessionFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.addMark(1000, "a");
-		s.changeSession([](Session &session) {
-			session.markers.clear();
-		}); // written before, so the empty document is written too
-		QVERIFY(SessionFixture::read(s.session().notesPath).contains("(no markers yet)"));
+		addMark(s, 1000, "a");
+		removeAllMarkers(s); // written before, so the empty document is written too
+		QVERIFY(f.read(s.session().notesPath).contains("(no markers yet)"));
 		f.setSeconds(65);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
-		QVERIFY(SessionFixture::read(s.session().notesPath).contains("\r\nRecording stopped at 00:01:05 ("));
+		QVERIFY(f.read(s.session().notesPath).contains("\r\nRecording stopped at 00:01:05 ("));
 	}
 };
 

@@ -56,7 +56,7 @@ private slots:
 		const QString notes = s.session().notesPath;
 		QCOMPARE(QFileInfo(notes).absolutePath(), disk);
 		for (int i = 0; i < 40; ++i)
-			s.addMark(i * 1000, QString(1000, QChar('a' + i % 26)));
+			addMark(s, i * 1000, QString(1000, QChar('a' + i % 26)));
 		QVERIFY(s.notesWritten());
 		QCOMPARE(f.read(notes), s.session().documentText().toUtf8());
 
@@ -65,29 +65,27 @@ private slots:
 		// One free page: too little for a second copy of the file, enough
 		// for the direct write, which reuses the file's own space.
 		QVERIFY(QFile::remove(QDir(disk).filePath(QString("filler-%1").arg(fillers - 1))));
-		s.addMark(50000, "fits directly");
+		addMark(s, 50000, "fits directly");
 		QCOMPARE(f.read(notes), s.session().documentText().toUtf8());
 		QCOMPARE(f.lastMessage(), QString());
 
 		// Now nothing fits: the direct write must not leave a truncated file.
 		fillDisk(disk);
 		const QByteArray before = f.read(notes);
-		const qint64 sizeBefore = s.lastWrittenSize();
 		fake::logLines().clear();
-		s.addMark(60000, QString(200000, 'z'));
+		addMark(s, 60000, QString(200000, 'z'));
 		QCOMPARE(f.read(notes), before);
-		QCOMPARE(s.lastWrittenSize(), sizeBefore);
 		QVERIFY(s.notesWritten());
 		QCOMPARE(fake::logTexts(), QStringList{"[tallyhook] Could not write notes file: " + notes +
 						       " (No space left on device)"});
-		QCOMPARE(f.lastMessage(), QString("Could not save the notes file! Check the save location."));
+		QCOMPARE(f.lastMessage(), QString("NotesNotSaved"));
 
 		// Once there is room again, the next change writes everything, and
 		// the restored file does not count as a hand edit.
 		for (const QString &name : QDir(disk).entryList({"filler-*"}, QDir::Files))
 			QFile::remove(QDir(disk).filePath(name));
 		f.messages.clear();
-		s.addMark(70000, "room again");
+		addMark(s, 70000, "room again");
 		QCOMPARE(f.read(notes), s.session().documentText().toUtf8());
 		QCOMPARE(QDir(disk).entryList({"*hand edit*"}, QDir::Files), QStringList());
 		QVERIFY(umount2(disk.toUtf8().constData(), MNT_DETACH) == 0);

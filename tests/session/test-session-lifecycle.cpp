@@ -1,4 +1,5 @@
 #include "tests/session/session-fixture.hpp"
+#include "tests/support/marker-builders.hpp"
 
 #include <QSignalSpy>
 
@@ -56,28 +57,28 @@ private slots:
 		fake::setGlobalVideo(globalVideo, 30000, 1001);
 		f.startRecording("a.mkv");
 		// A split is what moves the start of the file.
-		s.splitRecordingFile(f.path("b.mkv"), offset);
+		splitRecording(f.session(), f.output, f.path("b.mkv"), offset);
 		fake::setOutputFrameRate(f.output, outputFps, outputVideo);
 		fake::setTotalFrames(f.output, frames);
-		QCOMPARE(s.sessionTimeMs(), ms);
-		QCOMPARE(s.recordingTimeMs(frames), ms);
+		QCOMPARE(s.clock().nowMs(), ms);
+		QCOMPARE(s.clock().recordingTimeMs(frames), ms);
 	}
 
 	void clockWithoutOutputAndStream()
 	{
 		SessionFixture f;
 		MarkerSession &s = f.session();
-		QCOMPARE(s.sessionTimeMs(), qint64(0));
-		QCOMPARE(s.recordingTimeMs(1000), qint64(0));
+		QCOMPARE(s.clock().nowMs(), qint64(0));
+		QCOMPARE(s.clock().recordingTimeMs(1000), qint64(0));
 		fake::setStreamingActive(true);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
 		QTest::qWait(20);
-		QVERIFY(s.sessionTimeMs() >= 20);
+		QVERIFY(s.clock().nowMs() >= 20);
 		// An ended stream's clock is gone.
 		fake::setStreamingActive(false);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STOPPED);
 		QCOMPARE(s.session().kind, SessionKind::Stream);
-		QCOMPARE(s.sessionTimeMs(), qint64(0));
+		QCOMPARE(s.clock().nowMs(), qint64(0));
 	}
 
 	// Each row: the state before, one frontend event, the state after.
@@ -132,13 +133,13 @@ private slots:
 		fake::setRecordingOutput(f.output);
 		if (before == "recording" || before == "ended") {
 			f.startRecording();
-			s.addMark(0, "x");
+			addMark(s, 0, "x");
 			if (before == "ended")
 				s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		} else if (before == "stream") {
 			fake::setStreamingActive(true);
 			s.handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
-			s.addMark(0, "x");
+			addMark(s, 0, "x");
 		}
 		const MarkerSession::Watch watched = s.watch();
 		const QString oldNotes = s.session().notesPath;
@@ -159,8 +160,7 @@ private slots:
 			QCOMPARE(s.session().kind, after == "stream" ? SessionKind::Stream : SessionKind::Recording);
 		}
 		if (!endLineStart.isEmpty())
-			QVERIFY2(SessionFixture::read(oldNotes).contains("\r\n" + endLineStart.toUtf8()),
-				 eventName(event));
+			QVERIFY2(f.read(oldNotes).contains("\r\n" + endLineStart.toUtf8()), eventName(event));
 	}
 
 	void stopLinesAndOpenClipReasons()
@@ -169,7 +169,7 @@ private slots:
 		MarkerSession &s = f.session();
 		f.startRecording();
 		f.setSeconds(60);
-		s.startClip(30000, TimeQuality::Exact, "go", QString());
+		startClip(s, 30000, TimeQuality::Exact, "go", QString());
 		f.setSeconds(125);
 		const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:");
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
@@ -182,9 +182,9 @@ private slots:
 		QCOMPARE(fake::outputRefs(f.output), 1);
 		QCOMPARE(fake::fileChangedConnections(f.output), 0);
 
-		// Ending again changes nothing.
+		// Stopping again changes nothing.
 		const qint64 changes = s.watch().changeCount;
-		s.endSession("again", "again");
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		QCOMPARE(s.watch().changeCount, changes);
 		QVERIFY(s.session().endLine.startsWith("Recording stopped"));
 	}
@@ -201,7 +201,7 @@ private slots:
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		QCOMPARE(s.session().kind, SessionKind::Stream);
 		QVERIFY(s.session().active);
-		QVERIFY(s.sessionTimeMs() >= 50);
+		QVERIFY(s.clock().nowMs() >= 50);
 		QVERIFY(s.session().notesPath.endsWith(" stream time notes.txt"));
 		QCOMPARE(QFileInfo(s.session().notesPath).absolutePath(), f.folder());
 	}
@@ -225,7 +225,7 @@ private slots:
 		fake::setRecordingActive(recording);
 		fake::setStreamingActive(streaming);
 		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_FINISHED_LOADING);
-		QCOMPARE(f.session().streamClockRunning(), streaming);
+		QCOMPARE(f.session().clock().streamRunning(), streaming);
 		QCOMPARE(f.session().session().active, kind != "none");
 		if (kind != "none")
 			QCOMPARE(f.session().session().kind,
@@ -262,7 +262,7 @@ private slots:
 		QCOMPARE(QFileInfo(f.session().session().notesPath).fileName().startsWith("rec time notes"), named);
 		QCOMPARE(fake::outputRefs(output), 2);
 		QCOMPARE(fake::liveDataObjects(), 0);
-		f.session().detachRecordingOutput();
+		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		fake::destroyOutput(output);
 	}
 
@@ -286,7 +286,7 @@ private slots:
 		f.startRecording("part1.mkv");
 		s.setSessionNotes(s.watch(), "overall", "closing");
 		f.setSeconds(10);
-		s.startClip(s.sessionTimeMs(), TimeQuality::Exact, "boss", QString());
+		startClip(s, s.clock().nowMs(), TimeQuality::Exact, "boss", QString());
 		const QString oldNotes = s.session().notesPath;
 		f.setSeconds(90);
 		const QByteArray next = f.path("part2.mkv").toUtf8();
@@ -295,7 +295,7 @@ private slots:
 		QCOMPARE(s.session().notesPath, oldNotes); // queued, not yet run
 		QCoreApplication::processEvents();
 
-		const QByteArray old = SessionFixture::read(oldNotes);
+		const QByteArray old = f.read(oldNotes);
 		QVERIFY2(old.contains("  START   00:00:10   boss\r\n  END     00:01:30   (file split here - "
 				      "continues in part2.mkv)\r\n"),
 			 old.constData());
@@ -306,16 +306,16 @@ private slots:
 		QCOMPARE(s.session().notesPath, f.path("part2 time notes.txt"));
 		QCOMPARE(s.session().sessionNote, QString("overall"));
 		QCOMPARE(s.session().closingNote, QString());
-		QCOMPARE(s.recordingTimeMs(90 * 30), qint64(0)); // the new file starts at the split
-		const QByteArray fresh = SessionFixture::read(s.session().notesPath);
+		QCOMPARE(s.clock().recordingTimeMs(90 * 30), qint64(0)); // the new file starts at the split
+		const QByteArray fresh = f.read(s.session().notesPath);
 		QVERIFY(fresh.contains("Recording note:\r\n  overall\r\n"));
 		QVERIFY(fresh.contains("  START   00:00:00   boss  (continued from the previous file)\r\n"
 				       "  END     --:--:--   (clip still open)\r\n"));
-		QCOMPARE(f.lastMessage(), QString("Recording split into a new file: part2.mkv"));
+		QCOMPARE(f.lastMessage(), QString("RecordingSplit: part2.mkv"));
 
 		// The clock restarts at the split.
 		f.setSeconds(100);
-		QCOMPARE(s.sessionTimeMs(), qint64(10000));
+		QCOMPARE(s.clock().nowMs(), qint64(10000));
 		QCOMPARE(fake::fileChangedConnections(f.output), 1);
 	}
 
@@ -333,7 +333,7 @@ private slots:
 
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		const qint64 starts = s.watch().startCount;
-		s.splitRecordingFile(f.path("b.mkv"), 10);
+		splitRecording(f.session(), f.output, f.path("b.mkv"), 10);
 		QCOMPARE(s.watch().startCount, starts);
 	}
 
@@ -344,19 +344,19 @@ private slots:
 		SessionFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording("a.mkv");
-		s.addMark(1000, "x");
+		addMark(s, 1000, "x");
 		s.setSessionNotes(s.watch(), "marathon", QString());
 		f.setSeconds(20);
-		s.splitRecordingFile(f.path("b.mkv"), 20 * 30);
+		splitRecording(f.session(), f.output, f.path("b.mkv"), 20 * 30);
 		QCOMPARE(QFileInfo(s.session().notesPath).fileName(), QString("b time notes.txt"));
 		QVERIFY(s.notesWritten());
-		const QByteArray text = SessionFixture::read(s.session().notesPath);
+		const QByteArray text = f.read(s.session().notesPath);
 		QVERIFY2(text.contains("\r\nRecording note:\r\n  marathon\r\n"), text.constData());
 		QVERIFY2(text.contains("\r\n(no markers yet)\r\n"), text.constData());
 
 		f.setSeconds(30);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
-		QVERIFY(SessionFixture::read(s.session().notesPath).contains("\r\nRecording stopped at 00:00:10 ("));
+		QVERIFY(f.read(s.session().notesPath).contains("\r\nRecording stopped at 00:00:10 ("));
 	}
 
 	void exitEndsAndReleases()
@@ -364,7 +364,7 @@ private slots:
 		SessionFixture f;
 		MarkerSession &s = f.session();
 		f.startRecording();
-		s.startClip(0, TimeQuality::Exact, "a", QString());
+		startClip(s, 0, TimeQuality::Exact, "a", QString());
 		f.setSeconds(42);
 		QSignalSpy exiting(&s, &MarkerSession::exiting);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
@@ -372,8 +372,8 @@ private slots:
 		QCOMPARE(s.session().endLine, QString("OBS closed at 00:00:42"));
 		QCOMPARE(s.session().markers.first().end.reason,
 			 QString("OBS closed at 00:00:42 before END was pressed"));
-		QVERIFY(SessionFixture::read(s.session().notesPath).endsWith("\r\nOBS closed at 00:00:42\r\n"));
-		QVERIFY(!s.recordingOutput());
+		QVERIFY(f.read(s.session().notesPath).endsWith("\r\nOBS closed at 00:00:42\r\n"));
+		QCOMPARE(fake::fileChangedConnections(f.output), 0);
 		QCOMPARE(fake::outputRefs(f.output), 1);
 	}
 
@@ -381,30 +381,30 @@ private slots:
 	{
 		SessionFixture f;
 		MarkerSession &s = f.session();
-		s.hotkeyStart();
-		s.hotkeyEnd();
-		s.hotkeyMark();
+		pressStart(s);
+		pressEnd(s);
+		pressMark(s);
 		QVERIFY(s.session().markers.isEmpty());
 		QVERIFY(f.messages.isEmpty());
 
 		f.startRecording();
 		f.setSeconds(60);
-		s.hotkeyStart();
-		QCOMPARE(f.lastMessage(), QString("Hotkey: clip started at 00:01:00"));
+		pressStart(s);
+		QCOMPARE(f.lastMessage(), QString("HotkeyClipStarted: 00:01:00"));
 		f.setSeconds(90);
-		s.hotkeyMark();
-		QCOMPARE(f.lastMessage(), QString("Hotkey: mark saved at 00:01:30"));
+		pressMark(s);
+		QCOMPARE(f.lastMessage(), QString("HotkeyMarkSaved: 00:01:30"));
 		QVERIFY(s.session().openClip());
 		f.setSeconds(120);
-		s.hotkeyStart();
-		QCOMPARE(f.lastMessage(), QString("Hotkey: clip started at 00:02:00"));
+		pressStart(s);
+		QCOMPARE(f.lastMessage(), QString("HotkeyClipStarted: 00:02:00"));
 		f.setSeconds(150);
-		s.hotkeyEnd();
-		QCOMPARE(f.lastMessage(), QString("Hotkey: clip ended at 00:02:30"));
+		pressEnd(s);
+		QCOMPARE(f.lastMessage(), QString("HotkeyClipEnded: 00:02:30"));
 		f.setSeconds(300);
-		s.hotkeyEnd();
+		pressEnd(s);
 
-		const QByteArray text = SessionFixture::read(s.session().notesPath);
+		const QByteArray text = f.read(s.session().notesPath);
 		const QByteArray expected = "--------------------------------------------------\r\n"
 					    "\r\nClip 1\r\n"
 					    "  START   00:01:00   (no note)\r\n"
@@ -418,7 +418,7 @@ private slots:
 					    "  START   ??:??:??   (START was not pressed)\r\n"
 					    "  END     00:05:00   (no note)\r\n";
 		QVERIFY2(text.endsWith(expected), text.constData());
-		QCOMPARE(s.session().markers.last().issues(), (QStringList{"no start", "no note"}));
+		QCOMPARE(issueNames(s.session().markers.last().issues()), (QStringList{"no start", "no note"}));
 		QCOMPARE(s.session().nextId, 5);
 	}
 	// The labelled order that the list and the remote tools share follows
@@ -450,14 +450,11 @@ private slots:
 		QVERIFY(same());
 		const struct {
 			int seconds;
-			void (MarkerSession::*press)();
-		} presses[] = {{10, &MarkerSession::hotkeyMark},
-			       {20, &MarkerSession::hotkeyStart},
-			       {30, &MarkerSession::hotkeyMark},
-			       {40, &MarkerSession::hotkeyEnd}};
+			qint32 (*press)(MarkerSession &);
+		} presses[] = {{10, pressMark}, {20, pressStart}, {30, pressMark}, {40, pressEnd}};
 		for (const auto &press : presses) {
 			f.setSeconds(press.seconds);
-			(s.*press.press)();
+			press.press(s);
 			QVERIFY(same());
 		}
 		// Mark 2 moved before everything, in place: Mark 1 becomes Mark 2.
@@ -466,12 +463,14 @@ private slots:
 		s.replaceMarker(s.watch(), 3, false, moved);
 		QCOMPARE(s.labelledMarkers().front().marker->id, 3);
 		QVERIFY(same());
-		s.changeSession([](Session &session) { session.markers.first().start.ms = 50000; });
+		Marker later = s.session().markers.first();
+		later.start.ms = 50000;
+		reshape(s, later.id, later);
 		QVERIFY(same());
 		s.removeMarker(s.watch(), 2);
 		QVERIFY(same());
 		f.setSeconds(50);
-		s.hotkeyStart();
+		pressStart(s);
 		fake::setRecordingActive(false);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		QVERIFY(same());
@@ -488,14 +487,14 @@ private slots:
 	{
 		SessionFixture f;
 		MarkerSession &s = f.session();
-		QCOMPARE(s.hotkeyMark(s.pressTime(), "none"), 0);
+		QCOMPARE(s.hotkeyMark(s.clock().pressTime(), "none"), 0);
 		f.startRecording();
 		f.setSeconds(10);
-		QCOMPARE(s.hotkeyStart(s.pressTime(), "kick"), 1);
+		QCOMPARE(s.hotkeyStart(s.clock().pressTime(), "kick"), 1);
 		f.setSeconds(20);
-		QCOMPARE(s.hotkeyMark(s.pressTime(), "chat"), 2);
-		QCOMPARE(s.hotkeyEnd(s.pressTime(), "save"), 1);
-		QCOMPARE(s.hotkeyEnd(s.pressTime(), "late"), 3);
+		QCOMPARE(s.hotkeyMark(s.clock().pressTime(), "chat"), 2);
+		QCOMPARE(s.hotkeyEnd(s.clock().pressTime(), "save"), 1);
+		QCOMPARE(s.hotkeyEnd(s.clock().pressTime(), "late"), 3);
 		const Session &session = s.session();
 		QCOMPARE(session.findMarker(1)->start.note, QString("kick"));
 		QCOMPARE(session.findMarker(1)->end.note, QString("save"));
@@ -516,8 +515,8 @@ private slots:
 		QObject::connect(&s, &MarkerSession::markersChanged, [&] { heard << "markers"; });
 		QObject::connect(&s, &MarkerSession::sessionEnded, [&] { heard << "ended"; });
 		f.startRecording("a.mkv");
-		s.addMark(1000, "x");
-		s.splitRecordingFile(f.path("b.mkv"), 30);
+		addMark(s, 1000, "x");
+		splitRecording(f.session(), f.output, f.path("b.mkv"), 30);
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		QCOMPARE(heard, (QStringList{"started", "markers", "markers", "ended", "started", "markers", "ended"}));
 	}

@@ -4,9 +4,9 @@
 // output at a known frame rate, real files in a temporary folder, and the
 // session that is tested (on its own, or inside the panel).
 
-#include "tests/fake-host/fake-host.hpp"
 #include "session/marker-session.hpp"
-#include "notes/notes-writer.hpp"
+#include "tests/fake-host/fake-host.hpp"
+#include "tests/support/session-builder.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,8 +49,14 @@ public:
 		return file.open(QIODevice::WriteOnly);
 	}
 
-	static QByteArray read(const QString &file)
+	// Waits until the session's notes writer has done what it was given, and
+	// its results are told.
+	void settle() { QVERIFY(tested->flushNotes(10000)); }
+
+	// A file as it is once the notes writer has settled.
+	QByteArray read(const QString &file)
 	{
+		settle();
 		QFile f(file);
 		return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 	}
@@ -70,13 +76,7 @@ protected:
 
 	~HostFixture() { fake::destroyOutput(output); }
 
-	// The tests look at the file right after each change; the writer's own
-	// tests cover its thread.
-	void test(MarkerSession &session)
-	{
-		tested = &session;
-		tested->notesWriter().setBackground(false);
-	}
+	void test(MarkerSession &session) { tested = &session; }
 
 private:
 	MarkerSession *tested = nullptr;

@@ -32,4 +32,27 @@ inline Marker &add(Session &session, MarkerType type, const TimePoint &start, co
 	return session.markers.last();
 }
 
+// The issues as short words, for tables of cases.
+inline QStringList issueNames(const QList<MarkerIssue> &issues)
+{
+	QStringList words;
+	for (const MarkerIssue issue : issues) {
+		switch (issue) {
+		case MarkerIssue::NoStart:
+			words << QStringLiteral("no start");
+			break;
+		case MarkerIssue::NoEnd:
+			words << QStringLiteral("no end");
+			break;
+		case MarkerIssue::Estimated:
+			words << QStringLiteral("estimated");
+			break;
+		case MarkerIssue::NoNote:
+			words << QStringLiteral("no note");
+			break;
+		}
+	}
+	return words;
+}
+
 } // namespace tallyhook

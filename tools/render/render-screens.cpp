@@ -2,16 +2,19 @@
 // them: the real widgets, grabbed on Qt's offscreen platform, with the panel
 // run against the fake host that the unit tests use. Not a test.
 //
-//	tallyhook-render OUT_DIR
+//	tallyhook-render OUT_DIR [--locale NAME]
 //
 // scripts/render-screens.sh builds this program and runs it.
 
 #include "dialogs/edit-dialog.hpp"
-#include "tests/fake-host/fake-host.hpp"
-#include "dock/marker-dock.hpp"
 #include "dialogs/note-dialog.hpp"
 #include "dialogs/session-notes-dialog.hpp"
+#include "dock/marker-dock.hpp"
+#include "dock/panel-words.hpp"
+#include "host/module-text.hpp"
 #include "model/time-text.hpp"
+#include "tests/fake-host/fake-host.hpp"
+#include "tests/support/session-builder.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +29,7 @@
 #include <QTimer>
 
 #include <obs-frontend-api.h>
+#include <obs-module.h>
 
 #include <cstdio>
 
@@ -117,38 +121,35 @@ void fillSession(MarkerSession &session, obs_output_t *output)
 {
 	// A clip with both notes, from START and END.
 	setClock(output, clockMs(0, 3, 10));
-	session.startClip(session.sessionTimeMs(), TimeQuality::Exact, QStringLiteral("free kick"), QString());
+	startClip(session, session.clock().nowMs(), TimeQuality::Exact, QStringLiteral("free kick"), QString());
 	setClock(output, clockMs(0, 3, 42));
-	session.closeClip(session.session().openClip()->id, session.sessionTimeMs(), TimeQuality::Exact,
-			  QStringLiteral("great save"), QString());
+	closeClip(session, session.session().openClip()->id, session.clock().nowMs(), TimeQuality::Exact,
+		  QStringLiteral("great save"), QString());
 
 	// A plain mark with a note.
 	setClock(output, clockMs(0, 12, 40));
-	session.addMark(session.sessionTimeMs(), QStringLiteral("funny chat moment"));
+	addMark(session, session.clock().nowMs(), QStringLiteral("funny chat moment"));
 
 	// END without START, answered "Don't know" in the popup: no start.
 	setClock(output, clockMs(0, 24, 5));
-	session.answerMissingStart(session.watch(), session.sessionTimeMs(), QStringLiteral("referee stops the game"),
+	session.answerMissingStart(session.watch(), session.clock().nowMs(), QStringLiteral("referee stops the game"),
 				   -1);
 
 	// A mark whose time was corrected to an estimate in the edit dialog, no note.
-	session.changeSession([](Session &current) {
-		Marker estimated;
-		estimated.id = current.nextId++;
-		estimated.type = MarkerType::Mark;
-		estimated.start = {TimeQuality::Estimated, clockMs(0, 31, 40), QString(), QString()};
-		current.markers.append(estimated);
-	});
+	Marker estimated;
+	estimated.type = MarkerType::Mark;
+	estimated.start = {TimeQuality::Estimated, clockMs(0, 31, 40), QString(), QString()};
+	addMarker(session, estimated);
 
 	// A second START closes the first clip without an end: no end.
 	setClock(output, clockMs(0, 45, 0));
-	session.startClip(session.sessionTimeMs(), TimeQuality::Exact, QStringLiteral("boss fight"), QString());
+	startClip(session, session.clock().nowMs(), TimeQuality::Exact, QStringLiteral("boss fight"), QString());
 	setClock(output, clockMs(0, 58, 30));
-	session.startClip(session.sessionTimeMs(), TimeQuality::Exact, QStringLiteral("final round"), QString());
+	startClip(session, session.clock().nowMs(), TimeQuality::Exact, QStringLiteral("final round"), QString());
 
 	// A mark from the hotkey, which leaves its message below the list.
 	setClock(output, clockMs(1, 1, 48));
-	session.hotkeyMark();
+	pressMark(session);
 
 	session.setSessionNotes(session.watch(),
 				QStringLiteral("Cup final, evening stream. Cut the highlights for the weekly video."),
@@ -159,46 +160,45 @@ void fillSession(MarkerSession &session, obs_output_t *output)
 
 // The "Clip end" popup as END opens it for the open clip, with the custom
 // answer chosen and a note typed.
-void renderNotePopup(Renderer &renderer, MarkerDock &dock)
+// The "Clip end" popup as END opens it for the open clip, with the custom
+// answer chosen and a note typed.
+void renderNotePopup(Renderer &renderer, MarkerDock &dock, const MarkerSession &session)
 {
-	const MarkerSession &session = dock.controller();
-	const Marker *open = session.session().openClip();
-	if (!open) {
+	if (!session.session().openClip()) {
 		renderer.missing(QStringLiteral("note-popup.png"), "no open clip");
 		return;
 	}
-	const QString label = session.session().markerLabel(*open);
-	NoteDialog dialog(&dock, QStringLiteral("Clip end"),
-			  QStringLiteral("%1 end at %2").arg(label, formatTime(session.sessionTimeMs())),
-			  QStringLiteral("When does the moment end?"),
-			  {{QStringLiteral("It ends now"), 0, false}, {QStringLiteral("It ended earlier"), 0, true}}, 0,
-			  true);
-
-	if (QLineEdit *note = childWith<QLineEdit>(&dialog, [](QLineEdit *edit) {
-		    return edit->placeholderText() == QStringLiteral("What happened?");
-	    }))
-		note->setText(QStringLiteral("won on the last hit"));
-	if (QRadioButton *earlier = childWith<QRadioButton>(
-		    &dialog, [](QRadioButton *radio) { return radio->text() == QStringLiteral("It ended earlier"); }))
-		earlier->click();
-	if (QSpinBox *minutes = childWith<QSpinBox>(
-		    &dialog, [](QSpinBox *spin) { return spin->suffix() == QStringLiteral(" min"); }))
-		minutes->setValue(1);
-	if (QSpinBox *seconds = childWith<QSpinBox>(
-		    &dialog, [](QSpinBox *spin) { return spin->suffix() == QStringLiteral(" sec"); }))
-		seconds->setValue(15);
-
-	renderer.save(&dialog, QStringLiteral("note-popup.png"));
-	dialog.close();
+	// The panel's own END flow opens it; it is answered once it shows.
+	QTimer::singleShot(100, &dock, [&renderer] {
+		auto *dialog = qobject_cast<NoteDialog *>(QApplication::activeModalWidget());
+		if (!dialog) {
+			renderer.missing(QStringLiteral("note-popup.png"), "the popup did not open");
+			return;
+		}
+		if (QLineEdit *note = dialog->findChild<QLineEdit *>())
+			note->setText(QStringLiteral("won on the last hit"));
+		const QList<QRadioButton *> answers = dialog->findChildren<QRadioButton *>();
+		if (answers.size() == 2)
+			answers.at(1)->click(); // "It ended earlier"
+		const QList<QSpinBox *> spins = dialog->findChildren<QSpinBox *>();
+		if (spins.size() == 2) {
+			spins.at(0)->setValue(1);
+			spins.at(1)->setValue(15);
+		}
+		renderer.save(dialog, QStringLiteral("note-popup.png"));
+		dialog->reject();
+	});
+	dock.endPressed();
 }
 
-void renderEditDialog(Renderer &renderer, MarkerDock &dock, const Marker *marker, const QString &fileName)
+void renderEditDialog(Renderer &renderer, MarkerDock &dock, const Session &session, const Marker *marker,
+		      const QString &fileName)
 {
 	if (!marker) {
 		renderer.missing(fileName, "no such marker");
 		return;
 	}
-	EditDialog dialog(&dock, *marker, dock.controller().session().markerLabel(*marker));
+	EditDialog dialog(&dock, *marker, markerName(marker->type, session.markerNumber(*marker)));
 	renderer.save(&dialog, fileName);
 	dialog.close();
 }
@@ -221,10 +221,13 @@ int main(int argc, char **argv)
 	QApplication app(argc, argv);
 
 	const QStringList arguments = QApplication::arguments();
-	if (arguments.size() != 2) {
-		std::fprintf(stderr, "usage: tallyhook-render OUT_DIR\n");
+	if (arguments.size() != 2 && !(arguments.size() == 4 && arguments.at(2) == QLatin1String("--locale"))) {
+		std::fprintf(stderr, "usage: tallyhook-render OUT_DIR [--locale NAME]\n");
 		return 2;
 	}
+	// As OBS does before it loads the module: the user's language over en-US.
+	const QByteArray locale = arguments.size() == 4 ? arguments.at(3).toUtf8() : QByteArray("en-US");
+	obs_module_set_locale(locale.constData());
 	const QString outFolder = QDir(arguments.at(1)).absolutePath();
 	if (!QDir().mkpath(outFolder)) {
 		std::fprintf(stderr, "tallyhook-render: cannot create %s\n", qPrintable(outFolder));
@@ -250,8 +253,9 @@ int main(int argc, char **argv)
 		    qPrintable(QApplication::font().family()), QApplication::font().pointSizeF());
 	Renderer renderer(outFolder);
 	{
-		MarkerDock dock;
-		dock.setWindowTitle(QStringLiteral("Zara Dudor"));
+		MarkerSession session;
+		MarkerDock dock(session);
+		dock.setWindowTitle(text("Tallyhook.Dock"));
 
 		dock.resize(420, 520);
 		renderer.save(&dock, QStringLiteral("panel-empty.png"));
@@ -260,7 +264,6 @@ int main(int argc, char **argv)
 		fake::setRecordingActive(true);
 		fake::setOutputPath(output, QDir(videos).filePath(QStringLiteral("2024-05-18 20-14-07.mkv")));
 		setClock(output, 0);
-		MarkerSession &session = dock.controller();
 		session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
 		fillSession(session, output);
 
@@ -268,11 +271,13 @@ int main(int argc, char **argv)
 		dock.resize(420, 640);
 		renderer.save(&dock, QStringLiteral("panel-recording.png"), 900);
 
-		renderNotePopup(renderer, dock);
-		renderEditDialog(renderer, dock, session.session().openClip(), QStringLiteral("edit-clip-open.png"));
-		renderEditDialog(renderer, dock, estimatedMark(session.session()), QStringLiteral("edit-mark.png"));
+		renderNotePopup(renderer, dock, session);
+		renderEditDialog(renderer, dock, session.session(), session.session().openClip(),
+				 QStringLiteral("edit-clip-open.png"));
+		renderEditDialog(renderer, dock, session.session(), estimatedMark(session.session()),
+				 QStringLiteral("edit-mark.png"));
 
-		SessionNotesDialog notes(&dock, QStringLiteral("Recording"), session.session().sessionNote,
+		SessionNotesDialog notes(&dock, SessionKind::Recording, session.session().sessionNote,
 					 session.session().closingNote);
 		renderer.save(&notes, QStringLiteral("session-notes.png"));
 		notes.close();

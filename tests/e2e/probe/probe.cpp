@@ -172,6 +172,25 @@ void req_ui_sync(obs_data_t *, obs_data_t *res, void *)
 	obs_data_set_int(res, "uiTimeNs", (long long)ns);
 }
 
+// Every registered hotkey with the description OBS shows for it under
+// Settings > Hotkeys (obs-websocket's GetHotkeyList gives only the names).
+void req_hotkeys(obs_data_t *, obs_data_t *res, void *)
+{
+	obs_data_array_t *list = obs_data_array_create();
+	obs_enum_hotkeys(
+		[](void *data, obs_hotkey_id, obs_hotkey_t *key) {
+			obs_data_t *entry = obs_data_create();
+			obs_data_set_string(entry, "name", obs_hotkey_get_name(key));
+			obs_data_set_string(entry, "description", obs_hotkey_get_description(key));
+			obs_data_array_push_back(static_cast<obs_data_array_t *>(data), entry);
+			obs_data_release(entry);
+			return true;
+		},
+		list);
+	obs_data_set_array(res, "hotkeys", list);
+	obs_data_array_release(list);
+}
+
 void req_docks(obs_data_t *, obs_data_t *res, void *)
 {
 	on_ui_thread([&] {
@@ -783,7 +802,8 @@ void obs_module_post_load(void)
 		  register_request("modal_fill", req_modal_fill) && register_request("outputs", req_outputs) &&
 		  register_request("widgets", req_widgets) && register_request("watch_split", req_watch_split) &&
 		  register_request("split_events", req_split_events) && register_request("modal_set", req_modal_set) &&
-		  register_request("resize_dock", req_resize_dock) && register_request("select_row", req_select_row);
+		  register_request("resize_dock", req_resize_dock) && register_request("select_row", req_select_row) &&
+		  register_request("hotkeys", req_hotkeys);
 	blog(ok ? LOG_INFO : LOG_WARNING, "[tallyhook-e2e-probe] vendor requests %s",
 	     ok ? "ready" : "could not all be registered");
 }
