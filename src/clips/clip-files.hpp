@@ -95,11 +95,12 @@ struct ClipFailure {
 struct ClipWritten {
 	QString label;
 	QString path;
-	qint64 startMs;    // START as marked
-	qint64 cutStartMs; // where the file really starts: the last keyframe at or before START
-	qint64 endMs;      // where the file really ends
-	bool estimated;    // cut at an estimated time, as it stands
-	bool endCutShort;  // the recording ends before END
+	qint64 startMs;          // START as marked
+	qint64 cutStartMs;       // where the file really starts: the last keyframe at or before START
+	qint64 endMs;            // where the file really ends
+	bool estimated;          // cut at an estimated time, as it stands
+	bool endCutShort;        // the recording ends before END
+	int chaptersNotHeld = 0; // marks inside the clip that its container (flv, ts) holds no chapters for
 };
 
 // A stream of the recording that the clip's container cannot hold.
@@ -112,6 +113,7 @@ struct ClipFilesResult {
 	QList<ClipWritten> written; // also when a later clip failed: these are whole
 	QList<LeftOutMarker> leftOut;
 	QList<StreamLeftOut> streamsLeftOut;
+	QStringList afterTheEnd;        // clips that start where the recording has no more video: no file
 	bool recordingCutShort = false; // read as far as it could be read (a crashed OBS's mkv)
 	ExportFailure planFailure;      // the plan's failure: nothing was cut
 	ClipFailure failure;

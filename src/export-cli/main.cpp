@@ -2,6 +2,7 @@
 // that the panel makes, so that older sessions and files edited by hand can
 // be exported too.
 
+#include "export-cli/clip-files-command.hpp"
 #include "export/export-files.hpp"
 #include "export/export-formats.hpp"
 #include "export/export-report-text.hpp"
@@ -14,14 +15,6 @@
 
 namespace tallyhook {
 namespace {
-
-enum class ExitCode : int {
-	Done = 0,
-	Unreadable = 1,
-	Usage = 2,
-	NotExportable = 3,
-	NotWritten = 4,
-};
 
 void say(const QString &text)
 {
@@ -44,8 +37,13 @@ QString usage()
 			      "--fps gives the video's frame rate (30, 59.94 or 30000/1001) for the MLT\n"
 			      "project and the EDL; the default is 30.\n"
 			      "\n"
+			      "\n"
+			      "--format clips cuts every clip out of the recording into a file of its\n"
+			      "own, without re-encoding, into the folder \"<recording's name> clips\"\n"
+			      "beside the notes file, or into --out FOLDER.\n"
+			      "\n"
 			      "Formats:\n") +
-	       names.join(QLatin1Char('\n'));
+	       names.join(QLatin1Char('\n')) + QStringLiteral("\n  clips      Clip files");
 }
 
 bool parseFrameRate(const QString &text, ExportOptions *options)
@@ -118,14 +116,20 @@ ExitCode exportMain(int argc, char **argv)
 			return ExitCode::Usage;
 		}
 	}
+	const bool clips = formatName == QLatin1String("clips");
 	const ExportFormatInfo *format = findExportFormat(formatName);
-	if (notesPath.isEmpty() || !format) {
-		if (!formatName.isEmpty() && !format)
+	if (notesPath.isEmpty() || (!format && !clips)) {
+		if (!formatName.isEmpty() && !format && !clips)
 			say(QStringLiteral("tallyhook-export: no format called \"%1\"").arg(formatName));
 		say(usage());
 		return ExitCode::Usage;
 	}
-	if (markersFile && (format->format != ExportFormat::Edl || outPath != QLatin1String("-"))) {
+	if (clips && (markersFile || outPath == QLatin1String("-"))) {
+		say(QStringLiteral("tallyhook-export: --format clips writes video files into a folder; "
+				   "it takes neither --out - nor --markers"));
+		return ExitCode::Usage;
+	}
+	if (!clips && markersFile && (format->format != ExportFormat::Edl || outPath != QLatin1String("-"))) {
 		say(QStringLiteral("tallyhook-export: --markers goes with --format edl and --out -"));
 		return ExitCode::Usage;
 	}
@@ -142,6 +146,8 @@ ExitCode exportMain(int argc, char **argv)
 		return ExitCode::Unreadable;
 	}
 	session.notesPath = notesPath;
+	if (clips)
+		return ExitCode(cutClipsCommand(session, outPath));
 
 	const ExportResult result = exportSession(session, format->format, options);
 	QStringList report = englishExportReport(result);

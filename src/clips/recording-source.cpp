@@ -1,0 +1,181 @@
+#include "clips/recording-source.hpp"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace tallyhook {
+
+namespace {
+
+// The containers OBS records in that a clip is written back in, by the
+// demuxer that reads them; the first muxer of a demuxer is the one used
+// when the file's extension names none of them.
+struct WritableContainer {
+	const char *demuxer;
+	const char *muxer;
+	const char *word;
+	bool chapters;
+};
+
+const WritableContainer writableContainers[] = {
+	{"matroska,webm", "matroska", "mkv", true},
+	{"matroska,webm", "webm", "webm", true},
+	{"mov,mp4,m4a,3gp,3g2,mj2", "mp4", "mp4", true},
+	{"mov,mp4,m4a,3gp,3g2,mj2", "mov", "mov", true},
+	{"flv", "flv", "flv", false},
+	{"mpegts", "mpegts", "ts", false},
+};
+
+bool isMov(const AVInputFormat *format)
+{
+	return std::strcmp(format->name, writableContainers[2].demuxer) == 0;
+}
+
+// "hls" for "hls", "mp3" for "mp3"; the mov family by its extension.
+QString demuxerWord(const AVInputFormat *format, const QString &path)
+{
+	if (isMov(format))
+		return QFileInfo(path).suffix().compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0
+			       ? QStringLiteral("mov")
+			       : QStringLiteral("mp4");
+	if (std::strcmp(format->name, "matroska,webm") == 0)
+		return QStringLiteral("mkv");
+	if (std::strcmp(format->name, "mpegts") == 0)
+		return QStringLiteral("ts");
+	return QString::fromLatin1(format->name).section(QLatin1Char(','), 0, 0);
+}
+
+const WritableContainer *writableContainer(const AVInputFormat *format, const QString &path)
+{
+	const AVOutputFormat *guessed = av_guess_format(nullptr, QFile::encodeName(path).constData(), nullptr);
+	const WritableContainer *first = nullptr;
+	for (const WritableContainer &container : writableContainers) {
+		if (std::strcmp(container.demuxer, format->name) != 0)
+			continue;
+		if (!first)
+			first = &container;
+		if (guessed && std::strcmp(guessed->name, container.muxer) == 0)
+			return &container;
+	}
+	return first;
+}
+
+// What the file's bytes look like when FFmpeg cannot open it: the format,
+// or null when its contents name none (the extension alone does not count).
+const AVInputFormat *recognisedFormat(const QByteArray &url)
+{
+	AVIOContext *io = nullptr;
+	if (avio_open(&io, url.constData(), AVIO_FLAG_READ) < 0)
+		return nullptr;
+	const AVInputFormat *format = nullptr;
+	const int score = av_probe_input_buffer2(io, &format, url.constData(), nullptr, 0, 0);
+	avio_closep(&io);
+	return score > AVPROBE_SCORE_EXTENSION ? format : nullptr;
+}
+
+int findVideo(const AVFormatContext *input)
+{
+	for (unsigned i = 0; i < input->nb_streams; ++i) {
+		const AVStream *stream = input->streams[i];
+		if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+		    !(stream->disposition & (AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS)))
+			return int(i);
+	}
+	return -1;
+}
+
+// The streams a clip takes: all but the demuxer's own helpers (an mp4's
+// chapter track) and those the clip's container cannot hold.
+void chooseStreams(Recording *recording)
+{
+	AVFormatContext *input = recording->input.get();
+	const bool flv = std::strcmp(recording->muxer->name, "flv") == 0;
+	const bool matroska = std::strcmp(recording->muxer->name, "matroska") == 0;
+	bool flvAudio = false;
+	int next = 0;
+	recording->outputStream.assign(input->nb_streams, -1);
+	for (unsigned i = 0; i < input->nb_streams; ++i) {
+		const AVStream *stream = input->streams[i];
+		const AVCodecParameters *codec = stream->codecpar;
+		if (stream->discard == AVDISCARD_ALL || (stream->disposition & AV_DISPOSITION_TIMED_THUMBNAILS))
+			continue;
+		bool held = codec->codec_id != AV_CODEC_ID_NONE &&
+			    avformat_query_codec(recording->muxer, codec->codec_id, FF_COMPLIANCE_NORMAL) != 0;
+		if (codec->codec_type == AVMEDIA_TYPE_ATTACHMENT)
+			held = matroska;
+		// FLV holds one video and one audio stream.
+		if (flv && codec->codec_type == AVMEDIA_TYPE_VIDEO && int(i) != recording->video)
+			held = false;
+		if (flv && codec->codec_type == AVMEDIA_TYPE_AUDIO) {
+			held = held && !flvAudio;
+			flvAudio = true;
+		}
+		if (!held) {
+			recording->streamsLeftOut.append(
+				{int(i), QString::fromLatin1(avcodec_get_name(codec->codec_id))});
+			continue;
+		}
+		recording->outputStream[i] = next++;
+	}
+}
+
+} // namespace
+
+QByteArray fileUrl(const QString &path)
+{
+	return QByteArrayLiteral("file:") + QFile::encodeName(path);
+}
+
+int64_t Recording::streamTime(qint64 ms, int stream) const
+{
+	return av_rescale_q(zero + ms * 1000, AV_TIME_BASE_Q, input->streams[stream]->time_base);
+}
+
+qint64 Recording::recordingMs(int64_t time, int stream) const
+{
+	return (av_rescale_q(time, input->streams[stream]->time_base, AV_TIME_BASE_Q) - zero) / 1000;
+}
+
+ClipFailure openRecording(const QString &path, Recording *recording)
+{
+	const QFileInfo file(path);
+	if (!file.exists())
+		return {ClipFailureKind::RecordingMissing, QString(), path, QString()};
+	const QByteArray url = fileUrl(path);
+	AVFormatContext *opened = nullptr;
+	if (!file.isFile() || avformat_open_input(&opened, url.constData(), nullptr, nullptr) < 0) {
+		const AVInputFormat *format = file.isFile() ? recognisedFormat(url) : nullptr;
+		// The mp4 and mov of an OBS that stopped before it wrote their index.
+		if (format && isMov(format))
+			return {ClipFailureKind::IndexMissing, QString(), path, demuxerWord(format, path)};
+		return {ClipFailureKind::NotAVideo, QString(), path, format ? demuxerWord(format, path) : QString()};
+	}
+	recording->input.reset(opened);
+	AVFormatContext *input = opened;
+	const QString word = demuxerWord(input->iformat, path);
+	if (avformat_find_stream_info(input, nullptr) < 0 || (recording->video = findVideo(input)) < 0)
+		return {ClipFailureKind::NotAVideo, QString(), path, word};
+	const WritableContainer *container = writableContainer(input->iformat, path);
+	if (!container)
+		return {ClipFailureKind::ContainerNotWritable, QString(), path, word};
+	recording->muxer = av_guess_format(container->muxer, nullptr, nullptr);
+	if (!recording->muxer)
+		return {ClipFailureKind::ContainerNotWritable, QString(), path, word};
+	// The times of the notes file are positions in the video, as a player
+	// shows them: 0 at the first frame (an encoder's audio may begin a
+	// little earlier).
+	const AVStream *video = input->streams[recording->video];
+	recording->zero = video->start_time != AV_NOPTS_VALUE
+				  ? av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q)
+				  : (input->start_time != AV_NOPTS_VALUE ? input->start_time : 0);
+	recording->container = QString::fromLatin1(container->word);
+	recording->holdsChapters = container->chapters;
+	recording->unfinished = std::strcmp(input->iformat->name, "matroska,webm") == 0 &&
+				input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+	chooseStreams(recording);
+	return {};
+}
+
+} // namespace tallyhook

@@ -1,0 +1,42 @@
+#pragma once
+
+// The recording a clip is cut from: opened with FFmpeg's libraries, its
+// container recognised and matched with the muxer that writes it back, and
+// the streams a clip file takes.
+
+#include "clips/av-handles.hpp"
+#include "clips/clip-files.hpp"
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+namespace tallyhook {
+
+struct Recording {
+	InputContext input;
+	int video = -1;                        // the video stream the cuts are made on
+	const AVOutputFormat *muxer = nullptr; // writes the clips in the recording's own container
+	QString container;                     // "mkv", "mp4", "mov", "flv", "ts"
+	bool holdsChapters = false;            // the container can hold chapters
+	// The container never got its end (an mkv without a stated duration, as
+	// a crashed OBS leaves it).
+	bool unfinished = false;
+	int64_t zero = 0;              // where the recording's time 0 is, in AV_TIME_BASE: its video's first frame
+	std::vector<int> outputStream; // per stream of the recording: its index in a clip file, or -1
+	QList<StreamLeftOut> streamsLeftOut;
+
+	// A time of the recording (0 at its start) in `stream`'s time base, and back.
+	int64_t streamTime(qint64 ms, int stream) const;
+	qint64 recordingMs(int64_t time, int stream) const;
+};
+
+// Opens the recording; a failure says why (RecordingMissing, NotAVideo,
+// ContainerNotWritable, IndexMissing), with its path or container.
+ClipFailure openRecording(const QString &path, Recording *recording);
+
+// "file:<path>": FFmpeg would take a path with a colon for another protocol.
+QByteArray fileUrl(const QString &path);
+
+} // namespace tallyhook
