@@ -59,12 +59,17 @@ bool addStreams(const Recording &recording, AVFormatContext *output)
 }
 
 // The marks inside the clip, from the file's start (the keyframe); each
-// ends where the next begins, the last at the clip's end.
+// ends where the next begins, the last at the clip's end. Before the first
+// mark a chapter named after the clip: an mp4 reader puts the first chapter
+// at 0 whatever its time.
 bool addChapters(const ClipCut &cut, qint64 fileStartMs, AVFormatContext *output)
 {
-	const int count = int(cut.chapters.size());
-	if (count == 0)
+	QList<ClipChapter> marks = cut.chapters;
+	if (marks.isEmpty())
 		return true;
+	if (marks.first().startMs > fileStartMs)
+		marks.prepend({fileStartMs, cut.title});
+	const int count = int(marks.size());
 	output->chapters = static_cast<AVChapter **>(av_calloc(count, sizeof(AVChapter *)));
 	if (!output->chapters)
 		return false;
@@ -76,11 +81,11 @@ bool addChapters(const ClipCut &cut, qint64 fileStartMs, AVFormatContext *output
 		output->chapters[output->nb_chapters++] = chapter;
 		chapter->id = i + 1;
 		chapter->time_base = AVRational{1, 1000};
-		chapter->start = qBound<qint64>(0, cut.chapters.at(i).startMs - fileStartMs, length);
-		chapter->end = i + 1 < count ? qBound<qint64>(chapter->start,
-							      cut.chapters.at(i + 1).startMs - fileStartMs, length)
-					     : length;
-		if (av_dict_set(&chapter->metadata, "title", cut.chapters.at(i).title.toUtf8().constData(), 0) < 0)
+		chapter->start = qBound<qint64>(0, marks.at(i).startMs - fileStartMs, length);
+		chapter->end = i + 1 < count
+				       ? qBound<qint64>(chapter->start, marks.at(i + 1).startMs - fileStartMs, length)
+				       : length;
+		if (av_dict_set(&chapter->metadata, "title", marks.at(i).title.toUtf8().constData(), 0) < 0)
 			return false;
 	}
 	return true;
@@ -305,7 +310,7 @@ ClipCopy Copier::run(const QString &path)
 
 	int status = openFile(output.get(), path);
 	if (status >= 0) {
-		if (av_seek_frame(input, recording.video, start.keyframe, AVSEEK_FLAG_BACKWARD) < 0)
+		if (av_seek_frame(input, recording.video, start.seekTime, AVSEEK_FLAG_BACKWARD) < 0)
 			av_seek_frame(input, -1, 0, AVSEEK_FLAG_BYTE);
 		status = copyPackets(output.get());
 	}

@@ -29,6 +29,7 @@ struct ClipCut {
 	qint64 endMs;     // END
 	bool estimated;   // START or END is an estimated ("~") time
 	QString fileName; // "<recording base name> Clip 3 boss fight.mkv"
+	QString title;    // "Clip 3: boss fight": the first chapter, up to the first mark
 	QList<ClipChapter> chapters;
 };
 

@@ -56,6 +56,7 @@ ClipPlan planClipFiles(const Session &session, const QString &folder)
 				  marker.endMs,
 				  marker.estimated,
 				  clipFileName(baseName, marker.label, marker.marker->noteText(), recording.suffix()),
+				  marker.title(),
 				  {}});
 	}
 	// A mark becomes a chapter of every clip that holds it.

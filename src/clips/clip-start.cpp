@@ -115,7 +115,8 @@ ClipStart findClipStart(Recording &recording, qint64 startMs, qint64 endMs)
 	const int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
 	Found found;
 	for (int64_t back = 0;; back = back ? back * 2 : step) {
-		seekBefore(input, video, target - back);
+		start.seekTime = target - back;
+		seekBefore(input, video, start.seekTime);
 		found = scanKeyframes(input, video, target, packet.get());
 		start.readBroken = start.readBroken || found.broken;
 		if (found.atOrBefore || target - back < first)

@@ -11,6 +11,7 @@ struct ClipStart {
 	bool found = false;      // false: the recording has no video from START on
 	int64_t keyframe = 0;    // its time, in the video stream's time base
 	qint64 keyframeMs = 0;   // the same from the recording's start
+	int64_t seekTime = 0;    // a seek to it (video time base, backward) lands before the keyframe
 	qint64 bytes = 0;        // about how many bytes the clip takes from the recording
 	bool readBroken = false; // the recording could not be read to its end
 };
