@@ -1,5 +1,6 @@
 #include "bench/sample-session.hpp"
 #include "bench/session-replay.hpp"
+#include "clips/clip-files-job.hpp"
 #include "dock/marker-dock.hpp"
 #include "tests/fake-host/fake-host.hpp"
 
@@ -34,7 +35,7 @@ struct SampleDock {
 		session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
 		replaySession(session, sampleSession(markerCount));
 		session.flushNotes(60000);
-		panel = std::make_unique<MarkerDock>(session);
+		panel = std::make_unique<MarkerDock>(session, clipFiles);
 		panel->resize(420, 700);
 		panel->show();
 	}
@@ -48,6 +49,7 @@ struct SampleDock {
 
 	obs_output_t *output = nullptr;
 	MarkerSession session;
+	ClipFilesJob clipFiles;
 	std::unique_ptr<MarkerDock> panel;
 };
 

@@ -44,6 +44,10 @@ void MarkerDock::buildExportButton()
 		QAction *action = menu->addAction(exportFormatTitle(format));
 		connect(action, &QAction::triggered, this, [this, format] { exportMarkers(format); });
 	}
+	menu->addSeparator();
+	clipFilesAction = menu->addAction(text("Tallyhook.Export.ClipFiles"));
+	clipFilesAction->setObjectName(QStringLiteral("clipFiles"));
+	connect(clipFilesAction, &QAction::triggered, this, &MarkerDock::cutClipFiles);
 	exportButton->setMenu(menu);
 
 	// The list shows one row per marker: its rows say whether there is
@@ -51,6 +55,8 @@ void MarkerDock::buildExportButton()
 	QAbstractItemModel *rows = markerList->model();
 	connect(rows, &QAbstractItemModel::rowsInserted, this, &MarkerDock::refreshExportButton);
 	connect(rows, &QAbstractItemModel::rowsRemoved, this, &MarkerDock::refreshExportButton);
+	connect(markers, &MarkerSession::sessionStarted, this, &MarkerDock::refreshExportButton);
+	connect(markers, &MarkerSession::sessionEnded, this, &MarkerDock::refreshExportButton);
 	refreshExportButton();
 }
 
@@ -58,6 +64,7 @@ void MarkerDock::refreshExportButton()
 {
 	const Session &session = markers->session();
 	exportButton->setEnabled(!session.markers.isEmpty() && !session.notesPath.isEmpty());
+	refreshClipFilesAction();
 }
 
 void MarkerDock::exportMarkers(ExportFormat format)

@@ -14,6 +14,8 @@ QString counted(const char *one, const char *many, int count)
 	return text(count == 1 ? one : many).arg(count);
 }
 
+} // namespace
+
 // An export names markers as the notes file does ("Clip 2"); the panel as
 // the user's language does.
 QString shownLabel(const QString &fileLabel)
@@ -26,6 +28,8 @@ QString shownLabel(const QString &fileLabel)
 			  match.captured(2).toInt());
 }
 
+namespace {
+
 // "Mark 1, Mark 2, Mark 3, Mark 4, Mark 5, and 2 more"
 QString labelList(const QStringList &labels)
 {
@@ -37,7 +41,9 @@ QString labelList(const QStringList &labels)
 	return parts.join(text("Tallyhook.List.Separator"));
 }
 
-QString failureWords(const ExportFailure &failure)
+} // namespace
+
+QString exportFailureWords(const ExportFailure &failure)
 {
 	switch (failure.kind) {
 	case ExportFailureKind::None:
@@ -57,6 +63,8 @@ QString failureWords(const ExportFailure &failure)
 	}
 	return QString();
 }
+
+namespace {
 
 QString reasonWords(LeftOutReason reason)
 {
@@ -87,6 +95,8 @@ QString reasonWords(LeftOutReason reason)
 	return QString();
 }
 
+} // namespace
+
 QString leftOutWords(const QList<LeftOutMarker> &leftOut)
 {
 	QStringList parts;
@@ -96,6 +106,8 @@ QString leftOutWords(const QList<LeftOutMarker> &leftOut)
 	return counted("Tallyhook.ExportReport.LeftOutOne", "Tallyhook.ExportReport.LeftOutMany", int(leftOut.size()))
 		.arg(parts.join(QStringLiteral("; ")));
 }
+
+namespace {
 
 QString noteWords(const ExportNote &note)
 {
@@ -138,7 +150,7 @@ QStringList exportReportWords(const ExportResult &result)
 {
 	QStringList lines;
 	if (!result.ok())
-		lines.append(failureWords(result.failure));
+		lines.append(exportFailureWords(result.failure));
 	if (!result.leftOut.isEmpty())
 		lines.append(leftOutWords(result.leftOut));
 	for (const ExportNote &note : result.notes)

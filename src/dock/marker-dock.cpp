@@ -1,5 +1,7 @@
 #include "dock/marker-dock.hpp"
+#include "clips/clip-files-job.hpp"
 #include "dock/attention-colour.hpp"
+#include "dock/clip-files-row.hpp"
 #include "dock/list-key-filter.hpp"
 #include "dock/marker-list-delegate.hpp"
 #include "dock/marker-list-model.hpp"
@@ -25,7 +27,8 @@
 
 namespace tallyhook {
 
-MarkerDock::MarkerDock(MarkerSession &session, QWidget *parent) : QWidget(parent), markers(&session)
+MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, QWidget *parent)
+	: QWidget(parent), markers(&session), clipFilesJob(&clipFiles)
 {
 	// The panel paints its own background: a line or the list's scroll bar
 	// that changes at every marker then repaints the panel under it, not the
@@ -61,6 +64,7 @@ MarkerDock::~MarkerDock()
 	// MarkerDock: nothing of ours may hear of it.
 	listModel->disconnect(this);
 	markers->disconnect(this);
+	clipFilesJob->disconnect(this);
 }
 
 void MarkerDock::connectController()
@@ -179,6 +183,10 @@ void MarkerDock::buildWidgets()
 	connect(sessionNotesButton, &QPushButton::clicked, this, &MarkerDock::editSessionNotes);
 	connect(editButton, &QPushButton::clicked, this, &MarkerDock::editSelected);
 	connect(deleteButton, &QPushButton::clicked, this, &MarkerDock::deleteSelected);
+
+	// Shown only while clip files are cut.
+	buildClipFiles();
+	layout->addWidget(clipFilesRow);
 
 	// Shown only while it has a message, so that no empty line is left.
 	messageLine = new WrappedLine(this);

@@ -20,18 +20,21 @@ class QVariantAnimation;
 
 namespace tallyhook {
 
+class ClipFilesJob;
+class ClipFilesRow;
+struct ClipFilesResult;
 class MarkerListModel;
 class WrappedLine;
 
-// The clip-markers panel: a view of the session, which the module owns and
-// which outlives it. It shows the session, hands it what the user does, and
+// The clip-markers panel: a view of the session and of the clip files being
+// cut, which the module owns and which outlive it. It shows the session, hands it what the user does, and
 // runs the popups and dialogs that ask the user. Its widgets carry object
 // names, by which tests find them.
 class MarkerDock : public QWidget {
 	Q_OBJECT
 
 public:
-	explicit MarkerDock(MarkerSession &session, QWidget *parent = nullptr);
+	MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, QWidget *parent = nullptr);
 	~MarkerDock() override;
 
 	// What the buttons and the list do; each may open popups.
@@ -65,6 +68,10 @@ private:
 	void refreshLocation();
 	void refreshExportButton();
 	void exportMarkers(ExportFormat format);
+	void buildClipFiles();
+	void refreshClipFilesAction();
+	void cutClipFiles();
+	void clipFilesFinished(const ClipFilesResult &result);
 	void openNotesFile();
 	void openNotesFolder();
 
@@ -88,6 +95,10 @@ private:
 	QPushButton *openFileButton = nullptr;
 	QPushButton *openFolderButton = nullptr;
 	QPushButton *exportButton = nullptr;
+	QAction *clipFilesAction = nullptr;
+	ClipFilesJob *clipFilesJob;
+	ClipFilesRow *clipFilesRow = nullptr;
+	QString clipFilesFolder;
 	QPushButton *saveLocationButton = nullptr;
 	QAction *sameFolderAction = nullptr;
 	QAction *customFolderAction = nullptr;

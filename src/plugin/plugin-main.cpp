@@ -1,3 +1,4 @@
+#include "clips/clip-files-job.hpp"
 #include "dock/marker-dock.hpp"
 #include "host/module-text.hpp"
 #include "host/plugin-log.hpp"
@@ -11,7 +12,6 @@
 
 #include <obs-frontend-api.h>
 #include <obs-module.h>
-
 
 #if LIBOBS_API_MAJOR_VER < 30
 #include <QDockWidget>
@@ -32,6 +32,8 @@ struct Module {
 	MarkerSession session;
 	Hotkeys hotkeys{session};
 	RemoteControl remote{session};
+	// Clip files being cut, on a thread of its own.
+	ClipFilesJob clipFiles;
 	// Belongs to the main window, which may destroy it first.
 	QPointer<MarkerDock> panel;
 };
@@ -57,6 +59,9 @@ void on_frontend_event(enum obs_frontend_event event, void *data)
 			      MarkerSession::notesWaitMs, module.session.session().notesPath.toUtf8().constData());
 	module.remote.stop();
 	module.hotkeys.unregisterAll();
+	// A cut still running stops at its next packet and leaves no partial
+	// file; unload waits for it.
+	module.clipFiles.cancel();
 }
 
 void on_frontend_save(obs_data_t *, bool saving, void *data)
@@ -115,7 +120,7 @@ bool obs_module_load(void)
 
 	// Without the panel the hotkeys, the remote requests and the notes file
 	// still work.
-	auto *panel = new MarkerDock(module.session, mainWindow);
+	auto *panel = new MarkerDock(module.session, module.clipFiles, mainWindow);
 	if (add_dock(panel, mainWindow)) {
 		module.panel = panel;
 	} else {

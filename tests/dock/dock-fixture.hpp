@@ -3,6 +3,7 @@
 // The panel on the fake host; its session is the one tested.
 
 #include "tests/support/host-fixture.hpp"
+#include "clips/clip-files-job.hpp"
 #include "dock/marker-dock.hpp"
 #include "dock/marker-list-model.hpp"
 
@@ -15,13 +16,17 @@ namespace tallyhook {
 
 class DockFixture : public HostFixture {
 public:
-	DockFixture() : owned(std::make_unique<MarkerSession>()), dock(std::make_unique<MarkerDock>(*owned))
+	DockFixture()
+		: owned(std::make_unique<MarkerSession>()),
+		  clipFiles(std::make_unique<ClipFilesJob>()),
+		  dock(std::make_unique<MarkerDock>(*owned, *clipFiles))
 	{
 		test(*owned);
 	}
 	~DockFixture()
 	{
 		dock.reset();
+		clipFiles.reset();
 		owned.reset();
 	}
 
@@ -58,6 +63,7 @@ public:
 	}
 
 	std::unique_ptr<MarkerSession> owned;
+	std::unique_ptr<ClipFilesJob> clipFiles;
 	std::unique_ptr<MarkerDock> dock;
 };
 

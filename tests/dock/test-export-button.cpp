@@ -47,7 +47,7 @@ private slots:
 			titles << action->text();
 		QCOMPARE(titles,
 			 (QStringList{"FFmpeg chapters", "YouTube chapters", "CSV table", "Segment list (LosslessCut)",
-				      "Shotcut / MLT project", "EDL (DaVinci Resolve, Premiere)"}));
+				      "Shotcut / MLT project", "EDL (DaVinci Resolve, Premiere)", "", "Clip files"}));
 
 		f.startRecording("game.mkv");
 		QVERIFY(!f.find<QPushButton>("export")->isEnabled());

@@ -1161,3 +1161,7 @@ SCENARIOS.update(scenarios_remote.SCENARIOS)
 import scenarios_locale  # noqa: E402  (the same)
 
 SCENARIOS.update(scenarios_locale.SCENARIOS)
+
+import scenarios_clips  # noqa: E402
+
+SCENARIOS.update(scenarios_clips.SCENARIOS)

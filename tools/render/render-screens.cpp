@@ -6,6 +6,7 @@
 //
 // scripts/render-screens.sh builds this program and runs it.
 
+#include "clips/clip-files-job.hpp"
 #include "dialogs/edit-dialog.hpp"
 #include "dialogs/note-dialog.hpp"
 #include "dialogs/session-notes-dialog.hpp"
@@ -254,7 +255,8 @@ int main(int argc, char **argv)
 	Renderer renderer(outFolder);
 	{
 		MarkerSession session;
-		MarkerDock dock(session);
+		ClipFilesJob clipFiles;
+		MarkerDock dock(session, clipFiles);
 		dock.setWindowTitle(text("Tallyhook.Dock"));
 
 		dock.resize(420, 520);

@@ -145,6 +145,12 @@ QWidget *request_root(obs_data_t *req, QString *error)
 			*error = QStringLiteral("no modal dialog is open");
 		return modal;
 	}
+	if (name == QLatin1String("@popup")) {
+		QWidget *popup = QApplication::activePopupWidget();
+		if (!popup)
+			*error = QStringLiteral("no popup (menu) is open");
+		return popup;
+	}
 	if (QWidget *w = find_widget(name))
 		return w;
 	for (QDockWidget *dock : main_window()->findChildren<QDockWidget *>()) {
@@ -561,6 +567,25 @@ void req_widgets(obs_data_t *req, obs_data_t *res, void *)
 			put_rect(d, w->mapToGlobal(QPoint(0, 0)), w->size());
 			obs_data_array_push_back(list, d);
 			obs_data_release(d);
+		}
+		// An open menu's entries, which are actions rather than widgets: the
+		// test clicks them where the menu draws them.
+		if (auto *menu = qobject_cast<QMenu *>(root)) {
+			for (QAction *action : menu->actions()) {
+				if (action->isSeparator() || !action->isVisible())
+					continue;
+				const QRect r = menu->actionGeometry(action);
+				obs_data_t *d = obs_data_create();
+				set_string(d, "kind", QStringLiteral("menuItem"));
+				set_string(d, "class", QStringLiteral("QAction"));
+				set_string(d, "objectName", action->objectName());
+				set_string(d, "text", plain(action->text()));
+				obs_data_set_bool(d, "enabled", action->isEnabled());
+				obs_data_set_bool(d, "hasFocus", false);
+				put_rect(d, menu->mapToGlobal(r.topLeft()), r.size());
+				obs_data_array_push_back(list, d);
+				obs_data_release(d);
+			}
 		}
 		obs_data_set_array(res, "widgets", list);
 		obs_data_array_release(list);
