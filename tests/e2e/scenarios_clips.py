@@ -129,6 +129,7 @@ class ClipFiles(Panel):
         message = wait_for("the message that the clips were written", lambda: (lambda m: m if wrote in m else None)(
             {l["objectName"]: l["text"] for l in self.dock_labels(run)["labels"]}.get("message", "")), 60)
         self.report(f"{container}: message line: {message!r}")
+        self.screenshot(run, f"clip-files-{container}.png")
 
         files = sorted(folder.iterdir())
         want = [f"{rec.stem} Clip {n}.{container}" for n in (1, 2)]
