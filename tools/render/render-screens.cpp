@@ -10,6 +10,7 @@
 #include "dialogs/edit-dialog.hpp"
 #include "dialogs/note-dialog.hpp"
 #include "dialogs/session-notes-dialog.hpp"
+#include "dock/clip-files-row.hpp"
 #include "dock/marker-dock.hpp"
 #include "dock/panel-words.hpp"
 #include "host/module-text.hpp"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -291,6 +293,13 @@ int main(int argc, char **argv)
 		dock.findChild<QTimer *>(QStringLiteral("messageTimer"))->stop();
 		dock.findChild<QLabel *>(QStringLiteral("message"))->clear();
 		renderer.save(&dock, QStringLiteral("panel-ended.png"));
+
+		// While clip files are cut: the progress row, part of the way.
+		auto *row = dock.findChild<ClipFilesRow *>(QStringLiteral("clipFilesRow"));
+		row->setVisible(true);
+		dock.findChild<QProgressBar *>(QStringLiteral("clipFilesProgress"))->setValue(420);
+		renderer.save(&dock, QStringLiteral("panel-clip-files.png"));
+		row->setVisible(false);
 	}
 
 	fake::destroyOutput(output);
