@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Clip files at full size: a recording of more than 1 GB (720p, 120 Mbit/s,
-# two audio tracks, mkv) with 20 clips spread over it, cut by
+# Clip files at full size: a recording of more than 1 GB (720p at about
+# 8 Mbit/s, two audio tracks, mkv, 17 minutes) with 20 clips of 10 s spread
+# over it, cut by
 # `tallyhook-export --format clips`, beside the same cuts by the ffmpeg
 # program (-ss START -to END -c copy, once per clip), reading the whole
 # recording (cat) and reading only the bytes the clips hold. Each is timed
@@ -20,29 +21,30 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 echo "Making the recording in $work ..." >&2
-ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=20,noise=alls=12:allf=t" \
+ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=20,noise=alls=6:allf=t" \
 	-f lavfi -i "sine=frequency=440:duration=20" -f lavfi -i "sine=frequency=880:duration=20" \
-	-map 0 -map 1 -map 2 -c:v libx264 -preset ultrafast -crf 14 -g 60 -c:a aac -b:a 160k segment.mkv
-# Four copies one after the other (80 s): the timestamps run on.
-ffmpeg -v error -y -nostdin -stream_loop 3 -i segment.mkv -map 0 -c copy rec.mkv
+	-map 0 -map 1 -map 2 -c:v libx264 -preset ultrafast -crf 23 -g 60 -c:a aac -b:a 160k segment.mkv
+# Copies one after the other up to 1 GB: the timestamps run on.
+loops=$((1050000000 / $(stat -c %s segment.mkv)))
+ffmpeg -v error -y -nostdin -stream_loop "$loops" -i segment.mkv -map 0 -c copy rec.mkv
 rm segment.mkv
 bytes=$(stat -c %s rec.mkv)
 length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 rec.mkv)
 echo "Recording: $((bytes / 1000000)) MB, ${length} s" >&2
 
-# 20 clips of 2.5 s, spread evenly; START mid-way between two keyframes.
+# 20 clips of 10 s, spread evenly.
 python3 - "$length" <<'PY'
 import sys
 length = float(sys.argv[1])
+hms = lambda t: "%02d:%02d:%02d" % (t // 3600, t // 60 % 60, t % 60)
 lines = ["ZARA DUDOR", "Recording: rec.mkv", "Folder:    .", "Started:   2024-05-01 20:00:00",
          "Times match the position in the video file.", "~ = estimated time, ??:??:?? = unknown time", "-" * 50]
 cuts = []
 for i in range(20):
-    start = int(i * length / 20) + 1
-    end = start + 3
+    start = int(i * length / 20) + 7
+    end = start + 10
     cuts.append((start, end))
-    lines += ["", "Clip %d" % (i + 1), "  START   00:%02d:%02d   clip %d" % (start // 60, start % 60, i + 1),
-              "  END     00:%02d:%02d   (no note)" % (end // 60, end % 60)]
+    lines += ["", "Clip %d" % (i + 1), "  START   %s   clip %d" % (hms(start), i + 1), "  END     %s   (no note)" % hms(end)]
 open("rec time notes.txt", "w", newline="").write("\r\n".join(lines) + "\r\n")
 open("cuts.txt", "w").write("".join("%d %d\n" % c for c in cuts))
 PY
@@ -82,9 +84,9 @@ with open("rec.mkv", "rb", buffering=0) as f:
 ffmpeg_cuts() {
 	mkdir -p ffmpeg-out
 	local n=0
-	while read -r start end; do
+	while read -r from to; do
 		n=$((n + 1))
-		ffmpeg -v error -y -nostdin -ss "$start" -to "$end" -i rec.mkv -map 0 -c copy "ffmpeg-out/clip $n.mkv"
+		ffmpeg -v error -y -nostdin -ss "$from" -to "$to" -i rec.mkv -map 0 -c copy "ffmpeg-out/clip $n.mkv"
 	done <cuts.txt
 }
 
@@ -99,11 +101,11 @@ drop_caches() {
 }
 
 seconds() {
-	local start end
-	start=$(date +%s.%N)
+	local before after
+	before=$(date +%s.%N)
 	"$@" >/dev/null
-	end=$(date +%s.%N)
-	echo "$end - $start" | bc -l | xargs printf "%.2f"
+	after=$(date +%s.%N)
+	python3 -c "print('%.2f' % ($after - $before))"
 }
 
 cold=no
