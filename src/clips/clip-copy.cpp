@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tallyhook {
@@ -98,6 +99,34 @@ struct StreamCut {
 	bool done = false;
 };
 
+// Decoding times made from the presentation times, as FFmpeg's muxers make
+// them: each the smallest of the last `delay` + 1 times shown.
+class DecodingTimes {
+public:
+	explicit DecodingTimes(int delay) : delay(qBound(0, delay, maxDelay)) {}
+
+	int64_t next(int64_t pts, int64_t duration)
+	{
+		if (pts == AV_NOPTS_VALUE)
+			return AV_NOPTS_VALUE;
+		if (!started) {
+			for (int i = 1; i <= delay; ++i)
+				times[i] = pts + (i - delay - 1) * qMax<int64_t>(duration, 1);
+			started = true;
+		}
+		times[0] = pts;
+		for (int i = 0; i < delay && times[i] > times[i + 1]; ++i)
+			std::swap(times[i], times[i + 1]);
+		return times[0];
+	}
+
+private:
+	static const int maxDelay = 16;
+	int delay;
+	bool started = false;
+	int64_t times[maxDelay + 1] = {};
+};
+
 enum class Take {
 	Skip,
 	Write,
@@ -123,6 +152,7 @@ private:
 	std::vector<StreamCut> streams;
 	bool videoStarted = false;
 	int64_t videoEnd = AV_NOPTS_VALUE; // the end of the last video frame written
+	DecodingTimes decodingTimes{recording.reorderDelay};
 	qint64 added = 0;
 
 	int openFile(AVFormatContext *output, const QString &path);
@@ -130,6 +160,7 @@ private:
 	// Video frames at or after END, written only when a frame before END
 	// that needs them follows.
 	std::vector<Packet> held;
+	static const size_t maxHeld = 8;
 
 	Take take(const AVPacket *packet);
 	int write(AVFormatContext *output, AVPacket *packet);
@@ -163,9 +194,11 @@ Take Copier::take(const AVPacket *packet)
 				return Take::Skip;
 		}
 		const int64_t time = decodingTime(packet);
+		// Past END in decoding order; the first few may still show between
+		// two frames written (see the end of copyPackets).
 		if (stream.done || (time != AV_NOPTS_VALUE && time >= stream.to)) {
 			stream.done = true;
-			return Take::Skip;
+			return held.size() < maxHeld ? Take::Hold : Take::Skip;
 		}
 		// Frames before the keyframe (an open GOP's) need the GOP before it.
 		if (pts != AV_NOPTS_VALUE && pts < stream.from)
@@ -196,6 +229,8 @@ int Copier::copyPackets(AVFormatContext *output)
 			return 0;
 		}
 		const int read = av_read_frame(input, packet.get());
+		if (read >= 0 && packet->stream_index == recording.video && recording.reorderDelay >= 0)
+			packet->dts = decodingTimes.next(packet->pts, packet->duration);
 		if (read < 0) {
 			result.readBroken = read != AVERROR_EOF;
 			result.endCutShort = !videoCut.done;
@@ -280,7 +315,7 @@ int Copier::openFile(AVFormatContext *output, const QString &path)
 		return opened;
 	// The recording is interleaved already: a stream that pauses holds
 	// back at most this much of the others, whatever the bitrate.
-	output->max_interleave_delta = AV_TIME_BASE / 2;
+	output->max_interleave_delta = AV_TIME_BASE / 10;
 	return avformat_write_header(output, nullptr);
 }
 

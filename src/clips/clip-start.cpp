@@ -35,6 +35,7 @@ struct Found {
 	bool after = false; // the first keyframe after the target
 	int64_t afterTime = 0;
 	int64_t afterPosition = -1;
+	bool reached = false; // a frame at or after the target was seen: the video goes on that far
 	bool broken = false;
 };
 
@@ -54,9 +55,11 @@ Found scanKeyframes(AVFormatContext *input, int video, int64_t target, AVPacket 
 		const int64_t pts = packet->pts;
 		const int64_t time = decodingTime(packet);
 		const int64_t position = packet->pos;
+		const int64_t end = pts != AV_NOPTS_VALUE ? pts + qMax<int64_t>(packet->duration, 1) : AV_NOPTS_VALUE;
 		av_packet_unref(packet);
 		if (!isVideo || time == AV_NOPTS_VALUE)
 			continue;
+		found.reached = found.reached || (end != AV_NOPTS_VALUE && end > target);
 		if (key && pts != AV_NOPTS_VALUE) {
 			if (pts <= target) {
 				found.atOrBefore = true;
@@ -122,7 +125,8 @@ ClipStart findClipStart(Recording &recording, qint64 startMs, qint64 endMs)
 		if (found.atOrBefore || target - back < first)
 			break;
 	}
-	if (!found.atOrBefore && !found.after)
+	// A START past the last frame: nothing of the clip was recorded.
+	if (!found.reached || (!found.atOrBefore && !found.after))
 		return start;
 	start.found = true;
 	start.keyframe = found.atOrBefore ? found.time : found.afterTime;

@@ -40,7 +40,7 @@ QString demuxerWord(const AVInputFormat *format, const QString &path)
 		return QFileInfo(path).suffix().compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0
 			       ? QStringLiteral("mov")
 			       : QStringLiteral("mp4");
-	if (std::strcmp(format->name, "matroska,webm") == 0)
+	if (std::strcmp(format->name, writableContainers[0].demuxer) == 0)
 		return QStringLiteral("mkv");
 	if (std::strcmp(format->name, "mpegts") == 0)
 		return QStringLiteral("ts");
@@ -121,6 +121,80 @@ void chooseStreams(Recording *recording)
 	}
 }
 
+bool isMatroska(const AVInputFormat *format)
+{
+	return std::strcmp(format->name, writableContainers[0].demuxer) == 0;
+}
+
+// An mkv's or mp4's headers tell every stream's codec and its parameters.
+bool headersComplete(const AVFormatContext *input)
+{
+	if (!isMatroska(input->iformat) && !isMov(input->iformat))
+		return false;
+	for (unsigned i = 0; i < input->nb_streams; ++i) {
+		const AVCodecParameters *codec = input->streams[i]->codecpar;
+		if (codec->codec_id == AV_CODEC_ID_NONE ||
+		    (codec->codec_type == AVMEDIA_TYPE_VIDEO && (codec->width <= 0 || codec->height <= 0)) ||
+		    (codec->codec_type == AVMEDIA_TYPE_AUDIO &&
+		     (codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0)))
+			return false;
+	}
+	return true;
+}
+
+// What the headers leave open (a transport stream's codecs, an flv's
+// parameter sets) comes from the first packets, decoded on one thread.
+// Decoding them costs memory (more than the cut itself): only when needed.
+bool findStreamInfo(AVFormatContext *input)
+{
+	if (headersComplete(input))
+		return true;
+	std::vector<AVDictionary *> options(input->nb_streams, nullptr);
+	for (AVDictionary *&streamOptions : options)
+		av_dict_set(&streamOptions, "threads", "1", 0);
+	const int result = avformat_find_stream_info(input, options.data());
+	for (AVDictionary *&streamOptions : options)
+		av_dict_free(&streamOptions);
+	return result >= 0;
+}
+
+// Reads the first video packets: the first frame's time (in AV_TIME_BASE)
+// and how many frames the video shows out of order at most (B-frames): an
+// mkv keeps no decoding times, and its reader guesses them only after
+// decoding, which the cut does not.
+void readFirstFrames(Recording *recording)
+{
+	AVFormatContext *input = recording->input.get();
+	const AVStream *stream = input->streams[recording->video];
+	recording->zero = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+	bool zeroFound = stream->start_time != AV_NOPTS_VALUE;
+	if (zeroFound)
+		recording->zero = av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q);
+	const bool delayKnown = !isMatroska(input->iformat);
+	recording->reorderDelay = delayKnown ? -1 : 0;
+	if (zeroFound && delayKnown)
+		return;
+	const Packet packet(av_packet_alloc());
+	std::vector<int64_t> shown;
+	for (int read = 0; packet && read < 1000 && shown.size() < 64 && av_read_frame(input, packet.get()) >= 0;
+	     ++read) {
+		const int64_t pts = packet->stream_index == recording->video ? packet->pts : AV_NOPTS_VALUE;
+		av_packet_unref(packet.get());
+		if (pts == AV_NOPTS_VALUE)
+			continue;
+		if (!zeroFound) {
+			recording->zero = av_rescale_q(pts, stream->time_base, AV_TIME_BASE_Q);
+			zeroFound = true;
+		}
+		int later = 0;
+		for (const int64_t before : shown)
+			later += before > pts ? 1 : 0;
+		if (!delayKnown)
+			recording->reorderDelay = qMax(recording->reorderDelay, later);
+		shown.push_back(pts);
+	}
+}
+
 } // namespace
 
 QByteArray fileUrl(const QString &path)
@@ -155,7 +229,7 @@ ClipFailure openRecording(const QString &path, Recording *recording)
 	recording->input.reset(opened);
 	AVFormatContext *input = opened;
 	const QString word = demuxerWord(input->iformat, path);
-	if (avformat_find_stream_info(input, nullptr) < 0 || (recording->video = findVideo(input)) < 0)
+	if (!findStreamInfo(input) || (recording->video = findVideo(input)) < 0)
 		return {ClipFailureKind::NotAVideo, QString(), path, word};
 	const WritableContainer *container = writableContainer(input->iformat, path);
 	if (!container)
@@ -166,14 +240,12 @@ ClipFailure openRecording(const QString &path, Recording *recording)
 	// The times of the notes file are positions in the video, as a player
 	// shows them: 0 at the first frame (an encoder's audio may begin a
 	// little earlier).
-	const AVStream *video = input->streams[recording->video];
-	recording->zero = video->start_time != AV_NOPTS_VALUE
-				  ? av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q)
-				  : (input->start_time != AV_NOPTS_VALUE ? input->start_time : 0);
+	readFirstFrames(recording);
 	recording->container = QString::fromLatin1(container->word);
 	recording->holdsChapters = container->chapters;
-	recording->unfinished = std::strcmp(input->iformat->name, "matroska,webm") == 0 &&
-				input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+	recording->unfinished =
+		isMatroska(input->iformat) &&
+		(input->duration == AV_NOPTS_VALUE || input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE);
 	chooseStreams(recording);
 	return {};
 }

@@ -23,6 +23,10 @@ struct Recording {
 	// The container never got its end (an mkv without a stated duration, as
 	// a crashed OBS leaves it).
 	bool unfinished = false;
+	// How many frames the video shows out of order at most, when the
+	// container keeps no decoding times (mkv) and a clip's are made from it;
+	// -1 when the container's are used.
+	int reorderDelay = 0;
 	int64_t zero = 0;              // where the recording's time 0 is, in AV_TIME_BASE: its video's first frame
 	std::vector<int> outputStream; // per stream of the recording: its index in a clip file, or -1
 	QList<StreamLeftOut> streamsLeftOut;

@@ -103,7 +103,7 @@ int cutClipsCommand(const Session &session, const QString &folder)
 	worker.join();
 	sigaction(SIGINT, &before, nullptr);
 	runningCut = nullptr;
-	if (shown) {
+	if (terminal && (shown || progress.total() > 0)) {
 		showProgress(progress);
 		std::fputc('\n', stderr);
 	}

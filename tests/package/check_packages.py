@@ -80,6 +80,9 @@ def check_deb(args, tmp):
     check(obs, f"Depends has no obs-studio: {depends}")
     check(any(d.startswith(qt_lib) for d in depends), f"Depends has no {qt_lib} (shlibdeps): {depends}")
     check(any(d.startswith("libobs0 ") for d in depends), f"Depends has no libobs0 (shlibdeps): {depends}")
+    # Clip files cut with FFmpeg's libraries.
+    for lib in ("libavformat", "libavcodec", "libavutil"):
+        check(any(re.match(lib + r"\d+ ", d) for d in depends), f"Depends has no {lib} (shlibdeps): {depends}")
     major = int(args.obs_version.split(".")[0])
     wanted = (["obs-studio (>= %s)" % ".".join(args.obs_version.split(".")[:2]), "obs-studio (<< 30)"]
               if args.qt == "5" else ["obs-studio (>= %s)" % (".".join(args.obs_version.split(".")[:2])
