@@ -109,6 +109,60 @@ private slots:
 		}
 	}
 
+	// At most 1000 characters, counted as code points: an emoji (two UTF-16
+	// units) is one, and so is each combining mark.
+	void noteLengths_data()
+	{
+		QTest::addColumn<QString>("note");
+		QTest::addColumn<bool>("ok");
+		const QString emoji = QStringLiteral("\U0001F3AC");
+		const QString accented = QStringLiteral("e\u0301"); // e and a combining acute accent
+		QTest::newRow("1000 ASCII") << QString(1000, QLatin1Char('x')) << true;
+		QTest::newRow("1001 ASCII") << QString(1001, QLatin1Char('x')) << false;
+		QTest::newRow("1000 emoji") << emoji.repeated(1000) << true;
+		QTest::newRow("1001 emoji") << emoji.repeated(1001) << false;
+		QTest::newRow("999 ASCII and an emoji") << QString(999, QLatin1Char('x')) + emoji << true;
+		QTest::newRow("1000 ASCII and an emoji") << QString(1000, QLatin1Char('x')) + emoji << false;
+		QTest::newRow("500 accented letters") << accented.repeated(500) << true;
+		QTest::newRow("500 accented letters and one more mark")
+			<< accented.repeated(500) + QStringLiteral("\u0301") << false;
+	}
+
+	void noteLengths()
+	{
+		QFETCH(QString, note);
+		QFETCH(bool, ok);
+		AddMarkerRequest parsed;
+		QJsonObject error;
+		QCOMPARE(parseAddMarker(QJsonObject{{"type", "mark"}, {"note", note}}, &parsed, &error), ok);
+		if (ok)
+			QCOMPARE(parsed.note, note);
+		else
+			QCOMPARE(error.value("error").toString(),
+				 QStringLiteral("note is longer than 1000 characters"));
+	}
+
+	void codePoints_data()
+	{
+		QTest::addColumn<QString>("text");
+		QTest::addColumn<int>("count");
+		const QString high(QChar(0xD83C)), low(QChar(0xDFAC)), a = QStringLiteral("a");
+		QTest::newRow("empty") << QString() << 0;
+		QTest::newRow("ASCII") << QStringLiteral("abc") << 3;
+		QTest::newRow("pair") << high + low << 1;
+		QTest::newRow("lone high at the end") << a + high << 2;
+		QTest::newRow("lone low") << low + a << 2;
+		QTest::newRow("high, then a pair") << high + high + low << 2;
+		QTest::newRow("two lows after a high") << high + low + low << 2;
+	}
+
+	void codePoints()
+	{
+		QFETCH(QString, text);
+		QFETCH(int, count);
+		QCOMPARE(codePointCount(text), count);
+	}
+
 	void markersAsJson_data()
 	{
 		QTest::addColumn<Marker>("marker");
