@@ -172,12 +172,12 @@ private slots:
 			<< marker(1, MarkerType::Clip, point(TimeQuality::Exact, 61000, "intro"), TimePoint(), true)
 			<< R"({"id":1,"label":"Clip 1","open":true,"type":"clip",)"
 			   R"("start":{"ms":61000,"note":"intro","quality":"exact","reason":"","time":"00:01:01"},)"
-			   R"("end":{"ms":null,"note":"","quality":"open","reason":"","time":"--:--:--"}})";
+			   R"("end":{"ms":-1,"note":"","quality":"open","reason":"","time":"--:--:--"}})";
 		QTest::newRow("estimated and unknown")
 			<< marker(2, MarkerType::Clip, point(TimeQuality::Unknown, 5000, "", "START was not pressed"),
 				  point(TimeQuality::Estimated, 90500))
 			<< R"({"id":2,"label":"Clip 1","open":false,"type":"clip",)"
-			   R"("start":{"ms":null,"note":"","quality":"unknown","reason":"START was not pressed","time":"??:??:??"},)"
+			   R"("start":{"ms":-1,"note":"","quality":"unknown","reason":"START was not pressed","time":"??:??:??"},)"
 			   R"("end":{"ms":90500,"note":"","quality":"estimated","reason":"","time":"~00:01:30"}})";
 		QTest::newRow("mark has no end")
 			<< marker(3, MarkerType::Mark, point(TimeQuality::Exact, 3600000, "%1 \t 🎬"))
