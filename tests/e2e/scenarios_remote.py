@@ -96,9 +96,12 @@ class RemoteRequests(ListKeys):
         started = call(ws, "AddMarker", {"type": "start", "note": "intro \"boss\" %1"})
         hi = run.record_ms()
         check(started.get("ok") and started.get("label") == "Clip 1", f"AddMarker start answered {started}")
+        # The open end's ms is there, as -1: obs-websocket passes on no null.
+        check(started["marker"]["end"].get("ms") == -1 and started["marker"]["end"]["quality"] == "open"
+              and started["marker"]["start"]["ms"] >= 0, f"the open clip's times are {started['marker']}")
         self.check_time("START", started["time"], Bracket("clock around the request", lo, hi))
         added = wait_vendor_event(listener, "MarkerAdded", since)
-        check(added.get("label") == "Clip 1" and added.get("open") is True
+        check(added.get("label") == "Clip 1" and added.get("open") is True and added["end"].get("ms") == -1
               and added["start"]["note"] == "intro \"boss\" %1", f"MarkerAdded for the START carries {added}")
         time.sleep(GAP)
         run.trigger_hotkey("tally_hook.mark")
