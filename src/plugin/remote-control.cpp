@@ -239,7 +239,8 @@ private:
 	{
 		if (stopped)
 			return;
-		for (const MarkerChange &change : tracker.update(markers->session(), markers->labelledMarkers())) {
+		for (const MarkerChange &change :
+		     tracker.update(markers->session(), markers->displayOrder(), markers->lastChange())) {
 			emitEvent(change.kind == MarkerChange::Kind::Added     ? "MarkerAdded"
 				  : change.kind == MarkerChange::Kind::Changed ? "MarkerChanged"
 									       : "MarkerRemoved",
