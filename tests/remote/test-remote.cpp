@@ -36,6 +36,42 @@ QString changesText(const std::vector<MarkerChange> &changes)
 	return parts.join(QStringLiteral(", "));
 }
 
+QJsonArray changesJson(const std::vector<MarkerChange> &changes)
+{
+	QJsonArray all;
+	for (const MarkerChange &change : changes)
+		all.append(QJsonObject{{"kind", int(change.kind)}, {"marker", change.marker}});
+	return all;
+}
+
+// Ids and label numbers in display order.
+QList<QPair<qint32, int>> labels(const std::vector<LabelledMarker> &ordered)
+{
+	QList<QPair<qint32, int>> result;
+	for (const LabelledMarker &entry : ordered)
+		result.append({entry.marker->id, entry.number});
+	return result;
+}
+
+// Apart from the markers that the delta names, the same markers in the same
+// order with the same labels.
+bool othersStayed(const QList<QPair<qint32, int>> &before, const QList<QPair<qint32, int>> &after,
+		  const MarkerDelta &delta)
+{
+	QSet<qint32> named;
+	for (const std::vector<qint32> *ids : {&delta.added, &delta.changed, &delta.removed})
+		named.unite(QSet<qint32>(ids->begin(), ids->end()));
+	const auto others = [&](const QList<QPair<qint32, int>> &list) {
+		QList<QPair<qint32, int>> kept;
+		for (const auto &entry : list) {
+			if (!named.contains(entry.first))
+				kept.append(entry);
+		}
+		return kept;
+	};
+	return others(before) == others(after);
+}
+
 } // namespace
 
 class RemoteTest : public QObject {
@@ -254,26 +290,44 @@ private slots:
 	// told (removed: forget the id; added, changed: take the marker) holds
 	// exactly the session's markers with their labels. Now and then a
 	// marker with an id below the others arrives, as no panel makes one.
+	// A second tracker follows the deltas of the changes and tells exactly
+	// what the whole look tells; the display order kept with the deltas is
+	// the session's, and when it says that no other marker moved, none did.
 	void changesKeepAFollowerUpToDate()
 	{
 		for (quint32 seed = 1; seed <= 200; ++seed) {
 			RandomSession random(seed);
 			Session session = random.make();
 			MarkerChangeTracker tracker;
+			MarkerChangeTracker following;
+			DisplayOrder order;
+			// Both trackers start knowing nothing: the first step tells every marker.
+			order.rebuild(session);
 			std::map<qint32, QJsonObject> follower;
 			qint32 lowId = 0;
 			for (int step = 0; step < 15; ++step) {
+				const QString where = QStringLiteral("seed %1, step %2").arg(seed).arg(step);
+				const QList<QPair<qint32, int>> before = labels(order.labelled(session));
+				MarkerDelta delta;
 				for (int change = random.pick(3); change >= 0; --change)
-					random.changeOne(session, &lowId);
-				QSet<qint32> told;
-				for (const MarkerChange &change : tracker.update(session)) {
+					random.changeOne(session, &lowId, &delta);
+				order.update(session, &delta);
+				const QList<QPair<qint32, int>> after = labels(order.labelled(session));
+				QVERIFY2(after == labels(session.labelledMarkers()), qPrintable(where));
+				if (!delta.orderMoved)
+					QVERIFY2(othersStayed(before, after, delta), qPrintable(where));
+				const std::vector<MarkerChange> told = tracker.update(session);
+				QVERIFY2(changesJson(following.update(session, order, delta)) == changesJson(told),
+					 qPrintable(where + ": " + changesText(told)));
+				QSet<qint32> toldIds;
+				for (const MarkerChange &change : told) {
 					const qint32 id = change.value.id;
 					const QString what = QStringLiteral("seed %1, step %2, marker %3")
 								     .arg(seed)
 								     .arg(step)
 								     .arg(id);
-					QVERIFY2(!told.contains(id), qPrintable(what + ": told twice"));
-					told.insert(id);
+					QVERIFY2(!toldIds.contains(id), qPrintable(what + ": told twice"));
+					toldIds.insert(id);
 					switch (change.kind) {
 					case MarkerChange::Kind::Removed:
 						QVERIFY2(follower.erase(id) == 1,
