@@ -9,6 +9,28 @@
 
 using namespace tallyhook;
 
+namespace {
+
+// A mark a second after the one before, with the session's next id.
+const Marker &appendLateMark(Session &session, qint64 *ms)
+{
+	Marker mark;
+	mark.id = session.nextId++;
+	mark.type = MarkerType::Mark;
+	mark.start = {TimeQuality::Exact, *ms += 1000, QStringLiteral("late"), QString()};
+	session.markers.append(mark);
+	return session.markers.last();
+}
+
+void countChanges(benchmark::State &state, const std::vector<MarkerChange> &changes, size_t *told)
+{
+	if (changes.empty())
+		state.SkipWithError("a new mark went unseen");
+	*told += changes.size();
+}
+
+} // namespace
+
 static void markerChangesAfterOneMark(benchmark::State &state)
 {
 	Session session = sampleSession(int(state.range(0)));
@@ -17,16 +39,10 @@ static void markerChangesAfterOneMark(benchmark::State &state)
 	qint64 ms = 400LL * 3600 * 1000;
 	size_t told = 0;
 	for (auto _ : state) {
-		Marker mark;
-		mark.id = session.nextId++;
-		mark.type = MarkerType::Mark;
-		mark.start = {TimeQuality::Exact, ms += 1000, QStringLiteral("late"), QString()};
-		session.markers.append(mark);
+		appendLateMark(session, &ms);
 		std::vector<MarkerChange> changes = tracker.update(session);
 		// The new mark, and the unknown-time marks after it whose number moved.
-		if (changes.empty())
-			state.SkipWithError("a new mark went unseen");
-		told += changes.size();
+		countChanges(state, changes, &told);
 		benchmark::DoNotOptimize(changes);
 	}
 	state.counters["changes"] = benchmark::Counter(double(told), benchmark::Counter::kAvgIterations);
@@ -62,18 +78,11 @@ static void markerChangesAfterOneMarkFollowingDeltas(benchmark::State &state)
 	qint64 ms = 400LL * 3600 * 1000;
 	size_t told = 0;
 	for (auto _ : state) {
-		Marker mark;
-		mark.id = session.nextId++;
-		mark.type = MarkerType::Mark;
-		mark.start = {TimeQuality::Exact, ms += 1000, QStringLiteral("late"), QString()};
-		session.markers.append(mark);
 		MarkerDelta delta;
-		delta.added.push_back(mark.id);
+		delta.added.push_back(appendLateMark(session, &ms).id);
 		order.update(session, &delta);
 		std::vector<MarkerChange> changes = tracker.update(session, order, delta);
-		if (changes.empty())
-			state.SkipWithError("a new mark went unseen");
-		told += changes.size();
+		countChanges(state, changes, &told);
 		benchmark::DoNotOptimize(changes);
 	}
 	state.counters["changes"] = benchmark::Counter(double(told), benchmark::Counter::kAvgIterations);

@@ -87,20 +87,30 @@ using Change = std::function<void(Session &)>;
 
 Q_DECLARE_METATYPE(Change)
 
+namespace {
+
+// The columns of a table of changes, and the changes that every way of
+// telling them tells as the rows of the one marker.
+void changeColumnsAndCommonRows()
+{
+	QTest::addColumn<Change>("change");
+	QTest::addColumn<QStringList>("heard");
+	QTest::newRow("latest mark added") << Change([](Session &s) {
+		s.markers << marker(6, MarkerType::Mark, point(TimeQuality::Exact, 70000, "f"));
+	}) << QStringList{"inserted 0-0"};
+	QTest::newRow("note edited") << Change([](Session &s) { s.findMarker(3)->start.note = "c2"; })
+				     << QStringList{"changed 2-2"};
+}
+
+} // namespace
+
 class MarkerListModelTest : public QObject {
 	Q_OBJECT
 
 private slots:
 	void changeIsToldAsTheRowsItTouched_data()
 	{
-		QTest::addColumn<Change>("change");
-		QTest::addColumn<QStringList>("heard");
-
-		QTest::newRow("latest mark added") << Change([](Session &s) {
-			s.markers << marker(6, MarkerType::Mark, point(TimeQuality::Exact, 70000, "f"));
-		}) << QStringList{"inserted 0-0"};
-		QTest::newRow("note edited")
-			<< Change([](Session &s) { s.findMarker(3)->start.note = "c2"; }) << QStringList{"changed 2-2"};
+		changeColumnsAndCommonRows();
 		// Mark 3 becomes Mark 2 above the gap.
 		QTest::newRow("mark deleted") << Change([](Session &s) { s.markers.removeAt(2); })
 					      << QStringList{"removed 2-2", "changed 1-1"};
@@ -190,13 +200,7 @@ private slots:
 	// the rows of the markers it names.
 	void followingTellsTheRowsOfTheChange_data()
 	{
-		QTest::addColumn<Change>("change");
-		QTest::addColumn<QStringList>("heard");
-		QTest::newRow("latest mark added") << Change([](Session &s) {
-			s.markers << marker(6, MarkerType::Mark, point(TimeQuality::Exact, 70000, "f"));
-		}) << QStringList{"inserted 0-0"};
-		QTest::newRow("note edited")
-			<< Change([](Session &s) { s.findMarker(3)->start.note = "c2"; }) << QStringList{"changed 2-2"};
+		changeColumnsAndCommonRows();
 		QTest::newRow("latest mark deleted")
 			<< Change([](Session &s) { s.markers.removeAt(3); }) << QStringList{"removed 1-1"};
 		QTest::newRow("clip added between marks") << Change([](Session &s) {
