@@ -154,8 +154,9 @@ void MarkerDock::showList(bool whole)
 		}
 	}
 
+	// At most one clip is open, and it is mostly the latest marker.
 	shownOpenClipIndex = -1;
-	for (int i = 0; i < session.markers.size(); ++i) {
+	for (int i = int(session.markers.size()); i-- > 0;) {
 		const Marker &marker = session.markers.at(i);
 		if (marker.type == MarkerType::Clip && marker.open) {
 			shownOpenClipIndex = i;

@@ -132,12 +132,10 @@ void MarkerListModel::follow(const Session &session, const DisplayOrder &order, 
 	const auto rowOf = [count](int position) {
 		return int(count) - 1 - position;
 	};
+	// What the delta names must match the rows, or the whole list is
+	// compared (show() takes the rows as they are, also halfway through).
 	for (const qint32 id : delta.added) {
-		if (order.positionOf(id) < 0 || rowOfMarker(id) >= 0)
-			return showAll();
-	}
-	for (const qint32 id : delta.changed) {
-		if (order.positionOf(id) < 0 || rowOfMarker(id) < 0)
+		if (order.positionOf(id) < 0)
 			return showAll();
 	}
 	for (const qint32 id : delta.removed) {
@@ -160,6 +158,8 @@ void MarkerListModel::follow(const Session &session, const DisplayOrder &order, 
 	}
 	std::sort(added.begin(), added.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 	for (const auto &entry : added) {
+		if (size_t(entry.first) > rows.size())
+			return showAll();
 		beginInsertRows(QModelIndex(), entry.first, entry.first);
 		rows.insert(rows.begin() + entry.first,
 			    std::make_unique<Row>(Row{*entry.second.marker, entry.second.number, nullptr}));
@@ -168,10 +168,10 @@ void MarkerListModel::follow(const Session &session, const DisplayOrder &order, 
 	for (const qint32 id : delta.changed) {
 		const int position = order.positionOf(id);
 		const int row = rowOf(position);
+		if (position < 0 || row < 0 || size_t(row) >= rows.size() || rows[size_t(row)]->marker.id != id)
+			return showAll();
 		Row &shown = *rows[size_t(row)];
 		const LabelledMarker now = order.at(session, size_t(position));
-		if (shown.marker.id != id)
-			return showAll();
 		if (shown.number == now.number && shown.marker == *now.marker)
 			continue;
 		shown.marker = *now.marker;
