@@ -120,12 +120,26 @@ int MarkerDock::currentMarkerId() const
 // wherever the marker moves, and goes when the marker does.
 void MarkerDock::rebuildList()
 {
+	showList(true);
+}
+
+void MarkerDock::followList()
+{
+	showList(false);
+}
+
+void MarkerDock::showList(bool whole)
+{
 	const Session &session = markers->session();
 	const int currentId = currentMarkerId();
 
-	std::vector<LabelledMarker> wanted = markers->labelledMarkers();
-	std::reverse(wanted.begin(), wanted.end());
-	listModel->show(wanted);
+	if (whole) {
+		std::vector<LabelledMarker> wanted = markers->labelledMarkers();
+		std::reverse(wanted.begin(), wanted.end());
+		listModel->show(wanted);
+	} else {
+		listModel->follow(session, markers->displayOrder(), markers->lastChange());
+	}
 
 	// The model keeps the current row on a marker that kept its row; one
 	// that moved is found again.
@@ -140,16 +154,18 @@ void MarkerDock::rebuildList()
 		}
 	}
 
+	// At most one clip is open, and it is mostly the latest marker.
 	shownOpenClipIndex = -1;
-	for (int i = 0; i < session.markers.size(); ++i) {
+	for (int i = int(session.markers.size()); i-- > 0;) {
 		const Marker &marker = session.markers.at(i);
 		if (marker.type == MarkerType::Clip && marker.open) {
 			shownOpenClipIndex = i;
 			shownOpenClipId = marker.id;
-			for (const LabelledMarker &entry : wanted) {
-				if (entry.marker == &marker)
-					shownOpenClipLabel = markerName(marker.type, entry.number);
-			}
+			const DisplayOrder &order = markers->displayOrder();
+			const int position = order.positionOf(marker.id);
+			if (position >= 0)
+				shownOpenClipLabel =
+					markerName(marker.type, order.at(session, size_t(position)).number);
 			break;
 		}
 	}

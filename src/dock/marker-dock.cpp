@@ -70,7 +70,7 @@ MarkerDock::~MarkerDock()
 void MarkerDock::connectController()
 {
 	connect(markers, &MarkerSession::sessionStarted, this, &MarkerDock::rebuildList);
-	connect(markers, &MarkerSession::markersChanged, this, &MarkerDock::rebuildList);
+	connect(markers, &MarkerSession::markersChanged, this, &MarkerDock::followList);
 	connect(markers, &MarkerSession::locationChanged, this, &MarkerDock::refreshLocation);
 	connect(markers, &MarkerSession::pauseChanged, this, &MarkerDock::refreshStatus);
 	connect(markers, &MarkerSession::message, this, &MarkerDock::showSessionMessage);

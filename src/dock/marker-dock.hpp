@@ -48,11 +48,15 @@ public:
 
 	// What the panel shows.
 	void refreshStatus();
+	// The list anew, from the whole session.
 	void rebuildList();
+	// The list after a commit: the rows that the change touched.
+	void followList();
 	void showMessage(const QString &text);
 	void showSessionMessage(const SessionMessage &news);
 
 private:
+	void showList(bool whole);
 	void buildWidgets();
 	void buildExportButton();
 	void connectController();

@@ -118,6 +118,69 @@ void MarkerListModel::show(const std::vector<LabelledMarker> &list)
 		emit dataChanged(index(firstChanged, 0), index(lastChanged, columns - 1));
 }
 
+void MarkerListModel::follow(const Session &session, const DisplayOrder &order, const MarkerDelta &delta)
+{
+	const auto showAll = [&] {
+		std::vector<LabelledMarker> list = order.labelled(session);
+		std::reverse(list.begin(), list.end());
+		show(list);
+	};
+	const size_t count = order.size();
+	if (delta.orderMoved || rows.size() + delta.added.size() != count + delta.removed.size())
+		return showAll();
+	// Latest first: the marker at a place in display order is on this row.
+	const auto rowOf = [count](int position) {
+		return int(count) - 1 - position;
+	};
+	// What the delta names must match the rows, or the whole list is
+	// compared (show() takes the rows as they are, also halfway through).
+	for (const qint32 id : delta.added) {
+		if (order.positionOf(id) < 0)
+			return showAll();
+	}
+	for (const qint32 id : delta.removed) {
+		if (rowOfMarker(id) < 0)
+			return showAll();
+	}
+
+	for (const qint32 id : delta.removed) {
+		const int row = rowOfMarker(id);
+		beginRemoveRows(QModelIndex(), row, row);
+		rows.erase(rows.begin() + row);
+		endRemoveRows();
+	}
+	// Each new row put in where it ends up, top down: the rows above it are
+	// in place by then.
+	std::vector<std::pair<int, LabelledMarker>> added;
+	for (const qint32 id : delta.added) {
+		const int position = order.positionOf(id);
+		added.push_back({rowOf(position), order.at(session, size_t(position))});
+	}
+	std::sort(added.begin(), added.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+	for (const auto &entry : added) {
+		if (size_t(entry.first) > rows.size())
+			return showAll();
+		beginInsertRows(QModelIndex(), entry.first, entry.first);
+		rows.insert(rows.begin() + entry.first,
+			    std::make_unique<Row>(Row{*entry.second.marker, entry.second.number, nullptr}));
+		endInsertRows();
+	}
+	for (const qint32 id : delta.changed) {
+		const int position = order.positionOf(id);
+		const int row = rowOf(position);
+		if (position < 0 || row < 0 || size_t(row) >= rows.size() || rows[size_t(row)]->marker.id != id)
+			return showAll();
+		Row &shown = *rows[size_t(row)];
+		const LabelledMarker now = order.at(session, size_t(position));
+		if (shown.number == now.number && shown.marker == *now.marker)
+			continue;
+		shown.marker = *now.marker;
+		shown.number = now.number;
+		shown.texts.reset();
+		emit dataChanged(index(row, 0), index(row, columns - 1));
+	}
+}
+
 void MarkerListModel::setAttentionBrush(const QBrush &brush)
 {
 	if (brush == attention)

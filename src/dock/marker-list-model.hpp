@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/display-order.hpp"
 #include "model/session.hpp"
 
 #include <QAbstractTableModel>
@@ -29,6 +30,11 @@ public:
 	// and of those only the rows whose marker or number changed are told
 	// as changed. The result is the same as showing the list anew.
 	void show(const std::vector<LabelledMarker> &list);
+	// The rows of the session's markers, latest first, after a change that
+	// the session told as delta, with its display order up to date: only
+	// the rows of the markers it names are touched, unless other markers
+	// moved too (then as show() with the whole list).
+	void follow(const Session &session, const DisplayOrder &order, const MarkerDelta &delta);
 	// The colour of text that asks for attention.
 	void setAttentionBrush(const QBrush &brush);
 

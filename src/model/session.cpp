@@ -1,6 +1,8 @@
 #include "model/session.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace tallyhook {
@@ -47,40 +49,52 @@ QString LabelledMarker::label() const
 	return labelText(marker->type, number);
 }
 
-Marker *Session::findMarker(int id)
+// The const lookups read the block as it is: a session shared with the
+// notes writer's snapshot stays shared. The others hand out a pointer that
+// may be written through, so they make the block the session's own first.
+const Marker *Session::findMarker(int id) const
 {
-	for (Marker &marker : markers) {
+	for (const Marker &marker : markers) {
 		if (marker.id == id)
 			return &marker;
 	}
 	return nullptr;
 }
 
-const Marker *Session::findMarker(int id) const
+Marker *Session::findMarker(int id)
 {
-	return const_cast<Session *>(this)->findMarker(id);
+	return own(std::as_const(*this).findMarker(id));
 }
 
-Marker *Session::openClip()
+const Marker *Session::openClip() const
 {
-	for (Marker &marker : markers) {
+	for (const Marker &marker : markers) {
 		if (marker.type == MarkerType::Clip && marker.open)
 			return &marker;
 	}
 	return nullptr;
 }
 
-const Marker *Session::openClip() const
+Marker *Session::openClip()
 {
-	return const_cast<Session *>(this)->openClip();
+	return own(std::as_const(*this).openClip());
+}
+
+Marker *Session::own(const Marker *found)
+{
+	if (!found)
+		return nullptr;
+	const std::ptrdiff_t index = found - markers.constData();
+	return markers.data() + index;
 }
 
 QList<Marker *> Session::sortedMarkers()
 {
+	markers.detach();
 	QList<Marker *> result;
 	result.reserve(markers.size());
 	for (const Keyed &entry : displayOrder(markers))
-		result.append(const_cast<Marker *>(entry.marker));
+		result.append(own(entry.marker));
 	return result;
 }
 

@@ -57,6 +57,10 @@ struct Session {
 	std::vector<LabelledMarker> labelledMarkers() const;
 
 	QString documentText() const;
+
+private:
+	// The same marker in the block once it is this session's alone.
+	Marker *own(const Marker *found);
 };
 
 } // namespace tallyhook

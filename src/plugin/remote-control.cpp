@@ -11,15 +11,21 @@
 #include <QJsonDocument>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <obs-frontend-api.h>
 #include <obs.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace tallyhook {
 
@@ -33,6 +39,8 @@ constexpr auto ui_wait = std::chrono::seconds(5);
 constexpr bool chapters_supported = LIBOBS_API_VER >= MAKE_SEMANTIC_VERSION(30, 2, 0);
 // How far a marker's time may lie behind the recording for its chapter.
 constexpr qint64 chapter_slack_ms = 2000;
+// How long the events of a request's change wait after its answer is made.
+constexpr auto answer_grace = std::chrono::milliseconds(2);
 
 QJsonObject requestJson(obs_data_t *request)
 {
@@ -108,7 +116,12 @@ void addMarkerRequest(obs_data_t *request, obs_data_t *response, void *priv)
 	}
 	// Timed now, as a hotkey press is: the UI thread may be busy for a while.
 	const SessionClock::PressTime at = session.clock().pressTime();
-	answer(response, onUiThread(session, [parsed, at](MarkerSession &markers) {
+	RemoteControl *remote = static_cast<RemoteControl *>(priv);
+	auto release = std::make_shared<std::function<void()>>();
+	answer(response, onUiThread(session, [parsed, at, remote, release](MarkerSession &markers) {
+		       // The events of this change wait for the answer: sent
+		       // before it, they would hold it back (see holdEvents).
+		       *release = remote->holdEvents();
 		       if (!markers.session().active)
 			       return noSession();
 		       qint32 id = 0;
@@ -134,6 +147,9 @@ void addMarkerRequest(obs_data_t *request, obs_data_t *response, void *priv)
 		       json[QStringLiteral("marker")] = markerJson(*marker, label);
 		       return okAnswer(json);
 	       }));
+	// The answer is filled in: the events may follow it.
+	if (*release)
+		QMetaObject::invokeMethod(&session, *release, Qt::QueuedConnection);
 }
 
 // A copy of the session, taken on the UI thread. It shares the marker list,
@@ -198,12 +214,33 @@ public:
 
 	bool stopped = false;
 
+	// A request's hold keeps back the events of changes from its start on;
+	// a short while after its release, the events that no hold still keeps
+	// back are sent, in the order they came. Events of earlier changes never
+	// wait for a later request.
+	qint64 hold()
+	{
+		holds.insert(nextEvent);
+		return nextEvent;
+	}
+	void release(qint64 from)
+	{
+		const auto found = holds.find(from);
+		if (found == holds.end())
+			return;
+		holds.erase(found);
+		// obs-websocket sends the answer after the callback returns, on the
+		// worker's thread: the grace lets it get there first.
+		QTimer::singleShot(answer_grace, this, [this] { sendReleased(); });
+	}
+
 private:
 	void markersChanged()
 	{
 		if (stopped)
 			return;
-		for (const MarkerChange &change : tracker.update(markers->session(), markers->labelledMarkers())) {
+		for (const MarkerChange &change :
+		     tracker.update(markers->session(), markers->displayOrder(), markers->lastChange())) {
 			emitEvent(change.kind == MarkerChange::Kind::Added     ? "MarkerAdded"
 				  : change.kind == MarkerChange::Kind::Changed ? "MarkerChanged"
 									       : "MarkerRemoved",
@@ -226,8 +263,29 @@ private:
 	{
 		if (!vendor.registered())
 			return;
+		const qint64 number = nextEvent++;
+		if (holds.empty() && held.empty()) {
+			send(type, json);
+			return;
+		}
+		held.push_back({number, type, json});
+	}
+
+	void send(const char *type, const QJsonObject &json)
+	{
 		if (OBSDataAutoRelease data = dataFromJson(json))
 			vendor.emitEvent(type, data);
+	}
+
+	void sendReleased()
+	{
+		const qint64 keptFrom = holds.empty() ? nextEvent : *holds.begin();
+		while (!held.empty() && held.front().number < keptFrom) {
+			const HeldEvent event = std::move(held.front());
+			held.pop_front();
+			if (!stopped)
+				send(event.type, event.json);
+		}
 	}
 
 	// A chapter lands where OBS's recording stands now: only a START or MARK
@@ -254,10 +312,21 @@ private:
 #endif
 	}
 
+	struct HeldEvent {
+		qint64 number;
+		const char *type;
+		QJsonObject json;
+	};
+
 	MarkerSession *markers;
 	const WebSocketVendor &vendor;
 	MarkerChangeTracker tracker;
 	bool chaptersRefused = false;
+	// Events are numbered as they come; a hold keeps back those from its
+	// number on.
+	qint64 nextEvent = 0;
+	std::multiset<qint64> holds;
+	std::deque<HeldEvent> held;
 };
 
 RemoteControl::RemoteControl(MarkerSession &session) : session(session) {}
@@ -284,6 +353,18 @@ void RemoteControl::start()
 			return;
 	}
 	follower = std::make_unique<Follower>(&session, vendor);
+}
+
+std::function<void()> RemoteControl::holdEvents()
+{
+	if (!follower)
+		return {};
+	const qint64 from = follower->hold();
+	QPointer<Follower> held(follower.get());
+	return [held, from] {
+		if (held)
+			held->release(from);
+	};
 }
 
 void RemoteControl::stop()

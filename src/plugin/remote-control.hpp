@@ -2,6 +2,7 @@
 
 #include "plugin/websocket-vendor.hpp"
 
+#include <functional>
 #include <memory>
 
 namespace tallyhook {
@@ -26,6 +27,15 @@ public:
 	// At OBS's exit, after the session has ended: obs-websocket is told to
 	// stop calling into the module, and no more events are sent.
 	void stop();
+
+	// On the UI thread, before a request changes the session: the events of
+	// its changes wait until the returned call is made. The request's
+	// worker queues that call to the UI thread once its answer is filled
+	// in, so that obs-websocket sends the answer first. An event sent
+	// before it would hold the answer back: the socket waits for the
+	// client to acknowledge the event, and a client waiting for its answer
+	// acknowledges late (some 40 ms).
+	std::function<void()> holdEvents();
 
 	MarkerSession &session;
 

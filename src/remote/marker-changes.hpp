@@ -3,6 +3,7 @@
 // Which markers were added, changed or removed between two looks at a
 // session, for remote tools that follow the markers as they happen.
 
+#include "model/display-order.hpp"
 #include "model/session.hpp"
 
 #include <QJsonObject>
@@ -31,6 +32,10 @@ public:
 	std::vector<MarkerChange> update(const Session &session);
 	// The same, with the session's labelledMarkers() worked out already.
 	std::vector<MarkerChange> update(const Session &session, const std::vector<LabelledMarker> &ordered);
+	// After a change that the session told as delta, with its display order
+	// up to date: only the markers it names are looked at, unless other
+	// markers moved too (then as above).
+	std::vector<MarkerChange> update(const Session &session, const DisplayOrder &order, const MarkerDelta &delta);
 
 private:
 	struct Seen {

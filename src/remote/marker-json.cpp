@@ -26,8 +26,10 @@ QJsonObject pointJson(const TimePoint &point, bool open)
 	QJsonObject json;
 	// The end of a running clip has no time yet, as in the notes file.
 	json[QStringLiteral("time")] = open ? QStringLiteral("--:--:--") : timePointText(point);
+	// obs-websocket hands on what obs_data holds, and obs_data has no null:
+	// a time that is not known is told as -1, which no position can be.
 	json[QStringLiteral("ms")] =
-		open || point.quality == TimeQuality::Unknown ? QJsonValue() : QJsonValue(double(point.ms));
+		open || point.quality == TimeQuality::Unknown ? double(unknownMs) : double(point.ms);
 	json[QStringLiteral("quality")] = open ? QStringLiteral("open") : qualityName(point.quality);
 	json[QStringLiteral("note")] = point.note;
 	json[QStringLiteral("reason")] = point.reason;

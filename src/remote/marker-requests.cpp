@@ -2,6 +2,18 @@
 
 namespace tallyhook {
 
+int codePointCount(const QString &text)
+{
+	int count = 0;
+	const int size = int(text.size());
+	for (int i = 0; i < size; ++i, ++count) {
+		// A pair of surrogates is one code point; a lone one counts alone.
+		if (text.at(i).isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
+			++i;
+	}
+	return count;
+}
+
 QJsonObject errorAnswer(const QString &field, const QString &message)
 {
 	QJsonObject answer;
@@ -44,7 +56,7 @@ bool parseAddMarker(const QJsonObject &request, AddMarkerRequest *out, QJsonObje
 	} else if (!note.isString()) {
 		*error = errorAnswer(noteKey, QStringLiteral("note must be a string"));
 		return false;
-	} else if (note.toString().size() > maxRemoteNoteLength) {
+	} else if (codePointCount(note.toString()) > maxRemoteNoteLength) {
 		*error = errorAnswer(noteKey,
 				     QStringLiteral("note is longer than %1 characters").arg(maxRemoteNoteLength));
 		return false;

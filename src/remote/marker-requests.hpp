@@ -15,8 +15,12 @@ struct AddMarkerRequest {
 	QString note;
 };
 
-// Longer notes are refused: a note is one line of the notes file.
+// Longer notes are refused: a note is one line of the notes file. The
+// length is counted in Unicode code points, so an emoji is one character.
 constexpr int maxRemoteNoteLength = 1000;
+
+// Code points in text: a surrogate pair counts once.
+int codePointCount(const QString &text);
 
 // Reads {type: "start"|"end"|"mark", note?: string}. On a fault, *error is
 // the answer to send (see errorAnswer) and false is returned.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/obs-host.hpp"
+#include "model/display-order.hpp"
 #include "model/session.hpp"
 #include "session/session-clock.hpp"
 #include "session/session-message.hpp"
@@ -33,9 +34,13 @@ public:
 	~MarkerSession() override;
 
 	const Session &session() const { return current; }
-	// The session's labelledMarkers(), worked out once per change for the
-	// list and the remote tools alike. Valid until the markers change.
+	// The session's labelledMarkers(), kept up to date change by change for
+	// the list and the remote tools alike. Valid until the markers change.
 	const std::vector<LabelledMarker> &labelledMarkers() const;
+	const DisplayOrder &displayOrder() const { return order; }
+	// What the last commit did to the markers, for the followers of
+	// markersChanged(); after a new session, the whole list (orderMoved).
+	const MarkerDelta &lastChange() const { return last; }
 	// The one part that other threads may use: presses are timed on it.
 	const SessionClock &clock() const { return timeBase; }
 	const SessionSettings &settings() const { return stored; }
@@ -139,8 +144,13 @@ private:
 	void addMark(qint64 ms, const QString &note);
 	void appendMarker(Marker marker);
 	void commit();
-	// The markers changed: what labelledMarkers() gave no longer holds.
-	void forgetLabels() { labelledValid = false; }
+	// A marker was added (appended), changed in place or removed: the
+	// next commit tells it.
+	void noteAdded(qint32 id) { pending.added.push_back(id); }
+	void noteChanged(qint32 id) { pending.changed.push_back(id); }
+	void noteRemoved(qint32 id) { pending.removed.push_back(id); }
+	// Brings the display order up to what was noted; lastChange() tells it.
+	void applyChanges();
 	qint32 pressHotkey(SessionClock::PressTime at, SessionMessage::Kind done,
 			   const std::function<qint32(qint64 t)> &mark);
 
@@ -163,9 +173,9 @@ private:
 	void relocateNotesFile();
 
 	Session current;
-	mutable std::vector<LabelledMarker> labelled;
-	mutable bool labelledValid = false;
-	mutable const Marker *labelledFor = nullptr;
+	DisplayOrder order;
+	MarkerDelta pending;
+	MarkerDelta last;
 	// Every begin and end of a session counts; every begin also counts apart.
 	qint64 changeCount = 0;
 	qint64 startCount = 0;

@@ -121,6 +121,7 @@ void MarkerSession::answerClipEnd(const Watch &before, const EndAnswer &answer)
 		closeClipWithAnswer(answer.clipId, t, answer.note, answer.offsetMs, answer.late);
 	} else if (clip->end.note.isEmpty() && !answer.note.isEmpty()) {
 		clip->end.note = answer.note;
+		noteChanged(answer.clipId);
 		commit();
 	}
 	if (fate == Fate::Ended)

@@ -23,7 +23,9 @@ void MarkerSession::replaceMarker(const Watch &before, int id, bool wasOpen, Mar
 	}
 	if (stored->open && !edited.open)
 		edited.end = TimePoint();
+	edited.id = id;
 	*stored = edited;
+	noteChanged(id);
 	commit();
 }
 
@@ -34,6 +36,7 @@ void MarkerSession::removeMarker(const Watch &before, int id)
 	for (int i = 0; i < current.markers.size(); ++i) {
 		if (current.markers.at(i).id == id) {
 			current.markers.removeAt(i);
+			noteRemoved(id);
 			commit();
 			return;
 		}

@@ -108,7 +108,10 @@ void MarkerSession::beginSession(SessionKind kind, const QString &recordingPath)
 	++startCount;
 
 	current = Session();
-	forgetLabels();
+	order.rebuild(current);
+	pending = MarkerDelta();
+	last = MarkerDelta();
+	last.orderMoved = true;
 	current.kind = kind;
 	timeBase.follow(kind);
 	current.recordingPath = recordingPath;
@@ -132,11 +135,12 @@ void MarkerSession::endSession(const QString &endLine, const QString &reason)
 		open->open = false;
 		open->end.quality = TimeQuality::Unknown;
 		open->end.reason = reason;
+		noteChanged(open->id);
 	}
 	current.active = false;
 	current.endLine = endLine;
 	++changeCount;
-	forgetLabels();
+	applyChanges();
 
 	// Whatever earlier writes did: a first save that failed gets its retry
 	// here. An end line alone still creates no file.

@@ -23,6 +23,7 @@ void MarkerSession::closeClip(int clipId, qint64 ms, TimeQuality quality, const 
 		return;
 	clip->open = false;
 	clip->end = {quality, ms, note, reason};
+	noteChanged(clipId);
 	commit();
 }
 
@@ -39,27 +40,27 @@ void MarkerSession::appendMarker(Marker marker)
 {
 	marker.id = current.nextId++;
 	current.markers.append(marker);
+	noteAdded(marker.id);
 	commit();
 }
 
 void MarkerSession::commit()
 {
-	forgetLabels();
+	applyChanges();
 	writeNotesFile();
 	emit markersChanged();
 }
 
+void MarkerSession::applyChanges()
+{
+	last = std::move(pending);
+	pending = MarkerDelta();
+	order.update(current, &last);
+}
+
 const std::vector<LabelledMarker> &MarkerSession::labelledMarkers() const
 {
-	// Also worked out anew when the markers moved in memory or changed in
-	// number without a commit, so that no stale pointer is ever handed out.
-	if (!labelledValid || labelledFor != current.markers.constData() ||
-	    labelled.size() != size_t(current.markers.size())) {
-		labelled = current.labelledMarkers();
-		labelledFor = current.markers.constData();
-		labelledValid = true;
-	}
-	return labelled;
+	return order.labelled(current);
 }
 
 // One press: a marker at the time of the press, and a line that says so.

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <map>
 
 using namespace tallyhook;
 
@@ -86,20 +87,30 @@ using Change = std::function<void(Session &)>;
 
 Q_DECLARE_METATYPE(Change)
 
+namespace {
+
+// The columns of a table of changes, and the changes that every way of
+// telling them tells as the rows of the one marker.
+void changeColumnsAndCommonRows()
+{
+	QTest::addColumn<Change>("change");
+	QTest::addColumn<QStringList>("heard");
+	QTest::newRow("latest mark added") << Change([](Session &s) {
+		s.markers << marker(6, MarkerType::Mark, point(TimeQuality::Exact, 70000, "f"));
+	}) << QStringList{"inserted 0-0"};
+	QTest::newRow("note edited") << Change([](Session &s) { s.findMarker(3)->start.note = "c2"; })
+				     << QStringList{"changed 2-2"};
+}
+
+} // namespace
+
 class MarkerListModelTest : public QObject {
 	Q_OBJECT
 
 private slots:
 	void changeIsToldAsTheRowsItTouched_data()
 	{
-		QTest::addColumn<Change>("change");
-		QTest::addColumn<QStringList>("heard");
-
-		QTest::newRow("latest mark added") << Change([](Session &s) {
-			s.markers << marker(6, MarkerType::Mark, point(TimeQuality::Exact, 70000, "f"));
-		}) << QStringList{"inserted 0-0"};
-		QTest::newRow("note edited")
-			<< Change([](Session &s) { s.findMarker(3)->start.note = "c2"; }) << QStringList{"changed 2-2"};
+		changeColumnsAndCommonRows();
 		// Mark 3 becomes Mark 2 above the gap.
 		QTest::newRow("mark deleted") << Change([](Session &s) { s.markers.removeAt(2); })
 					      << QStringList{"removed 2-2", "changed 1-1"};
@@ -145,29 +156,90 @@ private slots:
 	}
 
 	// Random sessions changed step by step in the ways the panel changes
-	// them: after each step the rows are those of a list shown anew.
+	// them: after each step the rows are those of a list shown anew, both
+	// for a model shown the whole list and for one that follows the deltas
+	// of the changes (now and then a marker with an id below the others
+	// comes first in the session, which only a whole look places).
 	void matchesAListShownAnew()
 	{
 		for (quint32 seed = 1; seed <= 300; ++seed) {
 			RandomSession random(seed);
 			Session session = random.make();
 			MarkerListModel model;
+			MarkerListModel following;
 			QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-			model.setAttentionBrush(QBrush(Qt::red));
-			model.show(listOf(session));
-			everything(model); // the texts are made and kept
+			QAbstractItemModelTester followingTester(
+				&following, QAbstractItemModelTester::FailureReportingMode::QtTest);
+			DisplayOrder order;
+			order.rebuild(session);
+			for (MarkerListModel *each : {&model, &following}) {
+				each->setAttentionBrush(QBrush(Qt::red));
+				each->show(listOf(session));
+				everything(*each); // the texts are made and kept
+			}
+			qint32 lowId = 0;
 			for (int step = 0; step < 12; ++step) {
 				// One or two changes at a time, as a hotkey or a popup makes them.
+				MarkerDelta delta;
 				for (int change = random.pick(2); change >= 0; --change)
-					random.changeOne(session);
+					random.changeOne(session, seed % 3 == 0 ? &lowId : nullptr, &delta);
 				model.show(listOf(session));
+				order.update(session, &delta);
+				following.follow(session, order, delta);
 				MarkerListModel fresh;
 				fresh.setAttentionBrush(QBrush(Qt::red));
 				fresh.show(listOf(session));
-				QVERIFY2(everything(model) == everything(fresh),
-					 qPrintable(QStringLiteral("seed %1, step %2").arg(seed).arg(step)));
+				const QString where = QStringLiteral("seed %1, step %2").arg(seed).arg(step);
+				QVERIFY2(everything(model) == everything(fresh), qPrintable(where));
+				QVERIFY2(everything(following) == everything(fresh), qPrintable(where + ", following"));
 			}
 		}
+	}
+
+	// A change that leaves the other markers where they were is told as
+	// the rows of the markers it names.
+	void followingTellsTheRowsOfTheChange_data()
+	{
+		changeColumnsAndCommonRows();
+		QTest::newRow("latest mark deleted")
+			<< Change([](Session &s) { s.markers.removeAt(3); }) << QStringList{"removed 1-1"};
+		QTest::newRow("clip added between marks") << Change([](Session &s) {
+			s.markers << marker(6, MarkerType::Clip, point(TimeQuality::Exact, 45000), TimePoint());
+		}) // Clip 2 of 3: the open clip becomes Clip 3, so the whole list is looked at
+							  << QStringList{"inserted 2-2", "changed 0-0"};
+	}
+
+	void followingTellsTheRowsOfTheChange()
+	{
+		QFETCH(Change, change);
+		QFETCH(QStringList, heard);
+
+		Session session = fiveMarkers();
+		DisplayOrder order;
+		order.rebuild(session);
+		MarkerListModel model;
+		model.show(listOf(session));
+		std::map<qint32, Marker> was;
+		for (const Marker &m : session.markers)
+			was[m.id] = m;
+		change(session);
+		// The delta as the session notes it.
+		MarkerDelta delta;
+		for (const Marker &m : session.markers) {
+			if (!was.count(m.id))
+				delta.added.push_back(m.id);
+			else if (was[m.id] != m)
+				delta.changed.push_back(m.id);
+			was.erase(m.id);
+		}
+		for (const auto &gone : was)
+			delta.removed.push_back(gone.first);
+		order.update(session, &delta);
+		QCOMPARE(heardFrom(model, [&] { model.follow(session, order, delta); }), heard);
+
+		MarkerListModel fresh;
+		fresh.show(listOf(session));
+		QCOMPARE(everything(model), everything(fresh));
 	}
 
 	// A new theme recolours the rows that ask for attention, and only those.

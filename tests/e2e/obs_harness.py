@@ -180,10 +180,13 @@ class ObsWebSocket:
 
     ALL_EVENTS = 2047  # General .. Ui, no high-volume events
 
-    def __init__(self, url, timeout=10):
+    def __init__(self, url, timeout=10, subscriptions=None):
         import websockets  # python3-websockets
         self._websockets = websockets
         self.url = url
+        self.subscriptions = self.ALL_EVENTS if subscriptions is None else subscriptions
+        # Every answer and event gets the place in which it arrived.
+        self.arrivals = 0
         self.loop = asyncio.new_event_loop()
         self.thread = threading.Thread(target=self.loop.run_forever, daemon=True)
         self.thread.start()
@@ -201,7 +204,7 @@ class ObsWebSocket:
         if hello.get("op") != 0:
             raise HarnessError(f"expected Hello, got {hello}")
         self.hello = hello["d"]
-        await self.ws.send(json.dumps({"op": 1, "d": {"rpcVersion": 1, "eventSubscriptions": self.ALL_EVENTS}}))
+        await self.ws.send(json.dumps({"op": 1, "d": {"rpcVersion": 1, "eventSubscriptions": self.subscriptions}}))
         ident = json.loads(await self.ws.recv())
         if ident.get("op") != 2:
             raise HarnessError(f"expected Identified, got {ident}")
@@ -212,6 +215,8 @@ class ObsWebSocket:
             async for raw in self.ws:
                 msg = json.loads(raw)
                 op, d = msg.get("op"), msg.get("d", {})
+                self.arrivals += 1
+                d["_arrival"] = self.arrivals
                 if op in (7, 9):
                     fut = self.pending.pop(d.get("requestId"), None)
                     if fut and not fut.done():

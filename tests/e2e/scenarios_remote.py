@@ -11,6 +11,7 @@ import time
 
 import notes_text as nt
 import obs_harness as h
+from scenarios_load import percentile
 from scenarios import (GAP, LEAD_IN, Bracket, ListKeys, Scenario, check, final_text, notes_for, read_text,
                        wait_for)
 
@@ -95,9 +96,12 @@ class RemoteRequests(ListKeys):
         started = call(ws, "AddMarker", {"type": "start", "note": "intro \"boss\" %1"})
         hi = run.record_ms()
         check(started.get("ok") and started.get("label") == "Clip 1", f"AddMarker start answered {started}")
+        # The open end's ms is there, as -1: obs-websocket passes on no null.
+        check(started["marker"]["end"].get("ms") == -1 and started["marker"]["end"]["quality"] == "open"
+              and started["marker"]["start"]["ms"] >= 0, f"the open clip's times are {started['marker']}")
         self.check_time("START", started["time"], Bracket("clock around the request", lo, hi))
         added = wait_vendor_event(listener, "MarkerAdded", since)
-        check(added.get("label") == "Clip 1" and added.get("open") is True
+        check(added.get("label") == "Clip 1" and added.get("open") is True and added["end"].get("ms") == -1
               and added["start"]["note"] == "intro \"boss\" %1", f"MarkerAdded for the START carries {added}")
         time.sleep(GAP)
         run.trigger_hotkey("tally_hook.mark")
@@ -199,6 +203,80 @@ class RemoteBurst(Scenario):
         check(rc == 0, f"OBS exited with {rc}")
 
 
+class RemoteLatency(Scenario):
+    """AddMarker answer times for a client that hears no events and for
+    clients subscribed to the Vendors events only, one sending its requests
+    back to back, one a request every 50 ms (as buttons are pressed): the
+    answer comes before the marker's event, and every event comes. An event
+    sent first makes the socket hold the answer until the client acknowledges
+    the event, which a client waiting for its answer does late (some 40 ms)."""
+    name = "remote-latency"
+    VENDORS = 1 << 9  # obs-websocket's EventSubscription::Vendors
+    COUNT = 200
+    CLIENTS = (("unsubscribed, back to back", 0, 0), ("subscribed, back to back", VENDORS, 0),
+               ("unsubscribed, a request every 50 ms", 0, 0.05), ("subscribed, a request every 50 ms", VENDORS, 0.05))
+
+    def run(self):
+        run = self.start(self.new_run())
+        rec, _, _ = self.record(run)
+        notes = notes_for(rec)
+        time.sleep(LEAD_IN)
+        url = f"ws://127.0.0.1:{run.ws_port}"
+        results = {}
+        for label, subscriptions, gap in self.CLIENTS:
+            client = h.ObsWebSocket(url, subscriptions=subscriptions)
+            try:
+                results[label] = self.mark_many(client, subscriptions != 0, label, gap)
+            finally:
+                client.close()
+            trips, late, missing = results[label]
+            self.report(f"{label}: AddMarker answer time over {self.COUNT} requests: median "
+                        f"{statistics.median(trips):.2f} ms, 90th percentile {percentile(trips, 90):.2f} ms, "
+                        f"{sum(1 for t in trips if t > 30)} above 30 ms"
+                        + (f"; events before their answer: {late}, missing: {missing}" if subscriptions else ""))
+        for label, subscriptions, _ in self.CLIENTS:
+            trips, late, missing = results[label]
+            check(late == 0 and missing == 0,
+                  f"{label}: {late} MarkerAdded events arrived before their answer, {missing} never came")
+        for label in ("subscribed, back to back", "subscribed, a request every 50 ms"):
+            median = statistics.median(results[label][0])
+            check(median < 5, f"{label}: the client waits {median:.2f} ms for an answer (median)")
+        run.stop_record()
+        text = final_text(notes, "Recording stopped at", timeout=30)
+        marks = len(mark_notes(text))
+        check(marks == len(self.CLIENTS) * self.COUNT, f"the notes file holds {marks} marks")
+        rc = run.stop_obs(None)
+        check(rc == 0, f"OBS exited with {rc}")
+
+    def mark_many(self, client, subscribed, label, gap):
+        """COUNT marks one after another, gap seconds apart: the answer times
+        in ms and, for a subscribed client, how many MarkerAdded events came
+        before their answer and how many never came."""
+        since = client.mark_events()
+        trips, answers = [], []
+        for i in range(self.COUNT):
+            note = f"{label} {i}"
+            body = {"vendorName": VENDOR, "requestType": "AddMarker", "requestData": {"type": "mark", "note": note}}
+            t = time.monotonic()
+            d = client.request_raw("CallVendorRequest", body)
+            trips.append((time.monotonic() - t) * 1000)
+            answer = (d.get("responseData") or {}).get("responseData") or {}
+            check(answer.get("ok") and answer["marker"]["start"]["note"] == note, f"request {i} answered {answer}")
+            answers.append((answer["marker"]["id"], d["_arrival"]))
+            time.sleep(gap)
+        if not subscribed:
+            check(vendor_events(client, since) == [], "a client without subscriptions heard vendor events")
+            return trips, 0, 0
+        with client.events_cv:
+            client.events_cv.wait_for(lambda: len(vendor_events(client, since)) >= self.COUNT, timeout=10)
+            events = [e for e in client.events[since:] if e.get("eventType") == "VendorEvent"]
+        arrival = {e["eventData"]["eventData"]["id"]: e["_arrival"] for e in events
+                   if e["eventData"].get("eventType") == "MarkerAdded"}
+        missing = sum(1 for marker, _ in answers if marker not in arrival)
+        late = sum(1 for marker, answered in answers if marker in arrival and arrival[marker] < answered)
+        return trips, late, missing
+
+
 class NoWebSocket(Scenario):
     """OBS without obs-websocket: the module loads, says so in one line, and
     marks. OBS records from its command line; a real F9 press marks."""
@@ -227,4 +305,4 @@ class NoWebSocket(Scenario):
         self.report(f"without obs-websocket: loaded, one mark by F9, notes file ends {text.splitlines()[-1]!r}")
 
 
-SCENARIOS = {c.name: c for c in (RemoteRequests, RemoteBurst, NoWebSocket)}
+SCENARIOS = {c.name: c for c in (RemoteRequests, RemoteBurst, RemoteLatency, NoWebSocket)}

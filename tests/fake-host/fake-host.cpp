@@ -113,6 +113,55 @@ obs_data_t *newData()
 	return new obs_data;
 }
 
+QJsonArray asObsDataArray(const QJsonArray &array);
+
+// What libobs keeps of a JSON object: obs_data has no null, so a null
+// member is dropped, and an array holds objects only.
+QJsonObject asObsData(const QJsonObject &object)
+{
+	QJsonObject kept;
+	for (auto it = object.begin(); it != object.end(); ++it) {
+		if (it->isObject())
+			kept.insert(it.key(), asObsData(it->toObject()));
+		else if (it->isArray())
+			kept.insert(it.key(), asObsDataArray(it->toArray()));
+		else if (!it->isNull() && !it->isUndefined())
+			kept.insert(it.key(), *it);
+	}
+	return kept;
+}
+
+QJsonArray asObsDataArray(const QJsonArray &array)
+{
+	QJsonArray kept;
+	for (const QJsonValue &item : array) {
+		if (item.isObject())
+			kept.append(asObsData(item.toObject()));
+	}
+	return kept;
+}
+
+// The order in which answers and events leave the fake obs-websocket. An
+// answer leaves when its request's callback returns, as obs-websocket sends
+// it then; when an event is emitted after the callback has filled in its
+// answer, the answer has left first.
+struct InFlight {
+	QString type;
+	const obs_data_t *response;
+	bool filled;
+	bool told;
+};
+std::mutex wireMutex;
+QStringList wire;
+QList<InFlight *> inFlight;
+
+void tellAnswer(InFlight &request)
+{
+	if (!request.told)
+		wire.append(QStringLiteral("answer ") + request.type);
+	request.told = true;
+}
+
 // What calldata holds, by its address: names to bytes. Requests and events
 // of the fake obs-websocket run on several threads.
 std::mutex calldataMutex;
@@ -172,6 +221,12 @@ bool callWebSocket(const char *name, calldata_t *data)
 	if (call == "vendor_event_emit") {
 		auto *event = static_cast<obs_data_t *>(calldataPointer(data, "data"));
 		state().vendorEvents.append({type, event ? event->json : QJsonObject()});
+		std::lock_guard<std::mutex> lock(wireMutex);
+		for (InFlight *request : inFlight) {
+			if (request->filled)
+				tellAnswer(*request);
+		}
+		wire.append(QStringLiteral("event ") + type);
 		setSuccess(data, event != nullptr);
 		return true;
 	}
@@ -188,6 +243,10 @@ void reset()
 {
 	const int liveLookups = state().liveLookups;
 	state() = State();
+	{
+		std::lock_guard<std::mutex> lock(wireMutex);
+		wire.clear();
+	}
 	// Leak counters survive a reset so that a test can still see them.
 	state().liveLookups = liveLookups;
 }
@@ -409,7 +468,17 @@ QJsonObject callVendorRequest(const QString &type, const QJsonObject &request)
 	obs_data_t *in = newData();
 	in->json = request;
 	obs_data_t *out = newData();
+	InFlight call{type, out, false, false};
+	{
+		std::lock_guard<std::mutex> lock(wireMutex);
+		inFlight.append(&call);
+	}
 	found.function(in, out, found.priv);
+	{
+		std::lock_guard<std::mutex> lock(wireMutex);
+		tellAnswer(call);
+		inFlight.removeOne(&call);
+	}
 	const QJsonObject response = out->json;
 	obs_data_release(in);
 	obs_data_release(out);
@@ -419,6 +488,12 @@ QJsonObject callVendorRequest(const QString &type, const QJsonObject &request)
 QList<VendorEvent> &vendorEvents()
 {
 	return state().vendorEvents;
+}
+
+QStringList vendorWire()
+{
+	std::lock_guard<std::mutex> lock(wireMutex);
+	return wire;
 }
 
 } // namespace fake
@@ -827,7 +902,7 @@ obs_data_t *obs_data_create_from_json(const char *json)
 	if (error.error != QJsonParseError::NoError || !document.isObject())
 		return nullptr;
 	obs_data_t *data = newData();
-	data->json = document.object();
+	data->json = asObsData(document.object());
 	return data;
 }
 
@@ -842,6 +917,11 @@ void obs_data_apply(obs_data_t *target, obs_data_t *apply_data)
 {
 	for (auto it = apply_data->json.begin(); it != apply_data->json.end(); ++it)
 		target->json.insert(it.key(), it.value());
+	std::lock_guard<std::mutex> lock(wireMutex);
+	for (InFlight *request : inFlight) {
+		if (request->response == target)
+			request->filled = true;
+	}
 }
 
 } // extern "C"

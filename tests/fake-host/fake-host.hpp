@@ -102,5 +102,8 @@ QStringList vendorRequestTypes();
 // workers do, and gives its response.
 QJsonObject callVendorRequest(const QString &type, const QJsonObject &request);
 QList<VendorEvent> &vendorEvents();
+// "answer AddMarker", "event MarkerAdded", ...: answers and events in the
+// order they left (see fake-host.cpp for when an answer leaves).
+QStringList vendorWire();
 
 } // namespace fake

@@ -41,6 +41,37 @@ private slots:
 		QCOMPARE(session.openClip()->id, 3);
 	}
 
+	// A session shared with a snapshot (the notes writer keeps one after
+	// every change) is only read by the const lookups: the block of markers
+	// stays shared. A lookup that may be written through takes a block of
+	// its own and leaves the snapshot as it was.
+	void lookupsReadWithoutCopying()
+	{
+		Session session;
+		add(session, MarkerType::Mark, point(TimeQuality::Exact, 1000));
+		add(session, MarkerType::Clip, point(TimeQuality::Exact, 2000), TimePoint(), true);
+		const Session snapshot = session;
+		const Session &reading = session;
+
+		QCOMPARE(reading.findMarker(2)->id, 2);
+		QCOMPARE(reading.openClip()->id, 2);
+		QCOMPARE(reading.markerLabel(*reading.findMarker(1)), QString("Mark 1"));
+		QCOMPARE(reading.markerNumber(*reading.findMarker(2)), 1);
+		QCOMPARE(reading.labelledMarkers().size(), size_t(2));
+		QCOMPARE(ids(reading.sortedMarkers()), (QList<int>{1, 2}));
+		QCOMPARE(reading.markers.constData(), snapshot.markers.constData());
+
+		session.findMarker(1)->start.note = QStringLiteral("edited");
+		QVERIFY(session.markers.constData() != snapshot.markers.constData());
+		QCOMPARE(snapshot.findMarker(1)->start.note, QString());
+		session.openClip()->open = false;
+		QVERIFY(snapshot.openClip());
+		for (Marker *marker : session.sortedMarkers())
+			marker->start.note = QStringLiteral("all");
+		QCOMPARE(snapshot.findMarker(2)->start.note, QString());
+		QCOMPARE(session.findMarker(2)->start.note, QString("all"));
+	}
+
 	void earlierStartMovesUpAndRenumbers()
 	{
 		Session session;

@@ -56,6 +56,23 @@ QString readText(const QString &path)
 }
 
 // The registered hotkey of that name; OBS's ids are the fake's places.
+// A vendor request from a worker thread, as obs-websocket sends it, while
+// this thread serves the UI; its answer (empty after 10 s without one).
+QJsonObject fromWorker(const QString &type, const QJsonObject &data)
+{
+	QJsonObject answer;
+	std::atomic<bool> done{false};
+	std::thread worker([&] {
+		answer = fake::callVendorRequest(type, data);
+		done = true;
+	});
+	QDeadlineTimer deadline(10000);
+	while (!done && !deadline.hasExpired())
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+	worker.join();
+	return answer;
+}
+
 obs_hotkey_id hotkeyId(const char *name)
 {
 	const QList<fake::RegisteredHotkey> &hotkeys = fake::hotkeys();
@@ -189,6 +206,80 @@ private slots:
 		QVERIFY2(notes.contains("Mark 1\r\n  AT      00:00:10   (no note)\r\n"), qPrintable(notes));
 		QVERIFY2(notes.contains("Mark 2\r\n  AT      00:00:20   from chat\r\n"), qPrintable(notes));
 		QVERIFY2(notes.endsWith("OBS closed at 00:00:30\r\n"), qPrintable(notes));
+	}
+
+	// START with a note at 0:10, a MARK hotkey at 0:20, END at 0:30 and an
+	// END without an open clip: the requests' answers.
+	QList<QJsonObject> markRemotely()
+	{
+		fake::setWebSocket(true);
+		if (!load())
+			return {};
+		obs_module_post_load();
+		startRecording("game.mkv");
+		setSeconds(10);
+		// Each step waits for its event, so that the order is that of the steps.
+		const auto heard = [](int events) {
+			QDeadlineTimer deadline(10000);
+			while (fake::vendorEvents().size() < events && !deadline.hasExpired())
+				QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+		};
+		QList<QJsonObject> answers;
+		answers << fromWorker("AddMarker", {{"type", "start"}, {"note", "intro"}});
+		heard(1);
+		setSeconds(20);
+		fake::pressHotkey(hotkeyId("tally_hook.mark"), true);
+		heard(2);
+		setSeconds(30);
+		answers << fromWorker("AddMarker", {{"type", "end"}});
+		heard(3);
+		answers << fromWorker("AddMarker", {{"type", "end"}});
+		heard(4);
+		return answers;
+	}
+
+	// A request's answer leaves before the events of its change (an event
+	// first would hold the answer back in the client's socket).
+	void remoteAnswersLeaveBeforeTheirEvents()
+	{
+		const QList<QJsonObject> answers = markRemotely();
+		QCOMPARE(answers.size(), 3);
+		for (const QJsonObject &answer : answers)
+			QCOMPARE(answer.value("ok").toBool(), true);
+		QCOMPARE(fake::vendorEvents().size(), 4);
+		QCOMPARE(fake::vendorWire(),
+			 (QStringList{"answer AddMarker", "event MarkerAdded", "event MarkerAdded", "answer AddMarker",
+				      "event MarkerChanged", "answer AddMarker", "event MarkerAdded"}));
+		exitObs();
+	}
+
+	// Unknown and open times carry "ms": -1 in answers, events and
+	// GetSession, through obs_data, which drops a null.
+	void remoteUnknownTimesAreMinusOne()
+	{
+		const QList<QJsonObject> answers = markRemotely();
+		QCOMPARE(answers.size(), 3);
+		const QJsonObject started = answers.at(0)["marker"].toObject();
+		QCOMPARE(started["start"]["ms"].toInt(), 10000);
+		QCOMPARE(started["end"]["ms"].toInt(0), -1);
+		QCOMPARE(started["end"]["quality"].toString(), QString("open"));
+		QCOMPARE(answers.at(1)["marker"]["end"]["ms"].toInt(), 30000);
+		// An END without an open clip: the start is not known.
+		const QJsonObject unstarted = answers.at(2)["marker"].toObject();
+		QCOMPARE(unstarted["start"]["ms"].toInt(0), -1);
+		QCOMPARE(unstarted["start"]["quality"].toString(), QString("unknown"));
+
+		QCOMPARE(fake::vendorEvents().size(), 4);
+		const QJsonObject added = fake::vendorEvents().first().data;
+		const QJsonObject addedUnstarted = fake::vendorEvents().last().data;
+		QCOMPARE(added["end"]["ms"].toInt(0), -1);
+		QCOMPARE(addedUnstarted["start"]["ms"].toInt(0), -1);
+
+		const QJsonArray markers = fromWorker("GetSession", {})["markers"].toArray();
+		QCOMPARE(markers.size(), 3);
+		QCOMPARE(markers.last()["label"].toString(), QString("Clip 2"));
+		QCOMPARE(markers.last()["start"]["ms"].toInt(0), -1);
+		exitObs();
 	}
 
 	void loadRegistersEverything()

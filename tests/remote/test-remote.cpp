@@ -36,6 +36,42 @@ QString changesText(const std::vector<MarkerChange> &changes)
 	return parts.join(QStringLiteral(", "));
 }
 
+QJsonArray changesJson(const std::vector<MarkerChange> &changes)
+{
+	QJsonArray all;
+	for (const MarkerChange &change : changes)
+		all.append(QJsonObject{{"kind", int(change.kind)}, {"marker", change.marker}});
+	return all;
+}
+
+// Ids and label numbers in display order.
+QList<QPair<qint32, int>> labels(const std::vector<LabelledMarker> &ordered)
+{
+	QList<QPair<qint32, int>> result;
+	for (const LabelledMarker &entry : ordered)
+		result.append({entry.marker->id, entry.number});
+	return result;
+}
+
+// Apart from the markers that the delta names, the same markers in the same
+// order with the same labels.
+bool othersStayed(const QList<QPair<qint32, int>> &before, const QList<QPair<qint32, int>> &after,
+		  const MarkerDelta &delta)
+{
+	QSet<qint32> named;
+	for (const std::vector<qint32> *ids : {&delta.added, &delta.changed, &delta.removed})
+		named.unite(QSet<qint32>(ids->begin(), ids->end()));
+	const auto others = [&](const QList<QPair<qint32, int>> &list) {
+		QList<QPair<qint32, int>> kept;
+		for (const auto &entry : list) {
+			if (!named.contains(entry.first))
+				kept.append(entry);
+		}
+		return kept;
+	};
+	return others(before) == others(after);
+}
+
 } // namespace
 
 class RemoteTest : public QObject {
@@ -109,6 +145,60 @@ private slots:
 		}
 	}
 
+	// At most 1000 characters, counted as code points: an emoji (two UTF-16
+	// units) is one, and so is each combining mark.
+	void noteLengths_data()
+	{
+		QTest::addColumn<QString>("note");
+		QTest::addColumn<bool>("ok");
+		const QString emoji = QStringLiteral("\U0001F3AC");
+		const QString accented = QStringLiteral("e\u0301"); // e and a combining acute accent
+		QTest::newRow("1000 ASCII") << QString(1000, QLatin1Char('x')) << true;
+		QTest::newRow("1001 ASCII") << QString(1001, QLatin1Char('x')) << false;
+		QTest::newRow("1000 emoji") << emoji.repeated(1000) << true;
+		QTest::newRow("1001 emoji") << emoji.repeated(1001) << false;
+		QTest::newRow("999 ASCII and an emoji") << QString(999, QLatin1Char('x')) + emoji << true;
+		QTest::newRow("1000 ASCII and an emoji") << QString(1000, QLatin1Char('x')) + emoji << false;
+		QTest::newRow("500 accented letters") << accented.repeated(500) << true;
+		QTest::newRow("500 accented letters and one more mark")
+			<< accented.repeated(500) + QStringLiteral("\u0301") << false;
+	}
+
+	void noteLengths()
+	{
+		QFETCH(QString, note);
+		QFETCH(bool, ok);
+		AddMarkerRequest parsed;
+		QJsonObject error;
+		QCOMPARE(parseAddMarker(QJsonObject{{"type", "mark"}, {"note", note}}, &parsed, &error), ok);
+		if (ok)
+			QCOMPARE(parsed.note, note);
+		else
+			QCOMPARE(error.value("error").toString(),
+				 QStringLiteral("note is longer than 1000 characters"));
+	}
+
+	void codePoints_data()
+	{
+		QTest::addColumn<QString>("text");
+		QTest::addColumn<int>("count");
+		const QString high(QChar(0xD83C)), low(QChar(0xDFAC)), a = QStringLiteral("a");
+		QTest::newRow("empty") << QString() << 0;
+		QTest::newRow("ASCII") << QStringLiteral("abc") << 3;
+		QTest::newRow("pair") << high + low << 1;
+		QTest::newRow("lone high at the end") << a + high << 2;
+		QTest::newRow("lone low") << low + a << 2;
+		QTest::newRow("high, then a pair") << high + high + low << 2;
+		QTest::newRow("two lows after a high") << high + low + low << 2;
+	}
+
+	void codePoints()
+	{
+		QFETCH(QString, text);
+		QFETCH(int, count);
+		QCOMPARE(codePointCount(text), count);
+	}
+
 	void markersAsJson_data()
 	{
 		QTest::addColumn<Marker>("marker");
@@ -118,12 +208,12 @@ private slots:
 			<< marker(1, MarkerType::Clip, point(TimeQuality::Exact, 61000, "intro"), TimePoint(), true)
 			<< R"({"id":1,"label":"Clip 1","open":true,"type":"clip",)"
 			   R"("start":{"ms":61000,"note":"intro","quality":"exact","reason":"","time":"00:01:01"},)"
-			   R"("end":{"ms":null,"note":"","quality":"open","reason":"","time":"--:--:--"}})";
+			   R"("end":{"ms":-1,"note":"","quality":"open","reason":"","time":"--:--:--"}})";
 		QTest::newRow("estimated and unknown")
 			<< marker(2, MarkerType::Clip, point(TimeQuality::Unknown, 5000, "", "START was not pressed"),
 				  point(TimeQuality::Estimated, 90500))
 			<< R"({"id":2,"label":"Clip 1","open":false,"type":"clip",)"
-			   R"("start":{"ms":null,"note":"","quality":"unknown","reason":"START was not pressed","time":"??:??:??"},)"
+			   R"("start":{"ms":-1,"note":"","quality":"unknown","reason":"START was not pressed","time":"??:??:??"},)"
 			   R"("end":{"ms":90500,"note":"","quality":"estimated","reason":"","time":"~00:01:30"}})";
 		QTest::newRow("mark has no end")
 			<< marker(3, MarkerType::Mark, point(TimeQuality::Exact, 3600000, "%1 \t 🎬"))
@@ -200,26 +290,44 @@ private slots:
 	// told (removed: forget the id; added, changed: take the marker) holds
 	// exactly the session's markers with their labels. Now and then a
 	// marker with an id below the others arrives, as no panel makes one.
+	// A second tracker follows the deltas of the changes and tells exactly
+	// what the whole look tells; the display order kept with the deltas is
+	// the session's, and when it says that no other marker moved, none did.
 	void changesKeepAFollowerUpToDate()
 	{
 		for (quint32 seed = 1; seed <= 200; ++seed) {
 			RandomSession random(seed);
 			Session session = random.make();
 			MarkerChangeTracker tracker;
+			MarkerChangeTracker following;
+			DisplayOrder order;
+			// Both trackers start knowing nothing: the first step tells every marker.
+			order.rebuild(session);
 			std::map<qint32, QJsonObject> follower;
 			qint32 lowId = 0;
 			for (int step = 0; step < 15; ++step) {
+				const QString where = QStringLiteral("seed %1, step %2").arg(seed).arg(step);
+				const QList<QPair<qint32, int>> before = labels(order.labelled(session));
+				MarkerDelta delta;
 				for (int change = random.pick(3); change >= 0; --change)
-					random.changeOne(session, &lowId);
-				QSet<qint32> told;
-				for (const MarkerChange &change : tracker.update(session)) {
+					random.changeOne(session, &lowId, &delta);
+				order.update(session, &delta);
+				const QList<QPair<qint32, int>> after = labels(order.labelled(session));
+				QVERIFY2(after == labels(session.labelledMarkers()), qPrintable(where));
+				if (!delta.orderMoved)
+					QVERIFY2(othersStayed(before, after, delta), qPrintable(where));
+				const std::vector<MarkerChange> told = tracker.update(session);
+				QVERIFY2(changesJson(following.update(session, order, delta)) == changesJson(told),
+					 qPrintable(where + ": " + changesText(told)));
+				QSet<qint32> toldIds;
+				for (const MarkerChange &change : told) {
 					const qint32 id = change.value.id;
 					const QString what = QStringLiteral("seed %1, step %2, marker %3")
 								     .arg(seed)
 								     .arg(step)
 								     .arg(id);
-					QVERIFY2(!told.contains(id), qPrintable(what + ": told twice"));
-					told.insert(id);
+					QVERIFY2(!toldIds.contains(id), qPrintable(what + ": told twice"));
+					toldIds.insert(id);
 					switch (change.kind) {
 					case MarkerChange::Kind::Removed:
 						QVERIFY2(follower.erase(id) == 1,

@@ -5,6 +5,7 @@
 // estimated and unknown times, at most one open clip. The same seed always
 // gives the same session.
 
+#include "model/display-order.hpp"
 #include "model/session.hpp"
 
 #include <QRandomGenerator>
@@ -112,10 +113,17 @@ public:
 	// One change of a kind the panel makes: a new marker, a removal, a new
 	// note, a new start or end time. Given lowId, now and then the new
 	// marker has an id below all others (counting down from *lowId), as no
-	// panel makes one.
-	void changeOne(Session &session, qint32 *lowId = nullptr)
+	// panel makes one; it goes first in the session's markers. Given delta,
+	// the change is noted there as MarkerSession notes its own.
+	void changeOne(Session &session, qint32 *lowId = nullptr, MarkerDelta *delta = nullptr)
 	{
 		const int count = int(session.markers.size());
+		MarkerDelta ignored;
+		MarkerDelta &noted = delta ? *delta : ignored;
+		const auto changed = [&](int index) -> Marker & {
+			noted.changed.push_back(session.markers.at(index).id);
+			return session.markers[index];
+		};
 		switch (pick(5)) {
 		case 0: {
 			Marker added;
@@ -123,23 +131,27 @@ public:
 			added.type = chance(2) ? MarkerType::Mark : MarkerType::Clip;
 			added.start = timePoint(pick(8000000));
 			session.markers.insert(added.id < 0 ? 0 : count, added);
+			noted.added.push_back(added.id);
 			break;
 		}
 		case 1:
-			if (count > 0)
-				session.markers.removeAt(pick(count));
+			if (count > 0) {
+				const int index = pick(count);
+				noted.removed.push_back(session.markers.at(index).id);
+				session.markers.removeAt(index);
+			}
 			break;
 		case 2:
 			if (count > 0)
-				session.markers[pick(count)].start.note = text(3);
+				changed(pick(count)).start.note = text(3);
 			break;
 		case 3:
 			if (count > 0)
-				session.markers[pick(count)].start = timePoint(pick(8000000));
+				changed(pick(count)).start = timePoint(pick(8000000));
 			break;
 		default:
 			if (count > 0)
-				session.markers[pick(count)].end = timePoint(pick(8000000));
+				changed(pick(count)).end = timePoint(pick(8000000));
 			break;
 		}
 	}
