@@ -62,7 +62,7 @@ QString fitted(const QVector<uint> &codePoints, int bytes)
 	}
 	while (count > 0 && (codePoints.at(count - 1) == ' ' || codePoints.at(count - 1) == '.'))
 		--count;
-	return QString::fromUcs4(codePoints.constData(), count);
+	return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), count);
 }
 
 QString withExtension(const QVector<uint> &stem, const QString &ending)

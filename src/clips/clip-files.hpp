@@ -97,7 +97,8 @@ struct ClipWritten {
 	QString label;
 	QString path;
 	qint64 startMs;          // START as marked
-	qint64 cutStartMs;       // where the file really starts: the last keyframe at or before START
+	qint64 cutStartMs;       // where the file really starts: the last keyframe at or before START (the
+				 // first after it when the recording has none before)
 	qint64 endMs;            // where the file really ends
 	bool estimated;          // cut at an estimated time, as it stands
 	bool endCutShort;        // the recording ends before END

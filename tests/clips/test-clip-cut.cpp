@@ -213,7 +213,7 @@ private slots:
 		taken.write("keep me");
 		taken.close();
 		const Session session = clipSession(recording, {{2, 4}});
-		for (const QString &expected : {"rec Clip 1 (2).mkv", "rec Clip 1 (3).mkv"}) {
+		for (const char *expected : {"rec Clip 1 (2).mkv", "rec Clip 1 (3).mkv"}) {
 			const ClipFilesResult result = cut(session, folder);
 			QVERIFY2(result.ok(), report(result));
 			QCOMPARE(QFileInfo(result.written.first().path).fileName(), QString(expected));
