@@ -121,7 +121,7 @@ public:
 	}
 
 private:
-	static const int maxDelay = 16;
+	static constexpr int maxDelay = 16;
 	int delay;
 	bool started = false;
 	int64_t times[maxDelay + 1] = {};

@@ -40,7 +40,7 @@ constexpr bool chapters_supported = LIBOBS_API_VER >= MAKE_SEMANTIC_VERSION(30, 
 // How far a marker's time may lie behind the recording for its chapter.
 constexpr qint64 chapter_slack_ms = 2000;
 // How long the events of a request's change wait after its answer is made.
-constexpr auto answer_grace = std::chrono::milliseconds(2);
+constexpr auto answer_grace = std::chrono::milliseconds(10);
 
 QJsonObject requestJson(obs_data_t *request)
 {

@@ -33,7 +33,7 @@ def source(seconds, audio_tracks):
 
 
 def make(path, seconds=12, audio_tracks=2, bframes=2, extra=()):
-    run("ffmpeg", "-v", "error", "-y", "-nostdin", *source(seconds, audio_tracks), "-c:v", "libx264", "-crf", "5",
+    run("ffmpeg", "-nostdin", "-v", "error", "-y", "-nostdin", *source(seconds, audio_tracks), "-c:v", "libx264", "-crf", "5",
         "-g", str(GOP), "-keyint_min", str(GOP), "-sc_threshold", "0", "-bf", str(bframes), "-c:a", "aac",
         *extra, path)
 
@@ -49,7 +49,7 @@ def media_streams(info):
 
 
 def frame_numbers(path):
-    raw = run("ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-vf", "crop=2:2:31:31", "-fps_mode", "passthrough",
+    raw = run("ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v", "-vf", "crop=2:2:31:31", "-fps_mode", "passthrough",
               "-f", "rawvideo", "-pix_fmt", "yuv420p", "-")
     numbers = []
     for i in range(0, len(raw), 6):  # 2x2 luma, one blue, one red
@@ -101,7 +101,7 @@ for name, file, tracks, extra, chapters, bframes in CONTAINERS:
     source_info, clip_info = probe(recording), probe(clip)
     check(media_streams(clip_info) == media_streams(source_info),
           "%s: streams %r, the recording's %r" % (name, media_streams(clip_info), media_streams(source_info)))
-    decoded = subprocess.run(["ffmpeg", "-v", "error", "-i", clip, "-map", "0", "-f", "null", "-"],
+    decoded = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", clip, "-map", "0", "-f", "null", "-"],
                              capture_output=True, text=True)
     check(decoded.returncode == 0 and decoded.stderr == "", "%s: decoding says %r" % (name, decoded.stderr))
 
@@ -177,7 +177,7 @@ check(process.wait() == 0 and b"Cutting clips: 100%" in shown, "progress on a te
 
 # Ctrl+C while the first of ten clips is being written.
 big = ws.file("big.mkv")
-run("ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=40",
+run("ffmpeg", "-nostdin", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=40",
     "-f", "lavfi", "-i", "sine=duration=40", "-map", "0", "-map", "1", "-c:v", "libx264", "-preset", "ultrafast",
     "-qp", "0", "-g", "60", "-c:a", "aac", big)
 big_notes = notes(big, [("clip", 1, 39, "whole %d" % i) for i in range(10)], "big time notes.txt")

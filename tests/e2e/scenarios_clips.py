@@ -44,7 +44,7 @@ def keyframe_times(path):
 
 def frame_hashes(path):
     """The video's decoded frames in order: (seconds, md5 of the picture)."""
-    r = subprocess.run(["ffmpeg", "-v", "error", "-i", str(path), "-map", "0:v:0", "-f", "framemd5", "-"],
+    r = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", str(path), "-map", "0:v:0", "-f", "framemd5", "-"],
                        capture_output=True, text=True, timeout=300)
     check(r.returncode == 0, f"ffmpeg framemd5 {path.name}: {r.stderr.strip()}")
     timebase, frames = 1.0, []
@@ -74,7 +74,7 @@ class ClipFiles(Panel):
         keep = Path(self.args.keep) / self.name
         keep.mkdir(parents=True, exist_ok=True)
         clock = keep / "clock.mkv"
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"testsrc2=size=320x180:rate={FPS}:duration=60",
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", f"testsrc2=size=320x180:rate={FPS}:duration=60",
                         "-c:v", "libx264", "-preset", "ultrafast", str(clock)], check=True, timeout=120)
         return clock
 
@@ -152,7 +152,7 @@ class ClipFiles(Panel):
             check(-1.0 / FPS - 0.01 <= duration - (end - key) <= (1 + reorder) / FPS + 0.01,
                   f"{path.name} lasts {duration:.3f} s, not END - keyframe = {end - key:.3f} s (and at most "
                   f"{reorder} reordered frames)")
-            r = subprocess.run(["ffmpeg", "-v", "error", "-i", str(path), "-map", "0", "-f", "null", "-"],
+            r = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", str(path), "-map", "0", "-f", "null", "-"],
                                capture_output=True, text=True, timeout=120)
             check(r.returncode == 0 and not r.stderr.strip(), f"{path.name} does not decode cleanly: {r.stderr}")
             frames = frame_hashes(path)

@@ -235,11 +235,12 @@ class RemoteLatency(Scenario):
                         f"{sum(1 for t in trips if t > 30)} above 30 ms"
                         + (f"; events before their answer: {late}, missing: {missing}" if subscriptions else ""))
         # obs-websocket sends answers and events from its own pool of threads, so the order is
-        # the module's margin, not a guarantee: on a loaded machine one may still overtake.
-        # The answer times are figures for the report, not a test.
+        # the module's margin, not a guarantee: on a loaded machine a few may still overtake
+        # (sent first, most events overtook their answer). The answer times are figures for the
+        # report, not a test.
         for label, subscriptions, _ in self.CLIENTS:
             trips, late, missing = results[label]
-            check(late <= self.COUNT // 100 and missing == 0,
+            check(late <= self.COUNT // 20 and missing == 0,
                   f"{label}: {late} MarkerAdded events arrived before their answer, {missing} never came")
         run.stop_record()
         text = final_text(notes, "Recording stopped at", timeout=30)

@@ -9,7 +9,7 @@ from notes_fixture import Workspace, check, run, run_export
 program = sys.argv[1]
 ws = Workspace()
 video = ws.file("rec.mkv")
-run("ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=blue:s=32x24:r=5:d=60", "-c:v", "ffv1", video)
+run("ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "color=c=blue:s=32x24:r=5:d=60", "-c:v", "ffv1", video)
 
 notes = ws.write_notes(video, [
     ("clip", 2, 9, "first = one; #1 \\ back"),
@@ -24,7 +24,7 @@ check("Left out 2 markers" in result.stderr, "the left-out markers are reported:
 chapters = notes.replace(".txt", " ffmpeg chapters.txt")
 
 muxed = ws.file("muxed.mkv")
-run("ffmpeg", "-v", "error", "-i", video, "-i", chapters, "-map", "0", "-map_chapters", "1", "-c", "copy", muxed)
+run("ffmpeg", "-nostdin", "-v", "error", "-i", video, "-i", chapters, "-map", "0", "-map_chapters", "1", "-c", "copy", muxed)
 probe = json.loads(run("ffprobe", "-v", "error", "-show_chapters", "-of", "json", muxed))["chapters"]
 
 expected = [

@@ -13,7 +13,7 @@ W, H = 32, 24
 ws = Workspace()
 video = ws.file("rec.mkv")
 # Second k is coloured (k mod 3, k/3 mod 3, k/9 mod 3) x 127: 27 distinct colours.
-run("ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+run("ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
     "color=c=black:s=%dx%d:r=%d:d=27,format=gbrp,"
     "geq=r='127*mod(floor(T),3)':g='127*mod(floor(T/3),3)':b='127*mod(floor(T/9),3)'" % (W, H, FPS),
     "-c:v", "ffv1", video)
@@ -47,7 +47,7 @@ expected_frames = sum(end - start for start, end in clips) * FPS
 check(num == FPS * den, "rendered at %s fps" % info["r_frame_rate"])
 check(abs(frames - expected_frames) <= 1, "rendered %d frames, the clips hold %d" % (frames, expected_frames))
 
-raw = run("ffmpeg", "-v", "error", "-i", rendered, "-vf", "scale=%d:%d" % (W, H), "-f", "rawvideo", "-pix_fmt",
+raw = run("ffmpeg", "-nostdin", "-v", "error", "-i", rendered, "-vf", "scale=%d:%d" % (W, H), "-f", "rawvideo", "-pix_fmt",
           "rgb24", "-")
 frame_size = W * H * 3
 

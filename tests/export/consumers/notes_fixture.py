@@ -71,7 +71,7 @@ def check(condition, message):
 
 
 def run(*command):
-    result = subprocess.run(command, capture_output=True)
+    result = subprocess.run(command, capture_output=True, stdin=subprocess.DEVNULL)
     if result.returncode != 0:
         sys.exit("%s failed: %s" % (command[0], result.stderr.decode(errors="replace")[-2000:]))
     return result.stdout
