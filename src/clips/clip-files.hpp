@@ -105,6 +105,16 @@ struct ClipWritten {
 	int chaptersNotHeld = 0; // marks inside the clip that its container (flv, ts) holds no chapters for
 };
 
+// Where a clip file starts against its START: on it (within a few frames'
+// worth of rounding), at a keyframe before it, or at the first keyframe after
+// it when the recording has none before.
+enum class ClipStartPlace {
+	AtStart,
+	Before,
+	After,
+};
+ClipStartPlace clipStartPlace(const ClipWritten &clip);
+
 // A stream of the recording that the clip's container cannot hold.
 struct StreamLeftOut {
 	int index;

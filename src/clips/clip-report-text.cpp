@@ -46,22 +46,35 @@ QString seconds(qint64 ms)
 	return QString::number(double(ms) / 1000.0, 'f', 1);
 }
 
-// Shorter than this, a start is "at its START".
-const qint64 sameStartMs = 50;
-
 QString startText(const ClipWritten &clip)
 {
 	const qint64 before = clip.startMs - clip.cutStartMs;
-	if (before >= sameStartMs)
+	switch (clipStartPlace(clip)) {
+	case ClipStartPlace::Before:
 		return QStringLiteral("%1 starts %2 s before its START, at a keyframe")
 			.arg(clip.label, seconds(before));
-	if (before <= -sameStartMs)
+	case ClipStartPlace::After:
 		return QStringLiteral("%1 starts %2 s after its START, at the recording's first keyframe after it")
 			.arg(clip.label, seconds(-before));
+	case ClipStartPlace::AtStart:
+		break;
+	}
 	return QStringLiteral("%1 starts at its START, at a keyframe").arg(clip.label);
 }
 
 } // namespace
+
+ClipStartPlace clipStartPlace(const ClipWritten &clip)
+{
+	// Shorter than this, a start is "at its START".
+	const qint64 sameStartMs = 50;
+	const qint64 before = clip.startMs - clip.cutStartMs;
+	if (before >= sameStartMs)
+		return ClipStartPlace::Before;
+	if (before <= -sameStartMs)
+		return ClipStartPlace::After;
+	return ClipStartPlace::AtStart;
+}
 
 QStringList englishClipFilesReport(const ClipFilesResult &result)
 {

@@ -39,15 +39,26 @@ QString failureWords(const ClipFailure &failure)
 	return QString();
 }
 
+// "1.4"
+QString seconds(qint64 ms)
+{
+	return QString::number(double(ms) / 1000.0, 'f', 1);
+}
+
 // "Clip 3 starts 1.4 s before its START, at a keyframe"
 QString startWords(const ClipWritten &clip)
 {
 	const QString label = shownLabel(clip.label);
 	const qint64 earlierMs = clip.startMs - clip.cutStartMs;
-	if (earlierMs <= 0)
-		return text("Tallyhook.ClipFiles.StartsAtStart").arg(label);
-	return text("Tallyhook.ClipFiles.StartsEarlier")
-		.arg(label, QString::number(double(earlierMs) / 1000.0, 'f', 1));
+	switch (clipStartPlace(clip)) {
+	case ClipStartPlace::Before:
+		return text("Tallyhook.ClipFiles.StartsEarlier").arg(label, seconds(earlierMs));
+	case ClipStartPlace::After:
+		return text("Tallyhook.ClipFiles.StartsLater").arg(label, seconds(-earlierMs));
+	case ClipStartPlace::AtStart:
+		break;
+	}
+	return text("Tallyhook.ClipFiles.StartsAtStart").arg(label);
 }
 
 } // namespace
