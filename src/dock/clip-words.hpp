@@ -11,7 +11,5 @@ namespace tallyhook {
 // went where, where each clip really starts, and what went wrong or was left
 // out. The lines end without a full stop.
 QStringList clipFilesWords(const ClipFilesResult &result, const QString &folder);
-// The lines as the message line shows them, each a sentence.
-QString sentences(const QStringList &lines);
 
 } // namespace tallyhook

@@ -8,6 +8,7 @@
 #include "dock/clip-words.hpp"
 #include "dock/export-words.hpp"
 #include "dock/marker-dock.hpp"
+#include "dock/panel-words.hpp"
 #include "host/module-text.hpp"
 
 #include <QAction>

@@ -3,6 +3,7 @@
 
 #include "dock/export-words.hpp"
 #include "dock/marker-dock.hpp"
+#include "dock/panel-words.hpp"
 #include "export/export-files.hpp"
 #include "export/export-formats.hpp"
 #include "host/module-text.hpp"
@@ -73,10 +74,8 @@ void MarkerDock::exportMarkers(ExportFormat format)
 	const ExportResult result = exportSession(session, format, hostFrameRate());
 	QStringList report = exportReportWords(result);
 	if (!result.ok()) {
-		QString said = text("Tallyhook.Export.Failed").arg(exportFormatTitle(format), report.takeFirst());
-		for (const QString &line : report)
-			said += QLatin1Char(' ') + line + QLatin1Char('.');
-		showMessage(said);
+		report.first() = text("Tallyhook.Export.Failed").arg(exportFormatTitle(format), report.first());
+		showMessage(sentences(report));
 		return;
 	}
 
@@ -87,11 +86,10 @@ void MarkerDock::exportMarkers(ExportFormat format)
 		showMessage(text("Tallyhook.Export.NotWritten").arg(QDir::toNativeSeparators(failedPath)));
 		return;
 	}
+	// A path may end in a dot of its own: this line always gets one.
 	QString said = text("Tallyhook.Export.Done").arg(QDir::toNativeSeparators(targets.first().path));
-	for (const QString &line : report)
-		said += QStringLiteral(". ") + line;
 	if (!report.isEmpty())
-		said += QLatin1Char('.');
+		said += QStringLiteral(". ") + sentences(report);
 	showMessage(said);
 }
 

@@ -70,4 +70,18 @@ QString sessionMessageText(const SessionMessage &news)
 	return QString();
 }
 
+QString sentences(const QStringList &lines)
+{
+	QString said;
+	for (const QString &line : lines) {
+		if (!said.isEmpty())
+			said += QLatin1Char(' ');
+		said += line;
+		const QChar last = line.isEmpty() ? QChar() : line.back();
+		if (last != QLatin1Char('.') && last != QLatin1Char('?') && last != QLatin1Char('!'))
+			said += QLatin1Char('.');
+	}
+	return said;
+}
+
 } // namespace tallyhook

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tallyhook {
 
@@ -17,5 +18,8 @@ QString markerName(const MarkerName &name);
 // "no start, no note"
 QString issueWords(const QList<MarkerIssue> &issues);
 QString sessionMessageText(const SessionMessage &news);
+// Report lines as the message line shows them, each a sentence: a full stop
+// where a line ends without one.
+QString sentences(const QStringList &lines);
 
 } // namespace tallyhook
