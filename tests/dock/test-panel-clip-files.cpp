@@ -25,36 +25,15 @@ QAction *clipFilesAction(MarkerDock &dock)
 bool makeRecording(const QString &path)
 {
 	QProcess ffmpeg;
-	ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
-						"error",
-						"-y",
-						"-f",
-						"lavfi",
-						"-i",
-						"testsrc2=size=160x90:rate=30:duration=20",
-						"-f",
-						"lavfi",
-						"-i",
-						"sine=frequency=440:duration=20",
-						"-f",
-						"lavfi",
-						"-i",
-						"sine=frequency=660:duration=20",
-						"-map",
-						"0",
-						"-map",
-						"1",
-						"-map",
-						"2",
-						"-c:v",
-						"libx264",
-						"-preset",
-						"ultrafast",
-						"-g",
-						"60",
-						"-c:a",
-						"aac",
-						path});
+	ffmpeg.start(QStringLiteral("ffmpeg"),
+		     {"-nostdin", "-v",        "error", "-y",
+		      "-f",       "lavfi",     "-i",    "testsrc2=size=160x90:rate=30:duration=20",
+		      "-f",       "lavfi",     "-i",    "sine=frequency=440:duration=20",
+		      "-f",       "lavfi",     "-i",    "sine=frequency=660:duration=20",
+		      "-map",     "0",         "-map",  "1",
+		      "-map",     "2",         "-c:v",  "libx264",
+		      "-preset",  "ultrafast", "-g",    "60",
+		      "-c:a",     "aac",       path});
 	return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
