@@ -10,6 +10,8 @@ packages=(
 	qtbase5-dev qt6-base-dev
 	libbenchmark-dev
 	libavformat-dev libavcodec-dev libavutil-dev  # clip files: stream copy with FFmpeg's libraries
+	libswscale-dev  # pictures of the markers: frames scaled down
+	chromium  # the tests open the review page in a real browser
 	xvfb x11-utils xdotool imagemagick ffmpeg melt
 	nginx-light libnginx-mod-rtmp
 	python3 python3-websockets iproute2 util-linux

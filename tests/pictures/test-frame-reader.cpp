@@ -1,0 +1,181 @@
+// The frame reader on recordings made at test time whose frames carry their
+// number: the picture at a time is the frame shown at that time, in every
+// container OBS records in, from 8K and from 10-bit video; bad files give no
+// picture and the reason.
+
+#include "pictures/frame-reader.hpp"
+#include "tests/clips/recording-maker.hpp"
+#include "tests/pictures/frame-number.hpp"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tallyhook;
+
+Q_DECLARE_METATYPE(tallyhook::PictureFailureKind)
+
+namespace {
+
+// The middle of frame `n` at 30 fps, in ms.
+qint64 middleOf(int n)
+{
+	return (n * 1000 + 500) / 30;
+}
+
+} // namespace
+
+class FrameReaderTest : public QObject {
+	Q_OBJECT
+
+	QTemporaryDir dir;
+
+	QString recording(const QString &name, int seconds, const QStringList &extra = {})
+	{
+		const QString path = dir.filePath(name);
+		if (!QFileInfo::exists(path)) {
+			// FLV holds one audio track.
+			const QString made =
+				path.endsWith(".flv")
+					? runFfmpeg(frameSource(seconds) + QStringList{"-map", "0", "-map", "1"} +
+						    frameCodecs() + extra + QStringList{path})
+					: makeRecording(path, seconds, extra);
+			if (!made.isEmpty())
+				qWarning("%s", qPrintable(made));
+		}
+		return path;
+	}
+
+private slots:
+	void theFrameAtATime_data()
+	{
+		QTest::addColumn<QString>("name");
+		QTest::addColumn<QStringList>("extra");
+		const QStringList containers{"rec.mkv", "rec.mp4", "rec.mov", "rec.flv", "rec.ts"};
+		for (const QString &name : containers) {
+			QTest::newRow(qPrintable(name)) << name << QStringList();
+		}
+		// As OBS 30's Hybrid MP4 looks to a reader once it is finished: fragments.
+		QTest::newRow("fragmented mp4")
+			<< "frag.mp4" << QStringList{"-movflags", "frag_keyframe+empty_moov+default_base_moof"};
+	}
+
+	// Frames across keyframes (every 2 s) and B-frames, both ends, and one
+	// reader asked for times in any order.
+	void theFrameAtATime()
+	{
+		QFETCH(QString, name);
+		QFETCH(QStringList, extra);
+		const QString path = recording(name, 6, extra);
+		FrameReader reader;
+		const PictureFailure opened = reader.open(path);
+		QVERIFY2(!opened.failed(), qPrintable(opened.detail));
+		for (const int frame : {0, 1, 29, 59, 60, 61, 119, 150, 179, 62, 3, 120}) {
+			Picture picture;
+			const PictureFailure read = reader.read(middleOf(frame), &picture);
+			QVERIFY2(
+				!read.failed(),
+				qPrintable(QString("frame %1: %2 %3").arg(frame).arg(int(read.kind)).arg(read.detail)));
+			QCOMPARE(shownFrameNumber(picture.jpeg), frame);
+			QCOMPARE(picture.width, 64);
+			QCOMPARE(picture.height, 64);
+			QVERIFY(qAbs(picture.frameMs - frame * 1000 / 30) <= 1);
+		}
+		// Just past the last frame still shows it; past the end by far does not.
+		Picture last;
+		QVERIFY(!reader.read(6100, &last).failed());
+		QCOMPARE(shownFrameNumber(last.jpeg), 179);
+		Picture none;
+		const PictureFailure past = reader.read(60000, &none);
+		QCOMPARE(past.kind, PictureFailureKind::PastEnd);
+		QCOMPARE(past.detail, QStringLiteral("00:00:06"));
+		QVERIFY(none.isNull());
+	}
+
+	// Big and deep video gives a small picture of the right shape and frame.
+	void bigAndDeepVideo_data()
+	{
+		QTest::addColumn<QString>("size");
+		QTest::addColumn<QStringList>("codec");
+		QTest::addColumn<int>("height");
+		QTest::newRow("8K h264") << "7680x4320"
+					 << QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-g", "30"} << 90;
+		QTest::newRow("10-bit h264")
+			<< "1280x720" << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p10le", "-g", "30"} << 90;
+		QTest::newRow("10-bit hevc")
+			<< "1920x1080" << QStringList{"-c:v",        "libx265",      "-pix_fmt",
+						      "yuv420p10le", "-x265-params", "keyint=30:log-level=error"}
+			<< 90;
+		QTest::newRow("portrait")
+			<< "720x1280" << QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-g", "30"} << 284;
+	}
+
+	void bigAndDeepVideo()
+	{
+		QFETCH(QString, size);
+		QFETCH(QStringList, codec);
+		QFETCH(int, height);
+		const QString path =
+			dir.filePath(QString("big %1 %2.mkv").arg(size, codec.join(' ').section(' ', 3, 3)));
+		const QString made = runFfmpeg(
+			QStringList{
+				"-f", "lavfi", "-i",
+				"color=black:size=" + size +
+					":rate=30:duration=2,geq=lum='16+mod(N,50)*4':cb='64+floor(N/50)*8':cr=128"} +
+			codec + QStringList{path});
+		QVERIFY2(made.isEmpty(), qPrintable(made));
+		Picture picture;
+		const PictureFailure read = readPicture(path, middleOf(45), &picture);
+		QVERIFY2(!read.failed(), qPrintable(read.detail));
+		QCOMPARE(picture.width, 160);
+		QCOMPARE(picture.height, height);
+		QCOMPARE(QImage::fromData(picture.jpeg, "JPEG").size(), QSize(160, height));
+		QCOMPARE(shownFrameNumber(picture.jpeg), 45);
+		QVERIFY(picture.jpeg.size() < 20000);
+	}
+
+	// Files that give no picture, and why.
+	void badFiles_data()
+	{
+		QTest::addColumn<QString>("name");
+		QTest::addColumn<QByteArray>("contents");
+		QTest::addColumn<PictureFailureKind>("kind");
+		QTest::newRow("missing") << "missing.mkv" << QByteArray() << PictureFailureKind::RecordingMissing;
+		QTest::newRow("text") << "text.mkv" << QByteArray("not a video at all\n").repeated(100)
+				      << PictureFailureKind::NotAVideo;
+		QTest::newRow("empty") << "empty.mkv" << QByteArray("") << PictureFailureKind::NotAVideo;
+		QTest::newRow("audio only") << "audio.m4a" << QByteArray("audio") << PictureFailureKind::NotAVideo;
+		QTest::newRow("video frames garbled")
+			<< "garbled.mkv" << QByteArray("garble") << PictureFailureKind::Undecodable;
+		QTest::newRow("folder") << "folder.mkv" << QByteArray("folder") << PictureFailureKind::NotAVideo;
+	}
+
+	void badFiles()
+	{
+		QFETCH(QString, name);
+		QFETCH(QByteArray, contents);
+		QFETCH(PictureFailureKind, kind);
+		const QString path = dir.filePath(name);
+		if (contents == "audio") {
+			QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "aac", path}).isEmpty());
+		} else if (contents == "folder") {
+			QVERIFY(QDir().mkpath(path));
+		} else if (contents == "garble") {
+			// The container stands, every byte of the video's frames is noise.
+			QVERIFY(runFfmpeg({"-i", recording("rec.mkv", 6), "-map", "0:v", "-c", "copy", "-bsf:v",
+					   "noise=amount=1", path})
+					.isEmpty());
+		} else if (kind != PictureFailureKind::RecordingMissing) {
+			QFile out(path);
+			QVERIFY(out.open(QIODevice::WriteOnly));
+			out.write(contents);
+		}
+		Picture picture;
+		const PictureFailure read = readPicture(path, 1000, &picture);
+		QCOMPARE(int(read.kind), int(kind));
+		QVERIFY(picture.isNull());
+	}
+};
+
+QTEST_GUILESS_MAIN(FrameReaderTest)
+#include "test-frame-reader.moc"
