@@ -3,6 +3,7 @@
 // be exported too.
 
 #include "export-cli/clip-files-command.hpp"
+#include "export-cli/review-command.hpp"
 #include "export/export-files.hpp"
 #include "export/export-formats.hpp"
 #include "export/export-report-text.hpp"
@@ -28,6 +29,7 @@ QString usage()
 		names.append(
 			QStringLiteral("  %1  %2").arg(QLatin1String(info.name), -9).arg(QLatin1String(info.title)));
 	return QStringLiteral("usage: tallyhook-export NOTES_FILE --format NAME [--out PATH] [--fps RATE] [--markers]\n"
+			      "                       [--language LANG]\n"
 			      "\n"
 			      "Writes an export of a time notes file, by default beside it as\n"
 			      "\"<notes file's name> <format>.<extension>\". The EDL is two files, the\n"
@@ -42,8 +44,12 @@ QString usage()
 			      "own, without re-encoding, into the folder \"<recording's name> clips\"\n"
 			      "beside the notes file, or into --out FOLDER.\n"
 			      "\n"
+			      "--format review writes the review page, an HTML file with a picture of\n"
+			      "every marker, beside the notes file as \"<notes file's name> review.html\";\n"
+			      "its words are in LANG (en-US, de-DE, ...), by default the user's language.\n"
+			      "\n"
 			      "Formats:\n") +
-	       names.join(QLatin1Char('\n')) + QStringLiteral("\n  clips      Clip files");
+	       names.join(QLatin1Char('\n')) + QStringLiteral("\n  clips      Clip files\n  review     Review page");
 }
 
 bool parseFrameRate(const QString &text, ExportOptions *options)
@@ -89,6 +95,7 @@ ExitCode exportMain(int argc, char **argv)
 	QString notesPath;
 	QString formatName;
 	QString outPath;
+	QString language;
 	bool markersFile = false;
 	ExportOptions options;
 	for (int i = 1; i < argc; ++i) {
@@ -101,6 +108,8 @@ ExitCode exportMain(int argc, char **argv)
 			formatName = QString::fromLocal8Bit(argv[++i]);
 		} else if (arg == QLatin1String("--out") && hasValue) {
 			outPath = QString::fromLocal8Bit(argv[++i]);
+		} else if (arg == QLatin1String("--language") && hasValue) {
+			language = QString::fromLocal8Bit(argv[++i]);
 		} else if (arg == QLatin1String("--markers")) {
 			markersFile = true;
 		} else if (arg == QLatin1String("--fps") && hasValue) {
@@ -116,10 +125,11 @@ ExitCode exportMain(int argc, char **argv)
 			return ExitCode::Usage;
 		}
 	}
+	const bool review = formatName == QLatin1String("review");
 	const bool clips = formatName == QLatin1String("clips");
 	const ExportFormatInfo *format = findExportFormat(formatName);
-	if (notesPath.isEmpty() || (!format && !clips)) {
-		if (!formatName.isEmpty() && !format && !clips)
+	if (notesPath.isEmpty() || (!format && !clips && !review)) {
+		if (!formatName.isEmpty() && !format && !clips && !review)
 			say(QStringLiteral("tallyhook-export: no format called \"%1\"").arg(formatName));
 		say(usage());
 		return ExitCode::Usage;
@@ -129,7 +139,12 @@ ExitCode exportMain(int argc, char **argv)
 				   "it takes neither --out - nor --markers"));
 		return ExitCode::Usage;
 	}
-	if (!clips && markersFile && (format->format != ExportFormat::Edl || outPath != QLatin1String("-"))) {
+	if ((review && markersFile) || (!review && !language.isEmpty())) {
+		say(QStringLiteral("tallyhook-export: --language goes with --format review, which takes no --markers"));
+		return ExitCode::Usage;
+	}
+	if (!clips && !review && markersFile &&
+	    (format->format != ExportFormat::Edl || outPath != QLatin1String("-"))) {
 		say(QStringLiteral("tallyhook-export: --markers goes with --format edl and --out -"));
 		return ExitCode::Usage;
 	}
@@ -148,6 +163,8 @@ ExitCode exportMain(int argc, char **argv)
 	session.notesPath = notesPath;
 	if (clips)
 		return ExitCode(cutClipsCommand(session, outPath));
+	if (review)
+		return ExitCode(reviewPageCommand(session, outPath, language));
 
 	const ExportResult result = exportSession(session, format->format, options);
 	QStringList report = englishExportReport(result);

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -261,18 +262,29 @@ PictureFailure FrameReader::State::encode(const AVFrame *source, Picture *pictur
 					  : input->streams[video]->codecpar->sample_aspect_ratio;
 	pictureSize(source, aspect, &width, &height);
 
-	const Scaler scaler(sws_getContext(source->width, source->height, AVPixelFormat(source->format), width, height,
-					   AV_PIX_FMT_YUVJ420P, SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr,
-					   nullptr));
+	// The video's own colours (BT.709 for HD, its range) into JPEG's: BT.601, full range.
+	const bool fullRange = source->color_range == AVCOL_RANGE_JPEG || source->format == AV_PIX_FMT_YUVJ420P ||
+			       source->format == AV_PIX_FMT_YUVJ422P || source->format == AV_PIX_FMT_YUVJ444P;
+	const Scaler scaler(sws_alloc_context());
 	const Frame small(av_frame_alloc());
 	if (!scaler || !small)
 		return failure(PictureFailureKind::Undecodable, codecName);
-	// The video's own colours (BT.709 for HD, its range) into JPEG's.
-	const bool fullRange = source->color_range == AVCOL_RANGE_JPEG || source->format == AV_PIX_FMT_YUVJ420P ||
-			       source->format == AV_PIX_FMT_YUVJ422P || source->format == AV_PIX_FMT_YUVJ444P;
-	sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(swsColourSpace(source->colorspace)),
-				 fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_ITU601), 1, 0, 1 << 16, 1 << 16);
-	small->format = AV_PIX_FMT_YUVJ420P;
+	SwsContext *scale = scaler.get();
+	av_opt_set_int(scale, "srcw", source->width, 0);
+	av_opt_set_int(scale, "srch", source->height, 0);
+	av_opt_set_int(scale, "src_format", source->format, 0);
+	av_opt_set_int(scale, "src_range", fullRange ? 1 : 0, 0);
+	av_opt_set_int(scale, "dstw", width, 0);
+	av_opt_set_int(scale, "dsth", height, 0);
+	av_opt_set_int(scale, "dst_format", AV_PIX_FMT_YUV420P, 0);
+	av_opt_set_int(scale, "dst_range", 1, 0);
+	av_opt_set_int(scale, "sws_flags", SWS_AREA | SWS_ACCURATE_RND, 0);
+	if (sws_init_context(scale, nullptr, nullptr) < 0)
+		return failure(PictureFailureKind::Undecodable, codecName);
+	sws_setColorspaceDetails(scale, sws_getCoefficients(swsColourSpace(source->colorspace)), fullRange ? 1 : 0,
+				 sws_getCoefficients(SWS_CS_ITU601), 1, 0, 1 << 16, 1 << 16);
+	small->format = AV_PIX_FMT_YUV420P;
+	small->color_range = AVCOL_RANGE_JPEG;
 	small->width = width;
 	small->height = height;
 	if (av_frame_get_buffer(small.get(), 0) < 0 ||
@@ -287,7 +299,8 @@ PictureFailure FrameReader::State::encode(const AVFrame *source, Picture *pictur
 		return failure(PictureFailureKind::Undecodable, codecName);
 	encoder->width = width;
 	encoder->height = height;
-	encoder->pix_fmt = AV_PIX_FMT_YUVJ420P;
+	encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+	encoder->color_range = AVCOL_RANGE_JPEG;
 	encoder->time_base = AVRational{1, 25};
 	encoder->flags |= AV_CODEC_FLAG_QSCALE;
 	encoder->global_quality = FF_QP2LAMBDA * 3;
