@@ -46,7 +46,8 @@ EditDialog::EditDialog(QWidget *parent, const Marker &marker, const QString &lab
 		endEditor->setStillOpen(text("Tallyhook.Edit.StillOpen"));
 
 	QDialogButtonBox *buttons = saveCancelButtons(this);
-	QPushButton *deleteButton = buttons->addButton(text("Tallyhook.Edit.Delete"), QDialogButtonBox::DestructiveRole);
+	QPushButton *deleteButton =
+		buttons->addButton(text("Tallyhook.Edit.Delete"), QDialogButtonBox::DestructiveRole);
 	// Enter saves, also while Delete has the focus; Space still presses it.
 	deleteButton->setAutoDefault(false);
 	connect(deleteButton, &QPushButton::clicked, this, [this, label]() { confirmDelete(label); });
@@ -66,6 +67,12 @@ Marker EditDialog::result() const
 bool EditDialog::deleteRequested() const
 {
 	return deleteChosen;
+}
+
+void EditDialog::showPictures(PictureLoader &loader, const QString &recording)
+{
+	startEditor->showPictures(loader, recording);
+	endEditor->showPictures(loader, recording);
 }
 
 void EditDialog::accept()

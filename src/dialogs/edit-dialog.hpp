@@ -10,6 +10,7 @@ class QWidget;
 
 namespace tallyhook {
 
+class PictureLoader;
 class PointEditor;
 
 // Corrects one marker, or asks to delete it. Works on a copy; the caller applies the result.
@@ -22,6 +23,8 @@ public:
 
 	Marker result() const;
 	bool deleteRequested() const;
+	// Each time shows its picture of `recording`, and follows its edits.
+	void showPictures(PictureLoader &loader, const QString &recording);
 
 	void accept() override;
 

@@ -1,5 +1,6 @@
 #include "dialogs/point-editor.hpp"
 
+#include "dialogs/picture-view.hpp"
 #include "dialogs/reason-words.hpp"
 #include "host/module-text.hpp"
 #include "model/time-text.hpp"
@@ -87,7 +88,36 @@ PointEditor::PointEditor(const QString &title, QWidget *parent) : QGroupBox(titl
 	openLabel->setVisible(false);
 	layout->addWidget(openLabel);
 
-	connect(qualityCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this]() { updateEnabled(); });
+	connect(qualityCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this]() {
+		updateEnabled();
+		updatePicture();
+	});
+	connect(timeEdit, &QLineEdit::textChanged, this, [this]() { updatePicture(); });
+}
+
+void PointEditor::showPictures(PictureLoader &loader, const QString &recording)
+{
+	if (picture)
+		return;
+	picture = new PictureView(loader, recording, this);
+	// Beneath the form, before the reason and the hint.
+	static_cast<QVBoxLayout *>(layout())->insertWidget(1, picture);
+	updatePicture();
+}
+
+void PointEditor::updatePicture()
+{
+	if (!picture)
+		return;
+	picture->setVisible(!stillOpen);
+	if (stillOpen)
+		return;
+	qint64 ms = 0;
+	const bool known = currentQuality() != TimeQuality::Unknown && parseTime(timeEdit->text(), &ms);
+	// The field shows whole seconds: the loaded time keeps its milliseconds.
+	if (known && ms == loaded.ms / 1000 * 1000)
+		ms = loaded.ms;
+	picture->showTime(known, ms);
 }
 
 PointEditor::~PointEditor() = default;
@@ -124,6 +154,7 @@ void PointEditor::setStillOpen(const QString &hint)
 	openLabel->setText(hint);
 	openLabel->setVisible(true);
 	updateEnabled();
+	updatePicture();
 }
 
 bool PointEditor::readPoint(TimePoint &out, QString &error) const

@@ -14,6 +14,9 @@ class QWidget;
 
 namespace tallyhook {
 
+class PictureLoader;
+class PictureView;
+
 // Edits one TimePoint: its quality, its HH:MM:SS time with step buttons, and its note.
 class PointEditor : public QGroupBox {
 	Q_OBJECT
@@ -26,11 +29,14 @@ public:
 	void setStillOpen(const QString &hint);
 	// On an invalid time: returns false, leaves out alone and fills error.
 	bool readPoint(TimePoint &out, QString &error) const;
+	// Shows the picture of the time being edited, following its changes.
+	void showPictures(PictureLoader &loader, const QString &recording);
 
 private:
 	TimeQuality currentQuality() const;
 	void updateEnabled();
 	void adjustTime(int stepSeconds);
+	void updatePicture();
 
 	QComboBox *qualityCombo = nullptr;
 	QLineEdit *timeEdit = nullptr;
@@ -38,6 +44,7 @@ private:
 	QLineEdit *noteEdit = nullptr;
 	QLabel *infoLabel = nullptr;
 	QLabel *openLabel = nullptr;
+	PictureView *picture = nullptr;
 	TimePoint loaded;
 	bool stillOpen = false;
 };

@@ -15,8 +15,7 @@ class SessionNotesDialog : public QDialog {
 	Q_OBJECT
 
 public:
-	SessionNotesDialog(QWidget *parent, SessionKind kind, const QString &sessionNote,
-			   const QString &closingNote);
+	SessionNotesDialog(QWidget *parent, SessionKind kind, const QString &sessionNote, const QString &closingNote);
 	~SessionNotesDialog() override;
 
 	QString sessionNote() const;

@@ -20,6 +20,8 @@ void MarkerDock::editSelected()
 	const bool wasOpen = marker->open;
 
 	EditDialog dialog(window(), *marker, markerName(marker->type, session.markerNumber(*marker)));
+	if (pictureLoader && !picturesRecording().isEmpty())
+		dialog.showPictures(*pictureLoader, picturesRecording());
 	if (dialog.exec() != QDialog::Accepted)
 		return;
 	if (dialog.deleteRequested())

@@ -7,6 +7,7 @@
 #include "export/export-files.hpp"
 #include "export/export-formats.hpp"
 #include "host/module-text.hpp"
+#include "review/review-page-job.hpp"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -49,6 +50,11 @@ void MarkerDock::buildExportButton()
 	clipFilesAction = menu->addAction(text("Tallyhook.Export.ClipFiles"));
 	clipFilesAction->setObjectName(QStringLiteral("clipFiles"));
 	connect(clipFilesAction, &QAction::triggered, this, &MarkerDock::cutClipFiles);
+	reviewPageAction = menu->addAction(text("Tallyhook.Export.Review"));
+	reviewPageAction->setObjectName(QStringLiteral("reviewPage"));
+	reviewJob = new ReviewPageJob(this);
+	connect(reviewPageAction, &QAction::triggered, this, &MarkerDock::writeReviewPage);
+	connect(reviewJob, &ReviewPageJob::finished, this, &MarkerDock::reviewPageFinished);
 	exportButton->setMenu(menu);
 
 	// The list shows one row per marker: its rows say whether there is

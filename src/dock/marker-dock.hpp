@@ -24,6 +24,9 @@ class ClipFilesJob;
 class ClipFilesRow;
 struct ClipFilesResult;
 class MarkerListModel;
+class PictureLoader;
+class ReviewPageJob;
+struct ReviewPageResult;
 class WrappedLine;
 
 // The clip-markers panel: a view of the session and of the clip files being
@@ -54,6 +57,9 @@ public:
 	void followList();
 	void showMessage(const QString &text);
 	void showSessionMessage(const SessionMessage &news);
+	// The pictures of the markers in the list's tooltips and the edit
+	// dialog, from the module's loader (none without it).
+	void setPictures(PictureLoader *loader);
 
 private:
 	void showList(bool whole);
@@ -76,6 +82,10 @@ private:
 	void refreshClipFilesAction();
 	void cutClipFiles();
 	void clipFilesFinished(const ClipFilesResult &result);
+	QString picturesRecording() const;
+	void refreshPictureToolTip(const QString &recording, qint64 ms);
+	void writeReviewPage();
+	void reviewPageFinished(const ReviewPageResult &result);
 	void openNotesFile();
 	void openNotesFolder();
 
@@ -100,6 +110,9 @@ private:
 	QPushButton *openFolderButton = nullptr;
 	QPushButton *exportButton = nullptr;
 	QAction *clipFilesAction = nullptr;
+	QAction *reviewPageAction = nullptr;
+	PictureLoader *pictureLoader = nullptr;
+	ReviewPageJob *reviewJob = nullptr;
 	ClipFilesJob *clipFilesJob;
 	ClipFilesRow *clipFilesRow = nullptr;
 	QString clipFilesFolder;

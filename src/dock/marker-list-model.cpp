@@ -3,6 +3,8 @@
 #include "dock/panel-words.hpp"
 #include "host/module-text.hpp"
 #include "model/time-text.hpp"
+#include "pictures/picture-loader.hpp"
+#include "pictures/picture-words.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -32,6 +34,32 @@ QString rowToolTip(const Marker &marker, const QString &note, const QList<Marker
 	lines << text("Tallyhook.List.DoubleClickToEdit");
 	return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
 		.arg(lines.join(QLatin1Char('\n')).toHtmlEscaped());
+}
+
+// One time's picture with its caption, or why it has none; nothing while it
+// is being made.
+void appendPicture(QString &cell, QStringList &reasons, PictureLoader &pictures, const QString &recording,
+		   const QString &caption, const TimePoint &point)
+{
+	const WordLookup words = [](const char *key) {
+		return text(key);
+	};
+	if (point.quality == TimeQuality::Unknown) {
+		reasons << pictureFailureWords({PictureFailureKind::TimeUnknown, QString()}, recording, words);
+		return;
+	}
+	const PictureAnswer answer = pictures.picture(recording, point.ms);
+	if (answer.state == PictureState::Failed) {
+		reasons << pictureFailureWords(answer.failure, recording, words);
+		return;
+	}
+	if (answer.state != PictureState::Ready)
+		return;
+	cell += QStringLiteral("<p><img src=\"data:image/jpeg;base64,%1\" width=\"%2\" height=\"%3\"><br>%4</p>")
+			.arg(QString::fromLatin1(answer.picture.jpeg.toBase64()))
+			.arg(answer.picture.width)
+			.arg(answer.picture.height)
+			.arg(caption.toHtmlEscaped());
 }
 
 } // namespace
@@ -190,6 +218,36 @@ void MarkerListModel::setAttentionBrush(const QBrush &brush)
 		emit dataChanged(index(0, 0), index(int(rows.size()) - 1, columns - 1), {Qt::ForegroundRole});
 }
 
+void MarkerListModel::setPictures(PictureLoader *loader, std::function<QString()> recording)
+{
+	pictures = loader;
+	picturesRecording = std::move(recording);
+}
+
+// The pictures beside the row's texts: START above END for a clip.
+QString MarkerListModel::toolTipOf(const Row &row) const
+{
+	const QString &texts = textsOf(row).toolTip;
+	const QString recording = pictures && picturesRecording ? picturesRecording() : QString();
+	if (recording.isEmpty())
+		return texts;
+	const Marker &marker = row.marker;
+	QString cell;
+	QStringList reasons;
+	appendPicture(cell, reasons, *pictures, recording,
+		      text("Tallyhook.List.Start") + QLatin1Char(' ') + timePointText(marker.start), marker.start);
+	if (marker.type == MarkerType::Clip && !marker.open)
+		appendPicture(cell, reasons, *pictures, recording,
+			      text("Tallyhook.List.End") + QLatin1Char(' ') + timePointText(marker.end), marker.end);
+	reasons.removeDuplicates();
+	QString reasonLines;
+	for (const QString &reason : reasons)
+		reasonLines += QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped());
+	if (cell.isEmpty())
+		return texts + reasonLines;
+	return QStringLiteral("<table><tr><td>%1</td><td>%2%3</td></tr></table>").arg(cell, texts, reasonLines);
+}
+
 int MarkerListModel::markerId(int row) const
 {
 	return row >= 0 && size_t(row) < rows.size() ? rows[size_t(row)]->marker.id : 0;
@@ -223,7 +281,7 @@ QVariant MarkerListModel::data(const QModelIndex &index, int role) const
 	case Qt::DisplayRole:
 		return textsOf(row).cells[index.column()];
 	case Qt::ToolTipRole:
-		return textsOf(row).toolTip;
+		return toolTipOf(row);
 	case Qt::ForegroundRole:
 		return textsOf(row).coloured[index.column()] ? QVariant(attention) : QVariant();
 	default:

@@ -6,10 +6,13 @@
 #include <QAbstractTableModel>
 #include <QBrush>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace tallyhook {
+
+class PictureLoader;
 
 // The list's rows carry their marker's id under this role.
 constexpr int markerIdRole = Qt::UserRole;
@@ -37,6 +40,10 @@ public:
 	void follow(const Session &session, const DisplayOrder &order, const MarkerDelta &delta);
 	// The colour of text that asks for attention.
 	void setAttentionBrush(const QBrush &brush);
+	// A row's tooltip shows the pictures of its times, from `loader`, of the
+	// recording that `recording` gives (none when it gives an empty path).
+	// A picture not made yet is asked for and is simply not there.
+	void setPictures(PictureLoader *loader, std::function<QString()> recording);
 
 	int markerId(int row) const;
 	// -1 when no row shows it.
@@ -58,11 +65,14 @@ private:
 		mutable std::unique_ptr<const Texts> texts;
 	};
 	const Texts &textsOf(const Row &row) const;
+	QString toolTipOf(const Row &row) const;
 
 	// Rows by pointer, so that a row put in near the top moves pointers,
 	// not markers.
 	std::vector<std::unique_ptr<Row>> rows;
 	QBrush attention;
+	PictureLoader *pictures = nullptr;
+	std::function<QString()> picturesRecording;
 };
 
 } // namespace tallyhook

@@ -4,6 +4,7 @@
 #include "host/plugin-log.hpp"
 #include "plugin/hotkeys.hpp"
 #include "plugin/remote-control.hpp"
+#include "pictures/picture-loader.hpp"
 #include "plugin/settings-file.hpp"
 #include "session/marker-session.hpp"
 
@@ -12,6 +13,7 @@
 
 #include <obs-frontend-api.h>
 #include <obs-module.h>
+#include <obs.hpp>
 
 #if LIBOBS_API_MAJOR_VER < 30
 #include <QDockWidget>
@@ -28,12 +30,22 @@ const char dock_id[] = "tally_hook_dock";
 
 // Everything the module makes at load and lets go at unload. The session
 // outlives all that uses it: the hotkeys, the remote requests and the panel.
+// The pictures of the markers are kept beside the module's settings, never
+// beside the recording.
+QString pictures_folder()
+{
+	BPtr<char> folder = obs_module_get_config_path(obs_current_module(), "pictures");
+	return folder ? QString::fromUtf8(folder.Get()) : QString();
+}
+
 struct Module {
 	MarkerSession session;
 	Hotkeys hotkeys{session};
 	RemoteControl remote{session};
 	// Clip files being cut, on a thread of its own.
 	ClipFilesJob clipFiles;
+	// The pictures of the markers, made on a thread of its own.
+	PictureLoader pictures{pictures_folder()};
 	// Belongs to the main window, which may destroy it first.
 	QPointer<MarkerDock> panel;
 };
@@ -113,6 +125,8 @@ bool obs_module_load(void)
 
 	module_instance = new Module;
 	Module &module = *module_instance;
+	module.pictures.setLog(
+		[](const QString &line) { tallyhook_log(LOG_WARNING, "%s", line.toUtf8().constData()); });
 	module.hotkeys.registerAll();
 	load_settings(module.session, module.hotkeys);
 	obs_frontend_add_event_callback(on_frontend_event, &module);
@@ -121,6 +135,7 @@ bool obs_module_load(void)
 	// Without the panel the hotkeys, the remote requests and the notes file
 	// still work.
 	auto *panel = new MarkerDock(module.session, module.clipFiles, mainWindow);
+	panel->setPictures(&module.pictures);
 	if (add_dock(panel, mainWindow)) {
 		module.panel = panel;
 	} else {

@@ -4,15 +4,12 @@
 // OBS reads them: Key="value"), for what runs without OBS: the command
 // line's review page. The language's words over en-US's.
 
+#include "pictures/picture-words.hpp"
+
 #include <QHash>
 #include <QString>
 
-#include <functional>
-
 namespace tallyhook {
-
-// The text of a locale key; the key itself when the locale lacks it.
-using WordLookup = std::function<QString(const char *key)>;
 
 class LocaleWords {
 public:

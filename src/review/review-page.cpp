@@ -224,30 +224,6 @@ void cardHtml(QString &out, const Card &card, const QString &recordingPath, bool
 
 } // namespace
 
-QString pictureFailureWords(const PictureFailure &failure, const QString &recordingPath, const WordLookup &words)
-{
-	const QString path = QDir::toNativeSeparators(recordingPath);
-	switch (failure.kind) {
-	case PictureFailureKind::None:
-		return QString();
-	case PictureFailureKind::TimeUnknown:
-		return words("Tallyhook.Picture.TimeUnknown");
-	case PictureFailureKind::NoRecording:
-		return words("Tallyhook.Picture.NoRecording");
-	case PictureFailureKind::RecordingMissing:
-		return words("Tallyhook.Picture.RecordingMissing").arg(path);
-	case PictureFailureKind::NotAVideo:
-		return words("Tallyhook.Picture.NotAVideo").arg(path);
-	case PictureFailureKind::Undecodable:
-		return words("Tallyhook.Picture.Undecodable").arg(failure.detail);
-	case PictureFailureKind::PastEnd:
-		return words("Tallyhook.Picture.PastEnd").arg(failure.detail);
-	case PictureFailureKind::CacheNotWritable:
-		return words("Tallyhook.Picture.CacheNotWritable");
-	}
-	return QString();
-}
-
 QString reviewPagePath(const QString &notesPath)
 {
 	const QFileInfo notes(notesPath);

@@ -9,6 +9,7 @@
 // phone, and prints.
 
 #include "pictures/picture-cache.hpp"
+#include "pictures/picture-words.hpp"
 #include "pictures/picture.hpp"
 #include "review/locale-words.hpp"
 #include "export/export-result.hpp"
@@ -46,8 +47,5 @@ ReviewPage makeReviewPage(const Session &session, const WordLookup &words, const
 
 // "<folder>/<notes file's base name> review.html"
 QString reviewPagePath(const QString &notesPath);
-
-// The reason a picture is missing, in the words of `words`.
-QString pictureFailureWords(const PictureFailure &failure, const QString &recordingPath, const WordLookup &words);
 
 } // namespace tallyhook

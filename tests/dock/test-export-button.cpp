@@ -45,9 +45,9 @@ private slots:
 		QStringList titles;
 		for (QAction *action : f.find<QPushButton>("export")->menu()->actions())
 			titles << action->text();
-		QCOMPARE(titles,
-			 (QStringList{"FFmpeg chapters", "YouTube chapters", "CSV table", "Segment list (LosslessCut)",
-				      "Shotcut / MLT project", "EDL (DaVinci Resolve, Premiere)", "", "Clip files"}));
+		QCOMPARE(titles, (QStringList{"FFmpeg chapters", "YouTube chapters", "CSV table",
+					      "Segment list (LosslessCut)", "Shotcut / MLT project",
+					      "EDL (DaVinci Resolve, Premiere)", "", "Clip files", "Review page"}));
 
 		f.startRecording("game.mkv");
 		QVERIFY(!f.find<QPushButton>("export")->isEnabled());
