@@ -245,7 +245,10 @@ QString MarkerListModel::toolTipOf(const Row &row) const
 		reasonLines += QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped());
 	if (cell.isEmpty())
 		return texts + reasonLines;
-	return QStringLiteral("<table><tr><td>%1</td><td>%2%3</td></tr></table>").arg(cell, texts, reasonLines);
+	return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\"><tr><td valign=\"top\" width=\"%4\">%1</td>"
+			      "<td valign=\"top\" style=\"padding-left:8px\">%2%3</td></tr></table>")
+		.arg(cell, texts, reasonLines)
+		.arg(pictureWidth);
 }
 
 int MarkerListModel::markerId(int row) const

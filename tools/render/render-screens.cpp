@@ -15,6 +15,7 @@
 #include "dock/panel-words.hpp"
 #include "host/module-text.hpp"
 #include "model/time-text.hpp"
+#include "pictures/picture-loader.hpp"
 #include "tests/fake-host/fake-host.hpp"
 #include "tests/support/session-builder.hpp"
 
@@ -24,7 +25,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QToolTip>
+#include <QTreeView>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -82,6 +87,13 @@ public:
 			settle(100);
 		}
 
+		saveAsShown(widget, fileName);
+	}
+
+	// Saves what the widget paints now, as it is (a tooltip, which goes
+	// away when another window is activated).
+	void saveAsShown(QWidget *widget, const QString &fileName)
+	{
 		const QString path = outDir.filePath(fileName);
 		const QPixmap picture = widget->grab();
 		if (picture.isNull() || !picture.save(path, "PNG")) {
@@ -215,6 +227,112 @@ const Marker *estimatedMark(const Session &session)
 	return nullptr;
 }
 
+// Waits until the loader has made what was asked of it and the panel has
+// heard so.
+void waitForPictures(PictureLoader &loader)
+{
+	for (int i = 0; i < 3; ++i) {
+		loader.waitIdle(30000);
+		settle(100);
+	}
+}
+
+// The tooltip of a list row as the pointer resting on it shows it, once its
+// pictures are made.
+void renderToolTip(Renderer &renderer, MarkerDock &dock, PictureLoader &loader, int row, const QString &fileName)
+{
+	auto *list = dock.findChild<QTreeView *>();
+	const QModelIndex index = list->model()->index(row, 3);
+	(void)index.data(Qt::ToolTipRole); // asks for the pictures
+	waitForPictures(loader);
+	const QRect place = list->visualRect(index);
+	QToolTip::showText(list->viewport()->mapToGlobal(place.center()), index.data(Qt::ToolTipRole).toString(),
+			   list->viewport(), place);
+	settle(300);
+	QWidget *tip = nullptr;
+	for (QWidget *widget : QApplication::topLevelWidgets()) {
+		if (widget->inherits("QTipLabel") && widget->isVisible())
+			tip = widget;
+	}
+	if (!tip) {
+		renderer.missing(fileName, "no tooltip showed");
+		return;
+	}
+	renderer.saveAsShown(tip, fileName);
+	QToolTip::hideText();
+	settle(100);
+}
+
+// The pictures of the markers: a real recording (made with the ffmpeg
+// program), the tooltips of a clip, a mark and a mark of unknown time, and
+// the edit dialog with the pictures of the times being edited.
+void renderPictures(Renderer &renderer, obs_output_t *output, const QString &videos)
+{
+	const QString recording = QDir(videos).filePath(QStringLiteral("2024-05-18 21-40-00.mkv"));
+	QProcess ffmpeg;
+	ffmpeg.setStandardInputFile(QProcess::nullDevice());
+	ffmpeg.start(QStringLiteral("ffmpeg"),
+		     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=40", "-c:v",
+		      "libx264", "-preset", "veryfast", "-g", "60", recording});
+	if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+		renderer.missing(QStringLiteral("tooltip-clip.png"), "ffmpeg made no recording");
+		return;
+	}
+	PictureLoader loader(QDir(videos).filePath(QStringLiteral("../pictures")));
+	MarkerSession session;
+	ClipFilesJob clipFiles;
+	MarkerDock dock(session, clipFiles);
+	dock.setPictures(&loader);
+	dock.setWindowTitle(text("Tallyhook.Dock"));
+	dock.resize(420, 520);
+	fake::setRecordingActive(true);
+	fake::setOutputPath(output, recording);
+	setClock(output, 0);
+	session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
+	setClock(output, clockMs(0, 0, 4));
+	startClip(session, session.clock().nowMs(), TimeQuality::Exact, QStringLiteral("free kick"), QString());
+	setClock(output, clockMs(0, 0, 12));
+	closeClip(session, session.session().openClip()->id, session.clock().nowMs(), TimeQuality::Exact,
+		  QStringLiteral("great save"), QString());
+	setClock(output, clockMs(0, 0, 20));
+	addMark(session, session.clock().nowMs(), QStringLiteral("funny chat moment"));
+	Marker unknown;
+	unknown.type = MarkerType::Mark;
+	unknown.start = {TimeQuality::Unknown, 0, QStringLiteral("somewhere in the second half"), QString()};
+	addMarker(session, unknown);
+	setClock(output, clockMs(0, 0, 40));
+	fake::setRecordingActive(false);
+	session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+	dock.show();
+	settle(300);
+
+	// Latest first: the unknown mark, the mark, the clip.
+	renderToolTip(renderer, dock, loader, 2, QStringLiteral("tooltip-clip.png"));
+	renderToolTip(renderer, dock, loader, 1, QStringLiteral("tooltip-mark.png"));
+	renderToolTip(renderer, dock, loader, 0, QStringLiteral("tooltip-unknown.png"));
+
+	const Session &shown = session.session();
+	for (const Marker &marker : shown.markers) {
+		if (marker.type != MarkerType::Clip)
+			continue;
+		EditDialog dialog(&dock, marker, markerName(marker.type, shown.markerNumber(marker)));
+		dialog.showPictures(loader, shown.recordingPath);
+		waitForPictures(loader);
+		renderer.save(&dialog, QStringLiteral("edit-clip-pictures.png"));
+		// The user moves START on by 10 s: its picture follows.
+		const QList<QPushButton *> steps = dialog.findChildren<QPushButton *>();
+		for (QPushButton *step : steps) {
+			if (step->text().contains(QLatin1String("+10"))) {
+				step->click();
+				break;
+			}
+		}
+		waitForPictures(loader);
+		renderer.save(&dialog, QStringLiteral("edit-clip-pictures-moved.png"));
+		dialog.close();
+	}
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -301,6 +419,7 @@ int main(int argc, char **argv)
 		renderer.save(&dock, QStringLiteral("panel-clip-files.png"));
 		row->setVisible(false);
 	}
+	renderPictures(renderer, output, videos);
 
 	fake::destroyOutput(output);
 	return renderer.ok() ? 0 : 1;
