@@ -92,14 +92,14 @@ private slots:
 			QVERIFY(!page.recordingFailure.failed());
 			const QString &html = page.html;
 			// The panel's order: latest first, unknown times last in time.
-			QCOMPARE(articleTitles(html),
-				 (QStringList{"Mark 2", "Clip 3", "Mark 1", "Clip 2", "Clip 1"}));
+			QCOMPARE(articleTitles(html), (QStringList{"Mark 2", "Clip 3", "Mark 1", "Clip 2", "Clip 1"}));
 			QVERIFY(html.startsWith("<!DOCTYPE html>\n<html lang=\"en\">"));
 			QVERIFY(html.contains("<meta name=\"viewport\""));
 			QVERIFY(html.contains("@media print"));
 			QVERIFY(html.contains("@media (max-width"));
 			QVERIFY(!html.contains("<script", Qt::CaseInsensitive));
-			QVERIFY(!html.contains(QRegularExpression("\\son[a-z]+=", QRegularExpression::CaseInsensitiveOption)));
+			QVERIFY(!html.contains(
+				QRegularExpression("\\son[a-z]+=", QRegularExpression::CaseInsensitiveOption)));
 			QVERIFY(!html.contains("http:") && !html.contains("https:"));
 			QVERIFY(html.contains("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;yes&quot;"));
 			QCOMPARE(page.pictures, 5);
@@ -133,8 +133,10 @@ private slots:
 	{
 		QTest::addColumn<QString>("name");
 		QTest::addColumn<QString>("said");
-		QTest::newRow("missing") << "gone.mkv" << "No picture: the recording is not at %1.";
-		QTest::newRow("not a video") << "words.mkv" << "No picture: %1 cannot be read as a video.";
+		QTest::newRow("missing") << "gone.mkv"
+					 << "No picture: the recording is not at %1.";
+		QTest::newRow("not a video") << "words.mkv"
+					     << "No picture: %1 cannot be read as a video.";
 	}
 
 	void recordingGoneOrUnreadable()
@@ -199,7 +201,8 @@ private slots:
 
 	void pageBesideTheNotes()
 	{
-		QCOMPARE(reviewPagePath("/videos/rec time notes.txt"), QStringLiteral("/videos/rec time notes review.html"));
+		QCOMPARE(reviewPagePath("/videos/rec time notes.txt"),
+			 QStringLiteral("/videos/rec time notes review.html"));
 	}
 };
 

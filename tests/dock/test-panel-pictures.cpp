@@ -1,0 +1,177 @@
+// The pictures of the markers in the panel: the list's tooltip shows the
+// frames at a marker's times beside its texts once they are made (nothing
+// while they are being made), and why there is none; the edit dialog shows
+// the picture of the time being edited and follows it; Export > Review page
+// writes the page beside the notes file off the UI thread. The recordings
+// are small real ones whose frames carry their number.
+
+#include "dialogs/edit-dialog.hpp"
+#include "dialogs/picture-view.hpp"
+#include "pictures/picture-loader.hpp"
+#include "tests/clips/recording-maker.hpp"
+#include "tests/dock/dock-fixture.hpp"
+#include "tests/pictures/frame-number.hpp"
+
+#include <QAction>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace tallyhook;
+
+namespace {
+
+// The frame numbers the tooltip's pictures show, in order.
+QList<int> tooltipFrames(const QString &toolTip)
+{
+	QList<int> frames;
+	const QRegularExpression image("<img src=\"data:image/jpeg;base64,([A-Za-z0-9+/=]+)\"");
+	for (auto it = image.globalMatch(toolTip); it.hasNext();)
+		frames << shownFrameNumber(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
+	return frames;
+}
+
+// Asks for the row's tooltip until the loader has nothing left to make.
+QString settledToolTip(DockFixture &f, PictureLoader &loader, int row)
+{
+	(void)f.cell(row, 3).data(Qt::ToolTipRole);
+	loader.waitIdle(30000);
+	f.settle();
+	return f.cell(row, 3).data(Qt::ToolTipRole).toString();
+}
+
+// A recording of rec.mkv (6 s) with a clip from 1 to 3 s, a mark at 4.5 s
+// and a mark of unknown time; stopped.
+void recordedSession(DockFixture &f, bool makeFile = true)
+{
+	MarkerSession &s = f.session();
+	f.startRecording("rec.mkv");
+	f.setSeconds(1);
+	const int clip = startClip(s, 1000, TimeQuality::Exact, "jump");
+	f.setSeconds(3);
+	closeClip(s, clip, 3000);
+	f.setSeconds(4.517);
+	addMark(s, 4517, "crowd");
+	Marker unknown;
+	unknown.type = MarkerType::Mark;
+	unknown.start = {TimeQuality::Unknown, 0, QStringLiteral("somewhere"), QString()};
+	addMarker(s, unknown);
+	if (makeFile)
+		QVERIFY(makeRecording(f.path("rec.mkv"), 6).isEmpty());
+	f.setSeconds(6);
+	fake::setRecordingActive(false);
+	s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+	f.settle();
+}
+
+} // namespace
+
+class PanelPicturesTest : public QObject {
+	Q_OBJECT
+
+	QTemporaryDir cache;
+
+private slots:
+	// Rows latest first: the unknown mark, the mark, the clip.
+	void tooltipShowsThePictures()
+	{
+		DockFixture f;
+		PictureLoader loader(cache.filePath("a"));
+		f.dock->setPictures(&loader);
+		recordedSession(f);
+		// Not made yet: the tooltip is there, its pictures are not.
+		const QString first = f.cell(2, 3).data(Qt::ToolTipRole).toString();
+		QVERIFY(first.contains("jump"));
+		QVERIFY(!first.contains("<img"));
+		const QString clip = settledToolTip(f, loader, 2);
+		QCOMPARE(tooltipFrames(clip), (QList<int>{30, 90}));
+		QVERIFY(clip.contains("Start 00:00:01") && clip.contains("End 00:00:03"));
+		QVERIFY(clip.contains("jump"));
+		QCOMPARE(tooltipFrames(settledToolTip(f, loader, 1)), QList<int>{135});
+		const QString unknown = settledToolTip(f, loader, 0);
+		QVERIFY(!unknown.contains("<img"));
+		QVERIFY(unknown.contains("No picture: the time is unknown."));
+		// The pictures were kept beside the module's settings, not beside the recording.
+		QCOMPARE(filesIn(f.path(QString())).filter(".jpg"), QStringList());
+		QVERIFY(QFileInfo::exists(loader.cache().filePath(f.session().session().recordingPath, 4517)));
+	}
+
+	void tooltipSaysWhyThereIsNone()
+	{
+		DockFixture f;
+		PictureLoader loader(cache.filePath("b"));
+		f.dock->setPictures(&loader);
+		recordedSession(f, false);
+		const QString path = QDir::toNativeSeparators(f.session().session().recordingPath);
+		const QString clip = settledToolTip(f, loader, 2);
+		QVERIFY(!clip.contains("<img"));
+		// Once for both times.
+		QCOMPARE(clip.count(("No picture: the recording is not at " + path + ".").toHtmlEscaped()), 1);
+	}
+
+	// The edit dialog shows the frame at each time and follows the time.
+	void editDialogFollowsTheTime()
+	{
+		DockFixture f;
+		PictureLoader loader(cache.filePath("c"));
+		recordedSession(f);
+		const Session &session = f.session().session();
+		const Marker *clip = nullptr;
+		for (const Marker &marker : session.markers)
+			if (marker.type == MarkerType::Clip)
+				clip = &marker;
+		QVERIFY(clip);
+		EditDialog dialog(f.dock.get(), *clip, "Clip 1");
+		dialog.showPictures(loader, session.recordingPath);
+		const QList<PictureView *> views = dialog.findChildren<PictureView *>();
+		QCOMPARE(views.size(), 2);
+		QCOMPARE(views.at(0)->shownMs(), 1000);
+		QCOMPARE(views.at(1)->shownMs(), 3000);
+		const auto pictureAt = [&loader, &session](qint64 ms) {
+			Picture picture;
+			loader.cache().find(session.recordingPath, ms, &picture);
+			return QImage::fromData(picture.jpeg, "JPEG");
+		};
+		QVERIFY(QTest::qWaitFor([&] { return !views.at(0)->pixmap(Qt::ReturnByValue).isNull(); }, 30000));
+		QCOMPARE(views.at(0)->pixmap(Qt::ReturnByValue).toImage(),
+			 pictureAt(1000).convertToFormat(QImage::Format_RGB32));
+		for (QPushButton *step : views.at(0)->parentWidget()->findChildren<QPushButton *>())
+			if (step->text().contains("+1s"))
+				step->click();
+		QCOMPARE(views.at(0)->shownMs(), 2000);
+		QVERIFY(QTest::qWaitFor([&] { return !pictureAt(2000).isNull(); }, 30000));
+		QVERIFY(QTest::qWaitFor(
+			[&] {
+				return views.at(0)->pixmap(Qt::ReturnByValue).toImage() ==
+				       pictureAt(2000).convertToFormat(QImage::Format_RGB32);
+			},
+			30000));
+		Picture two;
+		QVERIFY(loader.cache().find(session.recordingPath, 2000, &two));
+		QCOMPARE(shownFrameNumber(two.jpeg), 60);
+	}
+
+	void reviewPageFromTheMenu()
+	{
+		DockFixture f;
+		PictureLoader loader(cache.filePath("d"));
+		f.dock->setPictures(&loader);
+		recordedSession(f);
+		auto *action = f.dock->findChild<QAction *>("reviewPage");
+		QVERIFY(action && action->isEnabled());
+		action->trigger();
+		QCOMPARE(f.message(), QStringLiteral("Writing the review page…"));
+		const QString page = f.path("rec time notes review.html");
+		QVERIFY(QTest::qWaitFor([&] { return f.message().startsWith("Exported to"); }, 60000));
+		QCOMPARE(f.message(), "Exported to " + QDir::toNativeSeparators(page));
+		QFile file(page);
+		QVERIFY(file.open(QIODevice::ReadOnly));
+		const QString html = QString::fromUtf8(file.readAll());
+		QCOMPARE(html.count("<article"), 3);
+		QCOMPARE(html.count("data:image/jpeg;base64,"), 3);
+		QVERIFY(action->isEnabled());
+	}
+};
+
+QTEST_MAIN(PanelPicturesTest)
+#include "test-panel-pictures.moc"
