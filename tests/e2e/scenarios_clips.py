@@ -82,17 +82,7 @@ class ClipFiles(Panel):
         run = self.new_run(label=container)
         run.set_profile_key("AdvOut", "RecFormat", container)
         run.set_profile_key("AdvOut", "RecTracks", "3")  # tracks 1 and 2
-        scene_file = run.obs_config / "basic" / "scenes" / "Test.json"
-        scenes = json.loads(scene_file.read_text())
-        scenes["sources"].insert(0, {"id": "ffmpeg_source", "versioned_id": "ffmpeg_source", "name": "Clock",
-                                     "enabled": True, "settings": {"local_file": str(clock), "looping": True,
-                                                                   "is_local_file": True}})
-        scene = next(s for s in scenes["sources"] if s["id"] == "scene")
-        scene["settings"]["items"].append({"name": "Clock", "id": 2, "visible": True, "locked": False,
-                                           "pos": {"x": 0.0, "y": 0.0}, "scale": {"x": 1.0, "y": 1.0}, "rot": 0.0,
-                                           "align": 5, "bounds_type": 0})
-        scene["settings"]["id_counter"] = 2
-        scene_file.write_text(json.dumps(scenes))
+        self.add_clock_source(run, clock)
         self.start(run)
         shown = run.ws.vendor("show_dock", {"title": self.dock_title, "dockRight": True})
         check(shown.get("visible") and not shown.get("floating"), f"the panel could not be docked: {shown}")
@@ -189,6 +179,20 @@ class ClipFiles(Panel):
                    if c["tags"].get("title", "").startswith("Mark")], "Clip 2 has a chapter of a MARK outside it")
         check(not [p for p in folder.iterdir() if p.name.startswith(".")], "a temporary file was left in the folder")
         run.stop_obs()
+
+    def add_clock_source(self, run, clock):
+        """The clock video as a looping media source in the scene."""
+        scene_file = run.obs_config / "basic" / "scenes" / "Test.json"
+        scenes = json.loads(scene_file.read_text())
+        scenes["sources"].insert(0, {"id": "ffmpeg_source", "versioned_id": "ffmpeg_source", "name": "Clock",
+                                     "enabled": True, "settings": {"local_file": str(clock), "looping": True,
+                                                                   "is_local_file": True}})
+        scene = next(s for s in scenes["sources"] if s["id"] == "scene")
+        scene["settings"]["items"].append({"name": "Clock", "id": 2, "visible": True, "locked": False,
+                                           "pos": {"x": 0.0, "y": 0.0}, "scale": {"x": 1.0, "y": 1.0}, "rot": 0.0,
+                                           "align": 5, "bounds_type": 0})
+        scene["settings"]["id_counter"] = 2
+        scene_file.write_text(json.dumps(scenes))
 
     def words(self, key, *args):
         text = h.read_locale(self.args.data, key)

@@ -669,7 +669,7 @@ void req_resize_dock(obs_data_t *req, obs_data_t *res, void *)
 }
 
 // Makes a row of the first tree list in the root the current one, and shows
-// its tooltip of the given column when "tooltip" is set.
+// its tooltip of the given column when "tooltip" is set (and tells its text).
 void req_select_row(obs_data_t *req, obs_data_t *res, void *)
 {
 	const int index = (int)obs_data_get_int(req, "index");
@@ -692,8 +692,9 @@ void req_select_row(obs_data_t *req, obs_data_t *res, void *)
 			const QModelIndex cellIndex = tree->model()->index(index, column);
 			const QRect cell = tree->visualRect(cellIndex);
 			const QPoint at = tree->viewport()->mapToGlobal(cell.center());
-			QToolTip::showText(at, cellIndex.data(Qt::ToolTipRole).toString(), tree->viewport(), cell,
-					   60000);
+			const QString tip = cellIndex.data(Qt::ToolTipRole).toString();
+			QToolTip::showText(at, tip, tree->viewport(), cell, 60000);
+			obs_data_set_string(res, "toolTip", tip.toUtf8().constData());
 		}
 	});
 }
