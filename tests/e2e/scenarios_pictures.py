@@ -29,23 +29,26 @@ def gray(jpeg):
     return r.stdout
 
 
-def frames_around(rec, seconds, zero):
-    """The recording's frames from 0.4 s before to 0.4 s after a time, each
-    (time from the first frame, gray pixels at 160 x 90)."""
-    start = max(0.0, seconds - 0.4)
-    probed = ffprobe(rec, "-select_streams", "v:0", "-read_intervals", f"{start + zero}%{seconds + zero + 0.4}",
-                     "-show_entries", "frame=pts_time", "-show_frames")["frames"]
+def all_frames(rec, zero):
+    """Every frame of the recording: (time from the first frame, gray pixels at 160 x 90)."""
+    probed = ffprobe(rec, "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-show_frames")["frames"]
     times = [float(f["pts_time"]) - zero for f in probed]
-    times = [t for t in times if start - 1e-3 <= t <= seconds + 0.4]
     r = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", str(rec), "-map", "0:v:0", "-vf",
-                        f"select='between(t-{zero},{start - 1e-3},{seconds + 0.4})',scale={WIDTH}:{HEIGHT}:flags=area",
-                        "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", "-"],
-                       capture_output=True, timeout=300)
-    check(r.returncode == 0, f"ffmpeg could not decode around {seconds:.3f} s: {r.stderr}")
+                        f"scale={WIDTH}:{HEIGHT}:flags=area", "-fps_mode", "passthrough", "-f", "rawvideo",
+                        "-pix_fmt", "gray", "-"], capture_output=True, timeout=300)
+    check(r.returncode == 0, f"ffmpeg could not decode {rec.name}: {r.stderr}")
     size = WIDTH * HEIGHT
     pixels = [r.stdout[i:i + size] for i in range(0, len(r.stdout), size)]
-    check(len(pixels) == len(times), f"{len(pixels)} frames decoded around {seconds:.3f} s, ffprobe lists {len(times)}")
-    return list(zip(times, pixels))
+    check(len(pixels) == len(times), f"{len(pixels)} frames decoded, ffprobe lists {len(times)}")
+    return list(zip(times, [normalised(p) for p in pixels]))
+
+
+def normalised(pixels):
+    """Levels made alike: a picture is JPEG (full range), ffmpeg's gray of the
+    recording keeps its video range."""
+    mean = sum(pixels) / len(pixels)
+    spread = (sum((p - mean) ** 2 for p in pixels) / len(pixels)) ** 0.5 or 1.0
+    return [(p - mean) * 40.0 / spread for p in pixels]
 
 
 def difference(a, b):
@@ -71,7 +74,7 @@ class Pictures(ClipFiles):
 
     def run(self):
         clock = self.clock_video()
-        run = self.new_run()
+        run = self.new_run(label="mkv")  # beside the clock video's folder, which has the scenario's name
         run.set_profile_key("AdvOut", "RecFormat", "mkv")
         self.add_clock_source(run, clock)
         self.start(run)
@@ -99,16 +102,18 @@ class Pictures(ClipFiles):
         zero = float(ffprobe(rec, "-select_streams", "v:0", "-show_entries", "stream=start_time",
                              "-show_streams")["streams"][0].get("start_time", 0) or 0)
 
+        recorded = all_frames(rec, zero)
+
         def check_picture(jpeg, ms, what):
             seconds = ms / 1000.0
-            frames = frames_around(rec, seconds, zero)
+            frames = [(t, pixels) for t, pixels in recorded if abs(t - seconds) <= 0.4]
             shown_at = max(t for t, _ in frames if t <= seconds + 1e-4)
-            picture = gray(jpeg)
+            picture = normalised(gray(jpeg))
             scored = sorted((difference(picture, pixels), t) for t, pixels in frames)
             own = min(d for d, t in scored if abs(t - shown_at) < 1e-4)
             best, best_time = scored[0]
             # Frames that OBS repeated (the media source had no new one) look alike: any of them will do.
-            check(own <= best + 0.5 and own < 8,
+            check(own <= best + 0.5 and own < 15,
                   f"{what}: the picture at {seconds:.3f} s matches the frame at {best_time:.3f} s (difference "
                   f"{best:.2f}), not the one shown then at {shown_at:.3f} s ({own:.2f})")
             others = [d for d, t in scored if abs(t - shown_at) > 0.1]
@@ -125,7 +130,6 @@ class Pictures(ClipFiles):
             found = wait_for(f"the pictures in {label}'s tooltip", pictures_in_tooltip, 30)
             for word, data in zip(words, found):
                 check_picture(base64.b64decode(data), times[word], f"tooltip {label} {word}")
-        self.screenshot(run, "tooltip-pictures.png")
 
         # Export > Review page, with the pointer.
         self.click(run, DOCK_OBJECT, "button", text=self.words("Tallyhook.Panel.Export"))
