@@ -46,6 +46,10 @@ struct ClipPlan {
 	bool ok() const { return failure.kind == ExportFailureKind::None; }
 };
 
+// The recording at the path the session names; when it is not there but a
+// file of its name lies beside the notes file, the two were moved together.
+QString recordingLocation(const Session &session);
+
 // `folder` empty: "<notes file's folder>/<recording's base name> clips".
 ClipPlan planClipFiles(const Session &session, const QString &folder = {});
 

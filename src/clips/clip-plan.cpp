@@ -9,10 +9,6 @@
 
 namespace tallyhook {
 
-namespace {
-
-// The recording at the path the session names; when it is not there but a
-// file of its name lies beside the notes file, the two were moved together.
 QString recordingLocation(const Session &session)
 {
 	if (QFileInfo::exists(session.recordingPath) || session.notesPath.isEmpty())
@@ -20,8 +16,6 @@ QString recordingLocation(const Session &session)
 	const QString beside = QFileInfo(session.notesPath).dir().filePath(QFileInfo(session.recordingPath).fileName());
 	return QFileInfo(beside).isFile() ? beside : session.recordingPath;
 }
-
-} // namespace
 
 ClipPlan planClipFiles(const Session &session, const QString &folder)
 {

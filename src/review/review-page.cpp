@@ -75,16 +75,6 @@ QString escaped(const QString &text)
 	return text.toHtmlEscaped();
 }
 
-// Where the recording is: where the session says, or beside the notes file
-// when the two were moved together.
-QString recordingLocation(const Session &session)
-{
-	if (QFileInfo::exists(session.recordingPath) || session.notesPath.isEmpty())
-		return session.recordingPath;
-	const QString beside = QFileInfo(session.notesPath).dir().filePath(QFileInfo(session.recordingPath).fileName());
-	return QFileInfo(beside).isFile() ? beside : session.recordingPath;
-}
-
 // A path relative to the page as a link: every part percent-encoded.
 QString relativeLink(const QString &relative)
 {
