@@ -199,6 +199,79 @@ private slots:
 		QVERIFY(page.html.isEmpty());
 	}
 
+	// The command line's words: the user's language from the environment,
+	// OBS's ini format, the language's words over en-US's.
+	void languageFromTheEnvironment_data()
+	{
+		QTest::addColumn<QString>("language");
+		QTest::addColumn<QString>("all");
+		QTest::addColumn<QString>("lang");
+		QTest::addColumn<QString>("locale");
+		QTest::newRow("LANG") << ""
+				      << ""
+				      << "de_DE.UTF-8"
+				      << "de-DE";
+		QTest::newRow("LC_ALL first") << ""
+					      << "fr_FR@euro"
+					      << "de_DE.UTF-8"
+					      << "fr-FR";
+		QTest::newRow("LANGUAGE list") << "pt_BR:pt"
+					       << "de_DE"
+					       << ""
+					       << "pt-BR";
+		QTest::newRow("language alone") << "de"
+						<< ""
+						<< ""
+						<< "de-DE";
+		QTest::newRow("English alone") << "en"
+					       << ""
+					       << ""
+					       << "en-US";
+		QTest::newRow("C") << ""
+				   << "C.UTF-8"
+				   << "de_DE"
+				   << "en-US";
+		QTest::newRow("none") << ""
+				      << ""
+				      << ""
+				      << "en-US";
+	}
+
+	void languageFromTheEnvironment()
+	{
+		QFETCH(QString, language);
+		QFETCH(QString, all);
+		QFETCH(QString, lang);
+		QFETCH(QString, locale);
+		const QByteArray names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+		QByteArray kept[4];
+		for (int i = 0; i < 4; ++i)
+			kept[i] = qgetenv(names[i].constData());
+		qputenv("LANGUAGE", language.toUtf8());
+		qputenv("LC_ALL", all.toUtf8());
+		qputenv("LC_MESSAGES", "");
+		qputenv("LANG", lang.toUtf8());
+		const QString found = environmentLanguage();
+		for (int i = 0; i < 4; ++i)
+			qputenv(names[i].constData(), kept[i]);
+		QCOMPARE(found, locale);
+	}
+
+	void iniWords()
+	{
+		LocaleWords words;
+		words.addIniText("# a comment\nA.Key=\"one %1\"\nB.Key = \"two\\nlines\"\n\nbroken line\nC.Key=bare\n");
+		words.addIniText("A.Key=\"eins %1\"\n");
+		QCOMPARE(words.text("A.Key"), QStringLiteral("eins %1"));
+		QCOMPARE(words.text("B.Key"), QStringLiteral("two\nlines"));
+		QCOMPARE(words.text("C.Key"), QStringLiteral("bare"));
+		QCOMPARE(words.text("Missing.Key"), QStringLiteral("Missing.Key"));
+		// A language without a file of its own gets en-US's words.
+		LocaleWords unknown;
+		QVERIFY(unknown.load(localeFolder(), "xx-XX"));
+		QCOMPARE(unknown.text("Tallyhook.Review.Language"), QStringLiteral("en"));
+	}
+
 	void pageBesideTheNotes()
 	{
 		QCOMPARE(reviewPagePath("/videos/rec time notes.txt"),
