@@ -1,6 +1,7 @@
 """Pictures of the markers from a real OBS recording: OBS records an mkv of a
 clock video (every frame differs) while the hotkeys mark a clip and a MARK
-inside it; once the recording has stopped, the list's tooltips show the
+inside it; the clip's tooltip shows its pictures while OBS still writes the
+file; once the recording has stopped, the list's tooltips show the
 pictures of the marker's times (made in the background, asked for again
 until they are there), and Export > "Review page" is chosen with the X
 server's pointer. Every picture, in the tooltips and on the page, is then
@@ -91,6 +92,17 @@ class Pictures(ClipFiles):
         run.trigger_hotkey("tally_hook.end")
         time.sleep(1.5)
         session = call(run.ws, "GetSession")
+
+        def tooltip_pictures(row, count):
+            def found():
+                tip = run.ws.vendor("select_row", {"index": row, "tooltip": True, "column": 3}).get("toolTip", "")
+                images = IMAGE.findall(tip)
+                return images if len(images) == count else None
+            return found
+
+        # While OBS still writes the mkv: the picture of the clip's START, read from the growing file.
+        growing = wait_for("the START picture while recording", tooltip_pictures(1, 2), 30)
+        self.report("the clip's pictures came while the recording was being written")
         run.stop_record()
         notes = notes_for(rec)
         wait_for("the notes file's end line", lambda: "Recording stopped at" in (read_text(notes) or ""), 15)
@@ -122,12 +134,10 @@ class Pictures(ClipFiles):
                         f"other frame 0.1 s away {min(others):.2f})")
 
         # The tooltips: latest first, the mark, then the clip.
+        for word, data in zip(("START", "END"), growing):
+            check_picture(base64.b64decode(data), times[word], f"tooltip Clip 1 {word}, while recording")
         for row, label, words in ((0, "Mark 1", ("AT",)), (1, "Clip 1", ("START", "END"))):
-            def pictures_in_tooltip():
-                tip = run.ws.vendor("select_row", {"index": row, "tooltip": True, "column": 3}).get("toolTip", "")
-                found = IMAGE.findall(tip)
-                return found if len(found) == len(words) else None
-            found = wait_for(f"the pictures in {label}'s tooltip", pictures_in_tooltip, 30)
+            found = wait_for(f"the pictures in {label}'s tooltip", tooltip_pictures(row, len(words)), 30)
             for word, data in zip(words, found):
                 check_picture(base64.b64decode(data), times[word], f"tooltip {label} {word}")
 
