@@ -80,8 +80,8 @@ def check_deb(args, tmp):
     check(obs, f"Depends has no obs-studio: {depends}")
     check(any(d.startswith(qt_lib) for d in depends), f"Depends has no {qt_lib} (shlibdeps): {depends}")
     check(any(d.startswith("libobs0 ") for d in depends), f"Depends has no libobs0 (shlibdeps): {depends}")
-    # Clip files cut with FFmpeg's libraries.
-    for lib in ("libavformat", "libavcodec", "libavutil"):
+    # Clip files cut with FFmpeg's libraries, the markers' pictures scaled with libswscale.
+    for lib in ("libavformat", "libavcodec", "libavutil", "libswscale"):
         check(any(re.match(lib + r"\d+ ", d) for d in depends), f"Depends has no {lib} (shlibdeps): {depends}")
     major = int(args.obs_version.split(".")[0])
     wanted = (["obs-studio (>= %s)" % ".".join(args.obs_version.split(".")[:2]), "obs-studio (<< 30)"]
