@@ -59,7 +59,7 @@ footer { margin-top: 1.5rem; }
   body { padding: .5rem; }
   main { grid-template-columns: 1fr; }
   figure { flex: 1 1 40%; }
-  figure img { width: 100%; }
+  figure img { width: 100%; max-width: 320px; }
 }
 @media print {
   body { max-width: none; padding: 0; font-size: 10pt; }
