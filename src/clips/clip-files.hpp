@@ -79,10 +79,19 @@ enum class ClipFailureKind {
 	RecordingMissing,     // `path`: the recording looked for
 	NotAVideo,            // `path`; `container` when one was recognised
 	ContainerNotWritable, // `container`: cannot be written back
-	IndexMissing,         // an mp4/mov without its index (moov): `container`
-	DiskFull,             // `label`: the clip that failed
-	WriteFailed,          // `label`, `path`: any other write error
-	Cancelled,            // `label`: the clip being cut when Cancel came
+	IndexMissing,         // an mp4/mov without its index (moov): `path`, `container`
+	DiskFull,             // `label`, `path`: the clip that failed
+	WriteFailed,          // `label`, `path`: any other write error (the disk, the folder)
+	Cancelled,            // `label`, `path`: the clip being cut when Cancel came
+	// The clip's muxer refused a packet or the header: `label`, `path`
+	// (the clip's file), `reason`: FFmpeg's own words.
+	MuxerRefused,
+	// A plain mp4 or mov that OBS is still writing has no index until it
+	// stops: `path`, `container`. Cut it after the recording stops.
+	NotWhileRecording,
+	// The clip would leave less than `marginBytes` free on the folder's disk:
+	// `label`, `path` (the folder), `neededBytes`, `freeBytes`, `marginBytes`.
+	NoRoom,
 };
 
 struct ClipFailure {
@@ -90,6 +99,10 @@ struct ClipFailure {
 	QString label;
 	QString path;
 	QString container;
+	QString reason; // MuxerRefused: FFmpeg's words ("Invalid argument: stream 0, dts 1000 after 1001")
+	qint64 neededBytes = 0;
+	qint64 freeBytes = 0;
+	qint64 marginBytes = 0;
 };
 
 // One clip file written whole.
