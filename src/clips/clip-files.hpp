@@ -105,6 +105,17 @@ struct ClipFailure {
 	qint64 marginBytes = 0;
 };
 
+inline ClipFailure clipFailure(ClipFailureKind kind, const QString &label, const QString &path,
+			       const QString &container = QString())
+{
+	ClipFailure failure;
+	failure.kind = kind;
+	failure.label = label;
+	failure.path = path;
+	failure.container = container;
+	return failure;
+}
+
 // One clip file written whole.
 struct ClipWritten {
 	QString label;
@@ -151,6 +162,9 @@ struct ClipFilesResult {
 // temporary file beside its place and is renamed when whole; a file already
 // there is never overwritten (" (2)" is added to the name).
 ClipFilesResult cutClipFiles(const ClipPlan &plan, ClipProgress &progress);
+
+// "350 MB", "1.2 GB" (with `decimalPoint`).
+QString byteText(qint64 bytes, QChar decimalPoint = QLatin1Char('.'));
 
 // The result in English, one line per clip and per problem, for the command
 // line: "Clip 3 starts 1.4 s before its START, at a keyframe".
