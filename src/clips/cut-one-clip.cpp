@@ -31,10 +31,10 @@ void lowerThreadPriority()
 	const pid_t thread = pid_t(syscall(SYS_gettid));
 	if (getpriority(PRIO_PROCESS, id_t(thread)) < 10)
 		setpriority(PRIO_PROCESS, id_t(thread), 10);
-	constexpr int whoProcess = 1;   // IOPRIO_WHO_PROCESS: a thread's id
-	constexpr int bestEffort = 2;   // IOPRIO_CLASS_BE
-	constexpr int lowest = 7;       // its lowest level
-	constexpr int classShift = 13;  // IOPRIO_CLASS_SHIFT
+	constexpr int whoProcess = 1;  // IOPRIO_WHO_PROCESS: a thread's id
+	constexpr int bestEffort = 2;  // IOPRIO_CLASS_BE
+	constexpr int lowest = 7;      // its lowest level
+	constexpr int classShift = 13; // IOPRIO_CLASS_SHIFT
 	syscall(SYS_ioprio_set, whoProcess, thread, (bestEffort << classShift) | lowest);
 }
 
@@ -51,7 +51,8 @@ bool readBox(int fd, int64_t position, uint32_t *type, int64_t *end, int64_t *co
 	uint8_t header[16];
 	if (pread(fd, header, 8, position) != 8)
 		return false;
-	uint64_t size = (uint64_t(header[0]) << 24) | (uint64_t(header[1]) << 16) | (uint64_t(header[2]) << 8) | header[3];
+	uint64_t size =
+		(uint64_t(header[0]) << 24) | (uint64_t(header[1]) << 16) | (uint64_t(header[2]) << 8) | header[3];
 	*type = (uint32_t(header[4]) << 24) | (uint32_t(header[5]) << 16) | (uint32_t(header[6]) << 8) | header[7];
 	*contents = position + 8;
 	if (size == 1) {
@@ -127,7 +128,8 @@ ClipCut cutInPart(const ClipCut &cut, qint64 partStartMs, qint64 partEndMs, int 
 			part.chapters.append({chapter.startMs - partStartMs, chapter.title});
 	if (parts > 1) {
 		const QFileInfo name(cut.fileName);
-		part.fileName = QStringLiteral("%1 part %2.%3").arg(name.completeBaseName()).arg(partNumber).arg(name.suffix());
+		part.fileName =
+			QStringLiteral("%1 part %2.%3").arg(name.completeBaseName()).arg(partNumber).arg(name.suffix());
 	}
 	return part;
 }
@@ -219,8 +221,14 @@ PartResult cutPart(const QString &recordingPath, bool growing, const ClipCut &cu
 		return result;
 	}
 	result.state = OneClipState::Written;
-	result.written = {cut.label,    path,         partStartMs + cut.startMs, partStartMs + start.keyframeMs,
-			  partStartMs + copy.endMs, cut.estimated, copy.endCutShort, copy.chaptersNotHeld};
+	result.written = {cut.label,
+			  path,
+			  partStartMs + cut.startMs,
+			  partStartMs + start.keyframeMs,
+			  partStartMs + copy.endMs,
+			  cut.estimated,
+			  copy.endCutShort,
+			  copy.chaptersNotHeld};
 	return result;
 }
 
@@ -260,8 +268,8 @@ OneClipResult cutOneClip(const OneClipRequest &request, ClipProgress &progress)
 		const qint64 to = i + 1 < request.parts.size() ? request.parts.at(i + 1).startMs : INT64_MAX;
 		const bool last = i + 1 == request.parts.size();
 		const ClipCut part = cutInPart(cut, from, to, n + 1, int(touched.size()));
-		const PartResult done =
-			cutPart(request.parts.at(i).path, request.growing && last, part, request.folder, from, progress, &result);
+		const PartResult done = cutPart(request.parts.at(i).path, request.growing && last, part, request.folder,
+						from, progress, &result);
 		if (done.state != OneClipState::Written) {
 			// All or nothing: the parts written already go again.
 			for (const ClipWritten &written : result.written)

@@ -212,7 +212,8 @@ ClipFailure openRecording(const QString &path, Recording *recording)
 		// The mp4 and mov of an OBS that stopped before it wrote their index.
 		if (format && isMov(format))
 			return clipFailure(ClipFailureKind::IndexMissing, QString(), path, demuxerWord(format, path));
-		return clipFailure(ClipFailureKind::NotAVideo, QString(), path, format ? demuxerWord(format, path) : QString());
+		return clipFailure(ClipFailureKind::NotAVideo, QString(), path,
+				   format ? demuxerWord(format, path) : QString());
 	}
 	recording->input.reset(opened);
 	AVFormatContext *input = opened;

@@ -109,8 +109,9 @@ private slots:
 		request.cut.fileName = "rec Clip 1.mkv";
 		ClipProgress progress;
 		const OneClipResult refused = cutOneClip(request, progress);
-		QVERIFY2(refused.state == OneClipState::Failed,
-			 qPrintable(QStringLiteral("state %1, up to %2 ms").arg(int(refused.state)).arg(refused.writtenUpToMs)));
+		QVERIFY2(refused.state == OneClipState::Failed, qPrintable(QStringLiteral("state %1, up to %2 ms")
+										   .arg(int(refused.state))
+										   .arg(refused.writtenUpToMs)));
 		QCOMPARE(refused.failure.kind, ClipFailureKind::NoRoom);
 		QCOMPARE(refused.failure.path, request.folder);
 		QVERIFY(refused.failure.neededBytes > sourceBytes / 4);

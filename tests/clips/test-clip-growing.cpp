@@ -94,7 +94,9 @@ private slots:
 		QTest::addColumn<QString>("options");
 		QTest::addColumn<QString>("extension");
 		QTest::newRow("mkv") << "matroska" << QString() << "mkv";
-		QTest::newRow("fragmented mp4") << "mp4" << "movflags=frag_keyframe+empty_moov+default_base_moof" << "mp4";
+		QTest::newRow("fragmented mp4") << "mp4"
+						<< "movflags=frag_keyframe+empty_moov+default_base_moof"
+						<< "mp4";
 	}
 
 	// Written as far as 10 s: a clip to 12 s waits, nothing of it is left;
@@ -148,7 +150,8 @@ private slots:
 		const OneClipResult cut = cutGrowing(recording, folder, clipCut(8500, fits));
 		QVERIFY2(cut.state == OneClipState::Written, said(cut));
 		checkFrames(cut.written.first().path, 255, int((fits * fps + 999) / 1000));
-		const OneClipResult waits = cutGrowing(recording, folder, clipCut(8500, lastWrittenMs - 200, "waits.mkv"));
+		const OneClipResult waits =
+			cutGrowing(recording, folder, clipCut(8500, lastWrittenMs - 200, "waits.mkv"));
 		QCOMPARE(waits.state, OneClipState::NotYetOnDisk);
 		QCOMPARE(filesIn(folder), QStringList{"rec Clip 1.mkv"});
 	}
@@ -232,13 +235,12 @@ private slots:
 		checkFrames(result.written.at(0).path, 17 * fps, 20 * fps);
 		checkFrames(result.written.at(1).path, 0, 3 * fps);
 		QCOMPARE(result.written.at(1).cutStartMs, qint64(20000));
-		const QString chapters = QString::fromUtf8(
-			[&] {
-				QProcess probe;
-				probe.start("ffprobe", {"-v", "error", "-show_chapters", result.written.at(1).path});
-				probe.waitForFinished();
-				return probe.readAllStandardOutput();
-			}());
+		const QString chapters = QString::fromUtf8([&] {
+			QProcess probe;
+			probe.start("ffprobe", {"-v", "error", "-show_chapters", result.written.at(1).path});
+			probe.waitForFinished();
+			return probe.readAllStandardOutput();
+		}());
 		QVERIFY2(chapters.contains("title=Mark 1: here") && chapters.contains("start_time=1.000000"),
 			 qPrintable(chapters));
 	}
@@ -276,7 +278,8 @@ private slots:
 				// below the frame's own time are taken.
 				if (from->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
 					packet->dts = videoPackets++;
-				av_packet_rescale_ts(packet.get(), from->time_base, out->streams[packet->stream_index]->time_base);
+				av_packet_rescale_ts(packet.get(), from->time_base,
+						     out->streams[packet->stream_index]->time_base);
 				av_write_frame(out, packet.get());
 				av_packet_unref(packet.get());
 			}
@@ -288,7 +291,8 @@ private slots:
 		QCOMPARE(result.failure.kind, ClipFailureKind::MuxerRefused);
 		QCOMPARE(result.failure.path, QDir(folder).filePath("rec Clip 1.mkv"));
 		QVERIFY2(!result.failure.reason.isEmpty(), said(result));
-		QVERIFY(said(result).startsWith("Clip 1 could not be cut into " + QDir(folder).filePath("rec Clip 1.mkv").toUtf8()));
+		QVERIFY(said(result).startsWith("Clip 1 could not be cut into " +
+						QDir(folder).filePath("rec Clip 1.mkv").toUtf8()));
 		QVERIFY(!QFileInfo::exists(folder));
 	}
 
@@ -321,9 +325,8 @@ private slots:
 		// The buffer holds 20 s, saved at 100 s: the file's 0 is the session's 80 s.
 		QTest::newRow("inside") << qint64(85000) << qint64(95000) << true << qint64(5000) << qint64(15000)
 					<< qint64(0) << qint64(0) << 1;
-		QTest::newRow("START older than the buffer")
-			<< qint64(68000) << qint64(90000) << true << qint64(0) << qint64(10000) << qint64(12000) << qint64(0)
-			<< 1;
+		QTest::newRow("START older than the buffer") << qint64(68000) << qint64(90000) << true << qint64(0)
+							     << qint64(10000) << qint64(12000) << qint64(0) << 1;
 		QTest::newRow("END after the save") << qint64(92000) << qint64(103000) << true << qint64(12000)
 						    << qint64(20000) << qint64(0) << qint64(3000) << 0;
 		QTest::newRow("wholly before the buffer") << qint64(10000) << qint64(20000) << false << qint64(0)
