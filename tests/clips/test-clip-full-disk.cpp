@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <cstring>
@@ -156,18 +157,28 @@ private slots:
 		request.cut.endMs = 8000;
 		request.cut.estimated = false;
 		request.cut.fileName = "rec Clip 1.mkv";
+		// The disk is filled but for the clip and the margin, so that the cut
+		// begins; once it has begun (its total is set after the check),
+		// another program takes the rest, and the recording's writer goes on
+		// writing into the full disk.
+		QFile filler(QDir(disk).filePath("filler"));
+		QVERIFY(filler.open(QIODevice::WriteOnly));
+		const auto freeBytes = [&] {
+			struct statvfs room = {};
+			statvfs(disk.toUtf8().constData(), &room);
+			return qint64(room.f_bavail) * qint64(room.f_frsize);
+		};
+		const qint64 clipBytes = sourceBytes * 8 / 12;
+		const qint64 keep = clipBytes + clipRoomMargin(sourceBytes * 4 / 4096 * 4096) + (1 << 20);
+		const QByteArray block(1 << 16, 'x');
+		while (freeBytes() - block.size() > keep)
+			QVERIFY(filler.write(block) == block.size() && filler.flush());
 		ClipProgress progress;
 		std::atomic<bool> cutting{true};
-		// Once the clip's first bytes are out: another program takes the
-		// disk, and the recording's writer goes on (into a full disk).
 		std::thread filling([&] {
-			while (cutting.load() && progress.done() == 0)
+			while (cutting.load() && progress.total() == 0)
 				std::this_thread::yield();
-			QFile filler(QDir(disk).filePath("filler"));
-			if (filler.open(QIODevice::WriteOnly)) {
-				const QByteArray block(1 << 20, 'x');
-				while (filler.write(block) == block.size()) {
-				}
+			while (filler.write(block) == block.size() && filler.flush()) {
 			}
 			writer.writeUntil(12.0);
 		});
