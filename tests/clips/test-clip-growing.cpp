@@ -44,6 +44,18 @@ OneClipResult cutGrowing(const QString &recording, const QString &folder, const 
 	return cutOneClip(request, progress);
 }
 
+// What this process has read so far (/proc/self/io).
+qint64 readBytes()
+{
+	QFile io("/proc/self/io");
+	if (!io.open(QIODevice::ReadOnly))
+		return -1;
+	for (const QByteArray &line : io.readAll().split('\n'))
+		if (line.startsWith("rchar:"))
+			return line.mid(6).trimmed().toLongLong();
+	return -1;
+}
+
 QByteArray said(const OneClipResult &result)
 {
 	ClipFilesResult words;
@@ -154,6 +166,42 @@ private slots:
 			cutGrowing(recording, folder, clipCut(8500, lastWrittenMs - 200, "waits.mkv"));
 		QCOMPARE(waits.state, OneClipState::NotYetOnDisk);
 		QCOMPARE(filesIn(folder), QStringList{"rec Clip 1.mkv"});
+	}
+
+	// Far into a growing fragmented mp4: only the fragments around the clip
+	// are read (not every fragment's header from the file's start), and the
+	// clip is the one cut from the finished file, frame by frame.
+	void farIntoAFragmentedMp4()
+	{
+		const QString longSource = dir.filePath("long.mp4");
+		QVERIFY(makeRecording(longSource, 240).isEmpty());
+		const QString recording = dir.filePath("far.mp4");
+		GrowingWriter writer(longSource, recording, "mp4",
+				     "movflags=frag_keyframe+empty_moov+default_base_moof");
+		QVERIFY(writer.ok());
+		QVERIFY(writer.writeUntil(236.0));
+		const QString folder = dir.filePath("far clips");
+		const qint64 readBefore = readBytes();
+		const OneClipResult growing = cutGrowing(recording, folder, clipCut(150000, 153000, "growing.mp4"));
+		const qint64 read = readBytes() - readBefore;
+		QVERIFY2(growing.state == OneClipState::Written, said(growing));
+		const qint64 size = QFileInfo(recording).size();
+		QVERIFY2(read < size * 35 / 100, qPrintable(QStringLiteral("read %1 of %2 bytes").arg(read).arg(size)));
+		writer.finish();
+		const OneClipResult finished =
+			cutGrowing(recording, folder, clipCut(150000, 153000, "finished.mp4"), false);
+		QVERIFY2(finished.state == OneClipState::Written, said(finished));
+		QCOMPARE(growing.written.first().cutStartMs, finished.written.first().cutStartMs);
+		const auto frames = [](const QString &path) {
+			QProcess process;
+			process.start("ffmpeg",
+				      {"-v", "error", "-nostdin", "-i", path, "-map", "0:v", "-f", "framemd5", "-"});
+			process.waitForFinished(60000);
+			return process.readAllStandardOutput();
+		};
+		const QByteArray growingFrames = frames(growing.written.first().path);
+		QVERIFY(growingFrames.count('\n') > 90);
+		QCOMPARE(growingFrames, frames(finished.written.first().path));
 	}
 
 	// OBS stopped (or crashed) while writing a cluster: its first half is
