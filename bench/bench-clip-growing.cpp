@@ -5,7 +5,9 @@
 // process read (/proc/self/io), the resident memory's growth, beside the time
 // to read the clip's own bytes from the recording.
 //
-//   tallyhook-bench-clip-growing SEGMENT.mkv WORK_FOLDER [GB]
+//   tallyhook-bench-clip-growing SEGMENT.mkv WORK_FOLDER [GB [mp4]]
+//
+// With "mp4" the growing recording is a fragmented mp4 (as OBS's Hybrid MP4).
 //
 // SEGMENT.mkv: a short recording repeated to make the large one (see
 // bench/clip-growing-bench.sh); the large one is made in WORK_FOLDER.
@@ -46,14 +48,14 @@ qint64 procValue(const char *file, const char *key)
 // times moved on: a long recording without reading the segment anew.
 class LoopWriter {
 public:
-	bool open(const QString &segment, const QString &path)
+	bool open(const QString &segment, const QString &path, bool fragmentedMp4)
 	{
 		AVFormatContext *in = nullptr;
 		if (avformat_open_input(&in, QFile::encodeName(segment).constData(), nullptr, nullptr) < 0)
 			return false;
 		input.reset(in);
 		AVFormatContext *out = nullptr;
-		avformat_alloc_output_context2(&out, nullptr, "matroska", nullptr);
+		avformat_alloc_output_context2(&out, nullptr, fragmentedMp4 ? "mp4" : "matroska", nullptr);
 		output.reset(out);
 		for (unsigned i = 0; i < in->nb_streams; ++i) {
 			AVStream *stream = avformat_new_stream(out, nullptr);
@@ -67,10 +69,13 @@ public:
 			av_packet_unref(packet.get());
 			length = qMax(length, packets.back()->pts + packets.back()->duration);
 		}
-		if (avio_open(&out->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) < 0 ||
-		    avformat_write_header(out, nullptr) < 0)
-			return false;
-		return true;
+		AVDictionary *options = nullptr;
+		if (fragmentedMp4)
+			av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+		const bool opened = avio_open(&out->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) >= 0 &&
+				    avformat_write_header(out, &options) >= 0;
+		av_dict_free(&options);
+		return opened;
 	}
 
 	// Appends whole segments until the file holds `bytes`; `pace` bytes a
@@ -152,9 +157,11 @@ int main(int argc, char **argv)
 	av_log_set_level(AV_LOG_QUIET);
 	const QString work = QString::fromLocal8Bit(argv[2]);
 	const qint64 target = qint64((argc > 3 ? atof(argv[3]) : 5.2) * 1e9);
-	const QString recording = QDir(work).filePath("growing.mkv");
+	const bool fragmentedMp4 = argc > 4 && qstrcmp(argv[4], "mp4") == 0;
+	const QString extension = fragmentedMp4 ? QStringLiteral("mp4") : QStringLiteral("mkv");
+	const QString recording = QDir(work).filePath("growing." + extension);
 	LoopWriter writer;
-	if (!writer.open(QString::fromLocal8Bit(argv[1]), recording)) {
+	if (!writer.open(QString::fromLocal8Bit(argv[1]), recording, fragmentedMp4)) {
 		std::fprintf(stderr, "cannot write %s\n", qPrintable(recording));
 		return 1;
 	}
@@ -162,8 +169,8 @@ int main(int argc, char **argv)
 	writer.writeTo(target, 0);
 	const double writtenSeconds = writer.seconds();
 	const qint64 writtenBytes = writer.written();
-	std::printf("recording: %.2f GB, %.0f s written (no cues: still growing)\n", double(writtenBytes) / 1e9,
-		    writtenSeconds);
+	std::printf("recording: %s, %.2f GB, %.0f s written (still growing)\n", qPrintable(extension),
+		    double(writtenBytes) / 1e9, writtenSeconds);
 
 	// Goes on appending at about 8 Mbit/s while the clips are cut.
 	std::atomic<bool> stop{false};
@@ -194,7 +201,7 @@ int main(int argc, char **argv)
 			request.cut.startMs = c.startMs;
 			request.cut.endMs = c.startMs + c.lengthMs;
 			request.cut.estimated = false;
-			request.cut.fileName = QStringLiteral("Clip %1.mkv").arg(n);
+			request.cut.fileName = QStringLiteral("Clip %1.%2").arg(n).arg(extension);
 			ClipProgress progress;
 			const qint64 readBefore = procValue("/proc/self/io", "rchar:");
 			const qint64 residentBefore = procValue("/proc/self/status", "VmRSS:");

@@ -292,7 +292,9 @@ WindowIo openMp4Window(const QString &path, int64_t moovEnd, int64_t from, int64
 	if (fd < 0)
 		return WindowIo();
 	WindowFile *window = new WindowFile{fd, moovEnd, from, to, 0};
-	const int bufferSize = 1 << 16;
+	// Small: the reader jumps between the video's and the audio's runs in each
+	// fragment, and a larger buffer is read again at each jump.
+	const int bufferSize = 1 << 12;
 	uint8_t *buffer = static_cast<uint8_t *>(av_malloc(bufferSize));
 	AVIOContext *io =
 		buffer ? avio_alloc_context(buffer, bufferSize, 0, window, readWindow, nullptr, seekWindow) : nullptr;
