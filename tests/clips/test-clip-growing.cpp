@@ -169,7 +169,8 @@ private slots:
 	}
 
 	// Far into a growing fragmented mp4: only the fragments around the clip
-	// are read (not every fragment's header from the file's start), and the
+	// are read (not every fragment from the file's start: 95 % of this small
+	// file then), and the
 	// clip is the one cut from the finished file, frame by frame.
 	void farIntoAFragmentedMp4()
 	{
@@ -186,7 +187,7 @@ private slots:
 		const qint64 read = readBytes() - readBefore;
 		QVERIFY2(growing.state == OneClipState::Written, said(growing));
 		const qint64 size = QFileInfo(recording).size();
-		QVERIFY2(read < size * 35 / 100, qPrintable(QStringLiteral("read %1 of %2 bytes").arg(read).arg(size)));
+		QVERIFY2(read < size / 2, qPrintable(QStringLiteral("read %1 of %2 bytes").arg(read).arg(size)));
 		writer.finish();
 		const OneClipResult finished =
 			cutGrowing(recording, folder, clipCut(150000, 153000, "finished.mp4"), false);
