@@ -170,8 +170,8 @@ private slots:
 
 	// Far into a growing fragmented mp4: only the fragments around the clip
 	// are read (not every fragment from the file's start: 95 % of this small
-	// file then), and the
-	// clip is the one cut from the finished file, frame by frame.
+	// file then), and the clip is the one cut from the finished file, frame
+	// by frame.
 	void farIntoAFragmentedMp4()
 	{
 		const QString longSource = dir.filePath("long.mp4");
