@@ -217,6 +217,11 @@ OneClipResult cutOneClip(const OneClipRequest &request, ClipProgress &progress)
 		const qint64 to = i + 1 < request.parts.size() ? request.parts.at(i + 1).startMs : INT64_MAX;
 		const bool last = i + 1 == request.parts.size();
 		const ClipCut part = cutInPart(cut, from, to, n + 1, int(touched.size()));
+		if (request.growing && last && request.sizeAtEnd >= 0 &&
+		    QFileInfo(request.parts.at(i).path).size() <= request.sizeAtEnd) {
+			result.state = OneClipState::NotYetOnDisk;
+			break;
+		}
 		const PartResult done = cutPart(request.parts.at(i).path, request.growing && last, part, request.folder,
 						from, progress, &result);
 		if (done.state != OneClipState::Written) {

@@ -129,6 +129,15 @@ private slots:
 
 		const OneClipResult waiting = cutGrowing(recording, folder, clipCut(8000, 12000, "late." + extension));
 		QCOMPARE(waiting.state, OneClipState::NotYetOnDisk);
+		// No larger than when END was pressed: not looked into.
+		OneClipRequest unchanged;
+		unchanged.parts = {{recording, 0}};
+		unchanged.folder = folder;
+		unchanged.cut = clipCut(3000, 5000, "early." + extension);
+		unchanged.growing = true;
+		unchanged.sizeAtEnd = QFileInfo(recording).size();
+		ClipProgress untouched;
+		QCOMPARE(cutOneClip(unchanged, untouched).state, OneClipState::NotYetOnDisk);
 		QVERIFY2(waiting.writtenUpToMs >= 0 && waiting.writtenUpToMs < 12000,
 			 qPrintable(QString::number(waiting.writtenUpToMs)));
 		QVERIFY(!QFileInfo::exists(folder) || filesIn(folder).isEmpty());
