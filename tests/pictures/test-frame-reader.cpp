@@ -92,6 +92,34 @@ private slots:
 		QVERIFY(none.isNull());
 	}
 
+	// An mkv that OBS did not finish (a crash, or still being written): no
+	// cues, the last cluster cut off; or no duration and no cues at all. The
+	// frames are read as ever.
+	void unfinishedMkv()
+	{
+		QFile whole(recording("rec.mkv", 6));
+		QVERIFY(whole.open(QIODevice::ReadOnly));
+		const QByteArray bytes = whole.readAll();
+		const QString path = dir.filePath("unfinished.mkv");
+		QFile cut(path);
+		QVERIFY(cut.open(QIODevice::WriteOnly));
+		cut.write(bytes.left(bytes.size() * 3 / 4));
+		cut.close();
+		// As OBS writes it: no duration and no cues until the end (a live mkv).
+		const QString live = recording("live.mkv", 6, {"-live", "1"});
+		for (const QString &file : {path, live}) {
+			FrameReader reader;
+			QVERIFY(!reader.open(file).failed());
+			for (const int frame : {100, 0, 61, 29, 119, 60}) {
+				Picture picture;
+				const PictureFailure read = reader.read(middleOf(frame), &picture);
+				QVERIFY2(!read.failed(),
+					 qPrintable(QString("frame %1: %2").arg(frame).arg(int(read.kind))));
+				QCOMPARE(shownFrameNumber(picture.jpeg), frame);
+			}
+		}
+	}
+
 	// Big and deep video gives a small picture of the right shape and frame.
 	void bigAndDeepVideo_data()
 	{
