@@ -1,6 +1,7 @@
 #include "bench/sample-session.hpp"
 #include "bench/session-replay.hpp"
 #include "clips/clip-files-job.hpp"
+#include "live-clips/live-clips.hpp"
 #include "dock/marker-dock.hpp"
 #include "tests/fake-host/fake-host.hpp"
 
@@ -35,7 +36,7 @@ struct SampleDock {
 		session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
 		replaySession(session, sampleSession(markerCount));
 		session.flushNotes(60000);
-		panel = std::make_unique<MarkerDock>(session, clipFiles);
+		panel = std::make_unique<MarkerDock>(session, clipFiles, liveClips);
 		panel->resize(420, 700);
 		panel->show();
 	}
@@ -50,6 +51,7 @@ struct SampleDock {
 	obs_output_t *output = nullptr;
 	MarkerSession session;
 	ClipFilesJob clipFiles;
+	LiveClips liveClips{session};
 	std::unique_ptr<MarkerDock> panel;
 };
 

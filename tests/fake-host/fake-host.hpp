@@ -47,6 +47,11 @@ void setNoProfile(bool none);
 void setRecordingActive(bool active);
 void setStreamingActive(bool active);
 void setRecordingPaused(bool paused);
+// The replay buffer: whether it runs, the saves asked for, the file OBS
+// names as its last replay (empty: none).
+void setReplayBufferActive(bool active);
+int replayBufferSaves();
+void setLastReplay(const QString &path);
 void setMainWindow(void *window);
 void setRefuseDock(bool refuse);
 QList<void *> &addedDocks();
