@@ -348,15 +348,21 @@ private slots:
 		QTest::addColumn<bool>("custom");
 		QTest::addColumn<QString>("folder");
 		QTest::addColumn<bool>("timeOnSave");
-		QTest::newRow("no file") << QJsonObject() << false << QString() << false;
+		QTest::addColumn<bool>("cutAtEnd");
+		QTest::newRow("no file") << QJsonObject() << false << QString() << false << false;
 		QTest::newRow("all set") << QJsonObject{{"use_custom_folder", true},
 							{"custom_folder", QString::fromUtf8("/srv/Заметки")},
 							{"time_on_save", true},
+							{"cut_clips_when_they_end", true},
 							{"hotkey_start", f9Binding}}
-					 << true << QString::fromUtf8("/srv/Заметки") << true;
+					 << true << QString::fromUtf8("/srv/Заметки") << true << true;
 		QTest::newRow("custom flag without folder")
 			<< QJsonObject{{"use_custom_folder", true}, {"custom_folder", ""}} << false << QString()
-			<< false;
+			<< false << false;
+		QTest::newRow("cut at end alone")
+			<< QJsonObject{{"cut_clips_when_they_end", true}} << false << QString() << false << true;
+		QTest::newRow("cut at end not a bool")
+			<< QJsonObject{{"cut_clips_when_they_end", "yes"}} << false << QString() << false << false;
 	}
 	void settingsLoaded()
 	{
@@ -364,10 +370,12 @@ private slots:
 		QFETCH(bool, custom);
 		QFETCH(QString, folder);
 		QFETCH(bool, timeOnSave);
+		QFETCH(bool, cutAtEnd);
 		if (!file.isEmpty())
 			writeJson(settingsPath(), file);
 		QVERIFY(load());
 		QCOMPARE(panel()->findChild<QCheckBox *>(QStringLiteral("timeOnSave"))->isChecked(), timeOnSave);
+		QCOMPARE(panel()->findChild<QCheckBox *>(QStringLiteral("cutClipsWhenTheyEnd"))->isChecked(), cutAtEnd);
 		QCOMPARE(fake::hotkeys().at(0).bindings, file.contains("hotkey_start") ? f9Binding : QJsonArray());
 
 		// What was read is what the next save writes.
@@ -376,6 +384,7 @@ private slots:
 		QCOMPARE(saved.value("use_custom_folder").toBool(), custom);
 		QCOMPARE(saved.value("custom_folder").toString(), folder);
 		QCOMPARE(saved.value("time_on_save").toBool(), timeOnSave);
+		QCOMPARE(saved.value("cut_clips_when_they_end"), QJsonValue(cutAtEnd));
 		QCOMPARE(fake::liveDataObjects(), 0);
 	}
 
@@ -387,12 +396,14 @@ private slots:
 		fake::emitFrontendSave(false);
 		QVERIFY(!QFile::exists(settingsPath()));
 		panel()->findChild<QCheckBox *>(QStringLiteral("timeOnSave"))->setChecked(true);
+		panel()->findChild<QCheckBox *>(QStringLiteral("cutClipsWhenTheyEnd"))->setChecked(true);
 		fake::hotkeys()[1].bindings = f9Binding;
 		fake::emitFrontendSave(true);
 		const QJsonObject saved = readJson(settingsPath());
 		QCOMPARE(saved.value("use_custom_folder"), QJsonValue(false));
 		QCOMPARE(saved.value("custom_folder"), QJsonValue(""));
 		QCOMPARE(saved.value("time_on_save"), QJsonValue(true));
+		QCOMPARE(saved.value("cut_clips_when_they_end"), QJsonValue(true));
 		QCOMPARE(saved.value("hotkey_start"), QJsonValue(QJsonArray()));
 		QCOMPARE(saved.value("hotkey_end"), QJsonValue(f9Binding));
 		QVERIFY(saved.contains("hotkey_mark"));
