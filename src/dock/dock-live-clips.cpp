@@ -74,7 +74,7 @@ QString tipOf(const ClipFileStatus &status)
 		break;
 	case ClipFileState::Waiting:
 		return status.hold == ClipFileHold::ReplaySave ? text("Tallyhook.ClipFile.WaitingReplay")
-								: text("Tallyhook.ClipFile.WaitingStop");
+							       : text("Tallyhook.ClipFile.WaitingStop");
 	case ClipFileState::Cutting:
 		return text("Tallyhook.ClipFile.Cutting");
 	case ClipFileState::Written:
@@ -116,7 +116,9 @@ void MarkerDock::buildLiveClips(QVBoxLayout *layout)
 
 void MarkerDock::followLiveClips()
 {
-	const auto showSetting = [this] { cutAtEndCheck->setChecked(markers->settings().cutClipsWhenTheyEnd()); };
+	const auto showSetting = [this] {
+		cutAtEndCheck->setChecked(markers->settings().cutClipsWhenTheyEnd());
+	};
 	connect(markers, &MarkerSession::settingsChanged, this, showSetting);
 	showSetting();
 	connect(liveClips, &LiveClips::statusChanged, this, &MarkerDock::showClipFile);
@@ -143,7 +145,11 @@ void MarkerDock::showClipFile(int markerId)
 						 seconds(status->replayHeldMs)));
 		showMessage(sentences(said));
 	} else if (status->state == ClipFileState::Failed) {
-		showMessage(text("Tallyhook.ClipFile.FailedMessage").arg(shownLabel(status->label), doneWords(*status)));
+		// A hold says which clip it is about; a failed cut says it in its own words.
+		showMessage(status->hold != ClipFileHold::None
+				    ? doneWords(*status)
+				    : text("Tallyhook.ClipFile.FailedMessage")
+					      .arg(shownLabel(status->label), doneWords(*status)));
 	}
 }
 
@@ -198,9 +204,8 @@ void MarkerDock::clipMenu(const QPoint &at)
 	QAction *show = menu->addAction(text("Tallyhook.List.ShowClip"));
 	show->setObjectName(QStringLiteral("showClip"));
 	show->setEnabled(!path.isEmpty());
-	connect(show, &QAction::triggered, this, [path] {
-		QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-	});
+	connect(show, &QAction::triggered, this,
+		[path] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); });
 	menu->popup(markerList->viewport()->mapToGlobal(at));
 }
 

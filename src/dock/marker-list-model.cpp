@@ -246,7 +246,8 @@ QVariant MarkerListModel::data(const QModelIndex &index, int role) const
 	}
 	case Qt::DecorationRole: {
 		const auto file = clipFiles.constFind(row.marker.id);
-		return file == clipFiles.constEnd() || index.column() != columns - 1 ? QVariant() : QVariant(file->icon);
+		return file == clipFiles.constEnd() || index.column() != columns - 1 ? QVariant()
+										     : QVariant(file->icon);
 	}
 	case Qt::ForegroundRole:
 		return textsOf(row).coloured[index.column()] ? QVariant(attention) : QVariant();

@@ -200,13 +200,13 @@ LiveClips::Ask LiveClips::queueCut(int markerId, bool replayIfStreaming)
 		}
 		Job job{markerId, generation, {}, 0};
 		// A save already asked for may have been cut off before this END:
-		// this clip waits for a save of its own (savedAtMs 0 until asked).
+		// this clip waits for a save of its own (savedAtMs -1 until asked).
 		if (!replaySaveAsked) {
 			job.cut.replay = {true, markers.clock().nowMs()};
 			replaySaveAsked = true;
 			obs_frontend_replay_buffer_save();
 		} else {
-			job.cut.replay = {true, 0};
+			job.cut.replay = {true, -1};
 		}
 		replayWaiting.push_back(job);
 		waiting.state = ClipFileState::Waiting;
@@ -269,7 +269,7 @@ void LiveClips::replaySaved()
 	std::vector<Job> saved;
 	std::vector<Job> later;
 	for (Job &job : replayWaiting)
-		(job.cut.replay.savedAtMs != 0 ? saved : later).push_back(job);
+		(job.cut.replay.savedAtMs >= 0 ? saved : later).push_back(job);
 	replayWaiting = later;
 
 	const Session &session = markers.session();

@@ -60,14 +60,14 @@ public:
 	// What a request to cut a clip came to.
 	enum class Ask {
 		Queued,
-		AfterStop,     // queued: cut when the recording stops (plain mp4/mov)
-		FromReplay,    // queued: the replay buffer is being saved
-		Again,         // already written, being cut or queued: nothing more is done
+		AfterStop,  // queued: cut when the recording stops (plain mp4/mov)
+		FromReplay, // queued: the replay buffer is being saved
+		Again,      // already written, being cut or queued: nothing more is done
 		UnknownMarker,
 		NotAClip,
-		Open,          // the clip has no END yet
-		NoTimes,       // its start or end is unknown, or it is shorter than a frame
-		NothingToCut,  // no recording and no replay buffer
+		Open,         // the clip has no END yet
+		NoTimes,      // its start or end is unknown, or it is shorter than a frame
+		NothingToCut, // no recording and no replay buffer
 	};
 	Ask cut(int markerId);
 	// Every clip of the session that has ended and has no file yet or is

@@ -211,23 +211,27 @@ QJsonObject cutClipAnswer(LiveClips::Ask asked, const CutClipRequest &request, c
 		return okAnswer(json);
 	case LiveClips::Ask::AfterStop:
 		json[QStringLiteral("queued")] = true;
-		json[QStringLiteral("reason")] = QStringLiteral(
-			"An MP4 or MOV recording gets its index only when it stops: %1 is cut after the stop. "
-			"Record MKV or Hybrid MP4 to get clips while recording")
-							 .arg(label);
+		json[QStringLiteral("reason")] =
+			QStringLiteral(
+				"An MP4 or MOV recording gets its index only when it stops: %1 is cut after the stop. "
+				"Record MKV or Hybrid MP4 to get clips while recording")
+				.arg(label);
 		return okAnswer(json);
 	case LiveClips::Ask::UnknownMarker:
 		return errorAnswer(field, QStringLiteral("No marker is %1 in this session").arg(label));
 	case LiveClips::Ask::NotAClip:
 		return errorAnswer(field, QStringLiteral("%1 is a mark, not a clip: only clips have files").arg(label));
 	case LiveClips::Ask::Open:
-		return errorAnswer(field, QStringLiteral("%1 is still open: it can be cut once it has its END").arg(label));
+		return errorAnswer(field,
+				   QStringLiteral("%1 is still open: it can be cut once it has its END").arg(label));
 	case LiveClips::Ask::NoTimes:
-		return errorAnswer(field, QStringLiteral("%1 has no known start or end, so it cannot be cut").arg(label));
+		return errorAnswer(field,
+				   QStringLiteral("%1 has no known start or end, so it cannot be cut").arg(label));
 	case LiveClips::Ask::NothingToCut:
-		return errorAnswer(QString(), QStringLiteral("Nothing is recorded and the replay buffer is off: there is "
-							     "nothing to cut %1 from")
-						      .arg(label));
+		return errorAnswer(QString(),
+				   QStringLiteral("Nothing is recorded and the replay buffer is off: there is "
+						  "nothing to cut %1 from")
+					   .arg(label));
 	}
 	return errorAnswer(QString(), QStringLiteral("%1 was not queued").arg(label));
 }
@@ -265,12 +269,13 @@ public:
 	Follower(MarkerSession *markers, LiveClips *clips, const WebSocketVendor &vendor)
 		: markers(markers), vendor(vendor)
 	{
-		connect(clips, &LiveClips::clipWritten, this, [this](int id, const QString &label, const QString &path) {
-			if (!stopped)
-				emitEvent("ClipFileWritten", QJsonObject{{QStringLiteral("id"), id},
-									 {QStringLiteral("label"), label},
-									 {QStringLiteral("path"), path}});
-		});
+		connect(clips, &LiveClips::clipWritten, this,
+			[this](int id, const QString &label, const QString &path) {
+				if (!stopped)
+					emitEvent("ClipFileWritten", QJsonObject{{QStringLiteral("id"), id},
+										 {QStringLiteral("label"), label},
+										 {QStringLiteral("path"), path}});
+			});
 		connect(clips, &LiveClips::clipFailed, this,
 			[this](int id, const QString &label, const QString &reason) {
 				if (!stopped)

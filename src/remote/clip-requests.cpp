@@ -49,9 +49,10 @@ const Marker *findRequestedMarker(const std::vector<LabelledMarker> &markers, co
 				 : shown.label().compare(request.label, Qt::CaseInsensitive) == 0)
 			return shown.marker;
 	}
-	*error = errorAnswer(request.field(),
-			     request.byId ? QStringLiteral("No marker has the id %1 in this session").arg(request.id)
-					  : QStringLiteral("No marker is labelled \"%1\" in this session").arg(request.label));
+	*error = errorAnswer(
+		request.field(),
+		request.byId ? QStringLiteral("No marker has the id %1 in this session").arg(request.id)
+			     : QStringLiteral("No marker is labelled \"%1\" in this session").arg(request.label));
 	return nullptr;
 }
 

@@ -197,8 +197,9 @@ private slots:
 		auto *action = f.dock->findChild<QAction *>(QStringLiteral("clipFiles"));
 		QVERIFY(action->isEnabled());
 		action->trigger();
-		QCOMPARE(f.message(), QString("Cutting 2 clip files while recording: each clip's row shows when its file "
-					      "is written"));
+		QCOMPARE(f.message(),
+			 QString("Cutting 2 clip files while recording: each clip's row shows when its file "
+				 "is written"));
 		QVERIFY(waitForState(f, first, ClipFileState::Written));
 		QVERIFY(waitForState(f, second, ClipFileState::Written));
 		QCOMPARE(stateOf(f, open), 0);
@@ -226,7 +227,8 @@ private slots:
 						"index only when the recording stops"),
 			 qPrintable(f.message()));
 		QVERIFY2(f.message().contains("choose MKV or Hybrid MP4"), qPrintable(f.message()));
-		QVERIFY2(tipOf(f, clip).endsWith("Clip file: cut when the recording stops"), qPrintable(tipOf(f, clip)));
+		QVERIFY2(tipOf(f, clip).endsWith("Clip file: cut when the recording stops"),
+			 qPrintable(tipOf(f, clip)));
 		QTest::qWait(300);
 		QCOMPARE(filesIn(f.path("game clips")), QStringList());
 
@@ -240,13 +242,20 @@ private slots:
 		QTest::addColumn<QString>("path");
 		QTest::addColumn<QString>("format");
 		QTest::addColumn<bool>("cut");
-		QTest::newRow("mkv") << "/v/a.mkv" << "mkv" << true;
-		QTest::newRow("flv") << "/v/a.flv" << "flv" << true;
-		QTest::newRow("mp4") << "/v/a.mp4" << "mp4" << false;
-		QTest::newRow("MOV") << "/v/a.MOV" << "mov" << false;
-		QTest::newRow("hybrid mp4") << "/v/a.mp4" << "hybrid_mp4" << true;
-		QTest::newRow("fragmented mov") << "/v/a.mov" << "fragmented_mov" << true;
-		QTest::newRow("mp4, format unknown") << "/v/a.mp4" << "" << false;
+		QTest::newRow("mkv") << "/v/a.mkv"
+				     << "mkv" << true;
+		QTest::newRow("flv") << "/v/a.flv"
+				     << "flv" << true;
+		QTest::newRow("mp4") << "/v/a.mp4"
+				     << "mp4" << false;
+		QTest::newRow("MOV") << "/v/a.MOV"
+				     << "mov" << false;
+		QTest::newRow("hybrid mp4") << "/v/a.mp4"
+					    << "hybrid_mp4" << true;
+		QTest::newRow("fragmented mov") << "/v/a.mov"
+						<< "fragmented_mov" << true;
+		QTest::newRow("mp4, format unknown") << "/v/a.mp4"
+						     << "" << false;
 	}
 	void cutWhileRecording()
 	{
@@ -295,10 +304,11 @@ private slots:
 		QVERIFY2(QFileInfo::exists(f.path("Replay 1.mkv")), "the replay file stays where OBS put it");
 		const double length = lengthOf(QDir(folder).filePath(base + " Clip 1 chat.mkv"));
 		QVERIFY2(length > 0.8 && length < 1.2, qPrintable(QString::number(length)));
-		QVERIFY2(QRegularExpression("Clip 1 starts [12] s after its START: the replay buffer holds the last 1 s")
-				 .match(f.message())
-				 .hasMatch(),
-			 qPrintable(f.message()));
+		QVERIFY2(
+			QRegularExpression("Clip 1 starts [12] s after its START: the replay buffer holds the last 1 s")
+				.match(f.message())
+				.hasMatch(),
+			qPrintable(f.message()));
 	}
 
 	// A clip that ends while a save is on its way may lie past that save:
@@ -340,8 +350,10 @@ private slots:
 		closeClip(s, clip, 10);
 		QCOMPARE(fake::replayBufferSaves(), 0);
 		QCOMPARE(stateOf(f, clip), int(ClipFileState::Failed));
-		QVERIFY2(f.message().startsWith("Clip 1 got no clip file: Clip 1 gets no clip file: nothing is recorded "
-						"and the replay buffer is off. Start a recording, or the replay buffer"),
+		QVERIFY2(f.message().startsWith(
+				 "Clip 1 gets no clip file: nothing is recorded and the replay buffer is "
+				 "off. Start a recording, or the replay buffer (Settings > Output > Replay "
+				 "Buffer)"),
 			 qPrintable(f.message()));
 	}
 
@@ -356,13 +368,14 @@ private slots:
 		QTest::addColumn<qint64>("late");
 		QTest::addColumn<bool>("tooOld");
 		// The buffer holds 20 s up to the save at 100 s: 80..100 s.
-		QTest::newRow("inside") << 100000LL << 20000LL << 85000LL << 95000LL << 5000LL << 15000LL << 0LL << false;
-		QTest::newRow("ends at the save") << 100000LL << 20000LL << 90000LL << 100000LL << 10000LL << 20000LL
-						  << 0LL << false;
+		QTest::newRow("inside") << 100000LL << 20000LL << 85000LL << 95000LL << 5000LL << 15000LL << 0LL
+					<< false;
+		QTest::newRow("ends at the save")
+			<< 100000LL << 20000LL << 90000LL << 100000LL << 10000LL << 20000LL << 0LL << false;
 		QTest::newRow("START older than the buffer")
 			<< 100000LL << 20000LL << 68000LL << 90000LL << 0LL << 10000LL << 12000LL << false;
-		QTest::newRow("wholly older") << 100000LL << 20000LL << 50000LL << 79000LL << 0LL << -1000LL << 30000LL
-					      << true;
+		QTest::newRow("wholly older")
+			<< 100000LL << 20000LL << 50000LL << 79000LL << 0LL << -1000LL << 30000LL << true;
 		QTest::newRow("a buffer longer than the stream")
 			<< 5000LL << 20000LL << 1000LL << 4000LL << 16000LL << 19000LL << 0LL << false;
 	}

@@ -3,6 +3,7 @@
 // files on disk.
 
 #include "dock/marker-dock.hpp"
+#include "tests/clips/recording-maker.hpp"
 #include "tests/fake-host/fake-host.hpp"
 #include "tests/support/log-cause.hpp"
 
@@ -182,7 +183,8 @@ private slots:
 		QCOMPARE(fake::hotkeys().size(), 3);
 		QCOMPARE(fake::eventCallbackCount(), 1);
 		obs_module_post_load();
-		QCOMPARE(fake::vendorRequestTypes(), (QStringList{"AddMarker", "CutClip", "GetNotesText", "GetSession"}));
+		QCOMPARE(fake::vendorRequestTypes(),
+			 (QStringList{"AddMarker", "CutClip", "GetNotesText", "GetSession"}));
 
 		startRecording("game.mkv");
 		setSeconds(10);
@@ -279,6 +281,135 @@ private slots:
 		QCOMPARE(markers.size(), 3);
 		QCOMPARE(markers.last()["label"].toString(), QString("Clip 2"));
 		QCOMPARE(markers.last()["start"]["ms"].toInt(0), -1);
+		exitObs();
+	}
+
+	// Events of the given type heard so far.
+	static QList<QJsonObject> eventsOf(const QString &type)
+	{
+		QList<QJsonObject> found;
+		for (const fake::VendorEvent &event : fake::vendorEvents()) {
+			if (event.type == type)
+				found.append(event.data);
+		}
+		return found;
+	}
+
+	// A recording of game.mkv (12 s, written whole) with Clip 1 from 2 to
+	// 5 s, Mark 1 at 6 s and Clip 2 open from 8 s, marked by hotkeys.
+	bool recordClipsByHotkey(const QString &name)
+	{
+		fake::setWebSocket(true);
+		if (!load())
+			return false;
+		obs_module_post_load();
+		startRecording(name);
+		if (!makeRecording(temp->filePath(name), 12).isEmpty())
+			return false;
+		const QList<std::pair<double, const char *>> presses{{2, "tally_hook.start"},
+								     {5, "tally_hook.end"},
+								     {6, "tally_hook.mark"},
+								     {8, "tally_hook.start"}};
+		for (const auto &press : presses) {
+			setSeconds(press.first);
+			fake::pressHotkey(hotkeyId(press.second), true);
+			QCoreApplication::processEvents();
+		}
+		return true;
+	}
+
+	void cutClipAnswers_data()
+	{
+		QTest::addColumn<QJsonObject>("request");
+		QTest::addColumn<QString>("field");
+		QTest::addColumn<QString>("error");
+		QTest::newRow("nothing named") << QJsonObject() << "label"
+					       << "label or id is missing";
+		QTest::newRow("label not a string") << QJsonObject{{"label", 3}} << "label"
+						    << "label must be a string";
+		QTest::newRow("id not a number") << QJsonObject{{"id", "1"}} << "id"
+						 << "id must be a marker's id";
+		QTest::newRow("id not whole") << QJsonObject{{"id", 1.5}} << "id"
+					      << "id must be a marker's id";
+		QTest::newRow("both") << QJsonObject{{"label", "Clip 1"}, {"id", 1}} << "id"
+				      << "not both";
+		QTest::newRow("unknown label") << QJsonObject{{"label", "Clip 9"}} << "label"
+					       << "No marker is labelled \"Clip 9\"";
+		QTest::newRow("unknown id") << QJsonObject{{"id", 99}} << "id"
+					    << "No marker has the id 99";
+		QTest::newRow("a mark") << QJsonObject{{"label", "Mark 1"}} << "label"
+					<< "Mark 1 is a mark, not a clip";
+		QTest::newRow("an open clip") << QJsonObject{{"label", "clip 2"}} << "label"
+					      << "Clip 2 is still open";
+		QTest::newRow("queued by label") << QJsonObject{{"label", "Clip 1"}} << ""
+						 << "";
+		QTest::newRow("queued by id") << QJsonObject{{"id", 1}} << ""
+					      << "";
+	}
+	// CutClip answers at once; a queued cut is followed by ClipFileWritten
+	// with the file's path, after the answer.
+	void cutClipAnswers()
+	{
+		QFETCH(QJsonObject, request);
+		QFETCH(QString, field);
+		QFETCH(QString, error);
+		QVERIFY(recordClipsByHotkey("game.mkv"));
+		const QJsonObject answer = fromWorker("CutClip", request);
+		if (!error.isEmpty()) {
+			QCOMPARE(answer.value("ok"), QJsonValue(false));
+			QCOMPARE(answer.value("field").toString(), field);
+			QVERIFY2(answer.value("error").toString().contains(error),
+				 qPrintable(answer.value("error").toString()));
+			QTest::qWait(200);
+			QCOMPARE(eventsOf("ClipFileWritten").size() + eventsOf("ClipFileFailed").size(), 0);
+			exitObs();
+			return;
+		}
+		QCOMPARE(answer.value("ok"), QJsonValue(true));
+		QCOMPARE(answer.value("queued"), QJsonValue(true));
+		QCOMPARE(answer.value("label").toString(), QString("Clip 1"));
+		QCOMPARE(answer.value("id").toInt(), 1);
+		QVERIFY(!answer.contains("reason"));
+		QTRY_COMPARE_WITH_TIMEOUT(eventsOf("ClipFileWritten").size(), 1, 30000);
+		const QJsonObject written = eventsOf("ClipFileWritten").first();
+		QCOMPARE(written.value("id").toInt(), 1);
+		QCOMPARE(written.value("label").toString(), QString("Clip 1"));
+		QCOMPARE(written.value("path").toString(), temp->filePath("game clips/game Clip 1.mkv"));
+		QVERIFY(QFileInfo(written.value("path").toString()).size() > 0);
+		const QStringList wire = fake::vendorWire();
+		QVERIFY2(wire.indexOf("answer CutClip") < wire.indexOf("event ClipFileWritten"),
+			 qPrintable(wire.join(", ")));
+		exitObs();
+	}
+
+	// A plain mp4 waits for the stop (queued, with the reason); a clip whose
+	// recording is gone fails, with the reason in ClipFileFailed.
+	void cutClipWaitsOrFails()
+	{
+		fake::setProfileValue("SimpleOutput", "RecFormat2", "mp4");
+		QVERIFY(recordClipsByHotkey("game.mp4"));
+		const QJsonObject answer = fromWorker("CutClip", {{"label", "Clip 1"}});
+		QCOMPARE(answer.value("ok"), QJsonValue(true));
+		QCOMPARE(answer.value("queued"), QJsonValue(true));
+		QVERIFY2(answer.value("reason").toString().contains("gets its index only when it stops"),
+			 qPrintable(answer.value("reason").toString()));
+		QTest::qWait(300);
+		QCOMPARE(eventsOf("ClipFileWritten").size(), 0);
+		setSeconds(12);
+		fake::setRecordingActive(false);
+		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QTRY_COMPARE_WITH_TIMEOUT(eventsOf("ClipFileWritten").size(), 1, 30000);
+		QCOMPARE(eventsOf("ClipFileWritten").first().value("path").toString(),
+			 temp->filePath("game clips/game Clip 1.mp4"));
+
+		QVERIFY(QFile::remove(temp->filePath("game.mp4")));
+		QCOMPARE(fromWorker("CutClip", {{"label", "Clip 1"}}).value("queued"), QJsonValue(true));
+		QTRY_COMPARE_WITH_TIMEOUT(eventsOf("ClipFileFailed").size(), 1, 30000);
+		const QJsonObject failed = eventsOf("ClipFileFailed").first();
+		QCOMPARE(failed.value("id").toInt(), 1);
+		QCOMPARE(failed.value("label").toString(), QString("Clip 1"));
+		QVERIFY2(failed.value("reason").toString().contains(temp->filePath("game.mp4")),
+			 qPrintable(failed.value("reason").toString()));
 		exitObs();
 	}
 
