@@ -37,6 +37,7 @@ def frames_match(clip, source, start_s, end_s, what):
     keys = keyframe_times(source)
     key = max([k for k in keys if k <= start_s + 0.5 / FPS] or [keys[0]])
     frames = frame_hashes(clip)
+    check(len({f[1] for f in frames}) == len(frames), f"{clip.name} shows the same picture twice: is the clock playing?")
     first = min(range(len(source_frames)), key=lambda i: abs(source_frames[i][0] - key))
     hashes = [f[1] for f in frames]
     check(hashes == [f[1] for f in source_frames[first:first + len(frames)]],
@@ -139,7 +140,8 @@ class LiveClipsReplay(Panel):
     name = "live-clips-replay"
 
     def run(self):
-        clock = make_clock_video(Path(self.args.keep) / self.name)
+        # Beside the run's folder, which the run empties.
+        clock = make_clock_video(Path(self.args.keep) / f"{self.name}-clock")
         run = self.new_run(rtmp=True, plugin_settings=CUT_AT_END)
         run.set_profile_key("AdvOut", "RecRB", "true")
         run.set_profile_key("AdvOut", "RecRBTime", "6")
@@ -179,8 +181,14 @@ class LiveClipsReplay(Panel):
         frames = frame_hashes(want)
         source = frame_hashes(replay)
         hashes = [f[1] for f in frames]
+        check(len(set(hashes)) == len(hashes), f"{want.name} shows the same picture twice: is the clock playing?")
         at = next((i for i in range(len(source)) if [f[1] for f in source[i:i + len(hashes)]] == hashes), None)
         check(at is not None, f"{want.name}'s {len(hashes)} frames are not a stretch of the replay file's")
+        # END is where the save was asked for: the clip ends at most a few
+        # frames before the file does (the keyframe after the save).
+        check(len(source) - (at + len(hashes)) <= 6,
+              f"{want.name} ends {len(source) - (at + len(hashes))} frames before the replay file's end, "
+              f"where END was")
         check(marked - 0.1 <= clip_length <= marked + 1.2,
               f"{want.name} lasts {clip_length:.3f} s, the clip {marked:.3f} s (keyframes every second)")
         self.report(f"{want.name}: {clip_length:.3f} s for a clip of {marked:.3f} s, the replay file's frames "
