@@ -14,6 +14,11 @@
 
 namespace tallyhook {
 
+// H.264 and HEVC show a frame at most this many frames after it is decoded
+// (max_num_reorder_frames): decoding times made with this delay are right
+// for any encoder's B-frames, pyramids included.
+constexpr int maxReorderFrames = 16;
+
 struct Recording {
 	InputContext input;
 	int video = -1;                        // the video stream the cuts are made on
@@ -23,9 +28,9 @@ struct Recording {
 	// The container never got its end (an mkv without a stated duration, as
 	// a crashed OBS leaves it).
 	bool unfinished = false;
-	// How many frames the video shows out of order at most, when the
-	// container keeps no decoding times (mkv) and a clip's are made from it;
-	// -1 when the container's are used.
+	// The delay in frames with which a clip's decoding times are made when
+	// the container keeps none (mkv): maxReorderFrames; -1 when the
+	// container's are used.
 	int reorderDelay = 0;
 	int64_t zero = 0;              // where the recording's time 0 is, in AV_TIME_BASE: its video's first frame
 	std::vector<int> outputStream; // per stream of the recording: its index in a clip file, or -1

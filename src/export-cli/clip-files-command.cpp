@@ -58,7 +58,10 @@ ExitCode exitCode(const ClipFilesResult &result)
 	case ClipFailureKind::NotAVideo:
 	case ClipFailureKind::ContainerNotWritable:
 	case ClipFailureKind::IndexMissing:
+	case ClipFailureKind::MuxerRefused:
+	case ClipFailureKind::NotWhileRecording:
 		return ExitCode::CutFailed;
+	case ClipFailureKind::NoRoom:
 	case ClipFailureKind::DiskFull:
 	case ClipFailureKind::WriteFailed:
 		return ExitCode::NotWritten;

@@ -117,8 +117,10 @@ CutOutcome cutQueuedClip(const QueuedCut &queued, ClipProgress &progress)
 		const QString path = placeClipFile(clip.path, place, plan.cuts.first().fileName, &error);
 		if (path.isEmpty()) {
 			QFile::remove(clip.path);
-			result.failure = {error == ENOSPC ? ClipFailureKind::DiskFull : ClipFailureKind::WriteFailed,
-					  clip.label, QDir(place).filePath(plan.cuts.first().fileName), QString()};
+			result.failure = {};
+			result.failure.kind = error == ENOSPC ? ClipFailureKind::DiskFull : ClipFailureKind::WriteFailed;
+			result.failure.label = clip.label;
+			result.failure.path = QDir(place).filePath(plan.cuts.first().fileName);
 			result.written.clear();
 			break;
 		}

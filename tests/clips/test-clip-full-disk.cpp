@@ -49,7 +49,9 @@ private slots:
 		QCOMPARE(filesIn(disk), QStringList{"rec Clip 1.mkv"});
 		QVERIFY(runFfmpeg({"-i", result.written.first().path, "-f", "null", "-"}).isEmpty());
 		QCOMPARE(englishClipFilesReport(result).first(),
-			 QStringLiteral("The disk is full: Clip 2 was not written, and no part of it is left."));
+			 QStringLiteral("The disk is full: Clip 2 was not written to %1/rec Clip 2.mkv, and no part "
+					"of it is left.")
+				 .arg(disk));
 		QVERIFY(umount2(disk.toUtf8().constData(), MNT_DETACH) == 0);
 	}
 };

@@ -52,6 +52,10 @@ void setRecordingPaused(bool paused);
 void setReplayBufferActive(bool active);
 int replayBufferSaves();
 void setLastReplay(const QString &path);
+// Whether the recording output takes chapters (only Hybrid MP4 does), and
+// the chapter names that obs_frontend_recording_add_chapter (OBS 30.2+) put in.
+void setRecordingTakesChapters(bool takes);
+QStringList &addedChapters();
 void setMainWindow(void *window);
 void setRefuseDock(bool refuse);
 QList<void *> &addedDocks();
