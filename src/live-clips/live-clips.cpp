@@ -1,4 +1,5 @@
 #include "live-clips/live-clips.hpp"
+#include "export/placed-markers.hpp"
 #include "host/plugin-log.hpp"
 #include "session/marker-session.hpp"
 
@@ -38,22 +39,50 @@ QString profileRecordingFormat()
 	return format;
 }
 
-// The session's clip as a plan of one, for the recording given: its place in
-// the clips folder and its name as Export > Clip files gives them.
-bool planOneClip(const Session &session, const Marker &marker, ClipPlan *plan)
+// The session's clip as Export > Clip files would cut it (its name, its
+// title, the marks inside it as chapters), from the display order kept up to
+// date: no sort and no plan of the whole session on the UI thread. False when
+// it has no place (a time unknown, shorter than a frame).
+bool planOneClip(const std::vector<LabelledMarker> &ordered, int markerId, const QString &baseName,
+		 const QString &suffix, ClipCut *cut)
 {
-	*plan = planClipFiles(session);
-	const QString label = session.markerLabel(marker);
-	for (const ClipCut &cut : plan->cuts) {
-		if (cut.label != label)
+	const auto found = std::find_if(ordered.begin(), ordered.end(), [markerId](const LabelledMarker &shown) {
+		return shown.marker->id == markerId;
+	});
+	if (found == ordered.end())
+		return false;
+	const Marker &clip = *found->marker;
+	if (clip.type != MarkerType::Clip || clip.open || clip.start.quality == TimeQuality::Unknown ||
+	    clip.end.quality == TimeQuality::Unknown || clip.end.ms <= clip.start.ms)
+		return false;
+	const bool estimated =
+		clip.start.quality == TimeQuality::Estimated || clip.end.quality == TimeQuality::Estimated;
+	const PlacedMarker placed{&clip, found->label(), clip.start.ms, clip.end.ms, estimated};
+	*cut = {placed.label,
+		clip.start.ms,
+		clip.end.ms,
+		estimated,
+		clipFileName(baseName, placed.label, clip.noteText(), suffix),
+		placed.title(),
+		{}};
+	for (const LabelledMarker &shown : ordered) {
+		const Marker &mark = *shown.marker;
+		if (mark.type != MarkerType::Mark || mark.start.quality == TimeQuality::Unknown ||
+		    mark.start.ms < clip.start.ms || mark.start.ms >= clip.end.ms)
 			continue;
-		const ClipCut found = cut;
-		plan->cuts = {found};
-		plan->leftOut.clear();
-		plan->failure = {};
-		return true;
+		const PlacedMarker inside{&mark, shown.label(), mark.start.ms, mark.start.ms,
+					  mark.start.quality == TimeQuality::Estimated};
+		cut->chapters.append({mark.start.ms, inside.title()});
 	}
-	return false;
+	return true;
+}
+
+// "<base> clips" beside the notes file, where Export > Clip files puts them.
+QString clipsFolder(const Session &session, const QString &mediaPath, const QString &baseName)
+{
+	const QString folder = session.notesPath.isEmpty() ? QFileInfo(mediaPath).absolutePath()
+							   : QFileInfo(session.notesPath).absolutePath();
+	return QDir(folder).filePath(baseName + QStringLiteral(" clips"));
 }
 
 } // namespace
@@ -216,8 +245,13 @@ LiveClips::Ask LiveClips::queueCut(int markerId, bool replayIfStreaming)
 	}
 
 	Job job{markerId, generation, {}, 0};
-	if (!planOneClip(session, *marker, &job.cut.plan))
+	const QFileInfo recording(session.recordingPath);
+	ClipCut cut;
+	if (!planOneClip(markers.labelledMarkers(), markerId, recording.completeBaseName(), recording.suffix(), &cut))
 		return Ask::NoTimes;
+	job.cut.plan.recordingPath = session.recordingPath;
+	job.cut.plan.folder = clipsFolder(session, session.recordingPath, recording.completeBaseName());
+	job.cut.plan.cuts = {cut};
 	if (session.active && !cutWhileRecording(session.recordingPath)) {
 		afterStop.push_back(job);
 		waiting.state = ClipFileState::Waiting;
@@ -285,22 +319,18 @@ void LiveClips::replaySaved()
 		}
 		// The clips of a stream go where a recording's would: a folder
 		// named after the session beside its notes file.
-		Session asRecorded = session;
-		asRecorded.kind = SessionKind::Recording;
-		asRecorded.recordingPath = replayPath;
-		if (!planOneClip(asRecorded, *marker, &job.cut.plan)) {
-			fail(job.markerId, ClipFileHold::ReplayMissing);
-			continue;
-		}
 		QString base = QFileInfo(session.notesPath).completeBaseName();
 		const QString notesSuffix = QStringLiteral(" time notes");
 		if (base.endsWith(notesSuffix))
 			base.chop(notesSuffix.size());
-		const QString folder = session.notesPath.isEmpty() ? QFileInfo(replayPath).absolutePath()
-								   : QFileInfo(session.notesPath).absolutePath();
-		job.cut.plan.folder = QDir(folder).filePath(base + QStringLiteral(" clips"));
-		ClipCut &cut = job.cut.plan.cuts.first();
-		cut.fileName = clipFileName(base, cut.label, marker->noteText(), QFileInfo(replayPath).suffix());
+		ClipCut cut;
+		if (!planOneClip(markers.labelledMarkers(), job.markerId, base, QFileInfo(replayPath).suffix(), &cut)) {
+			fail(job.markerId, ClipFileHold::ReplayMissing);
+			continue;
+		}
+		job.cut.plan.recordingPath = replayPath;
+		job.cut.plan.folder = clipsFolder(session, replayPath, base);
+		job.cut.plan.cuts = {cut};
 		push(job);
 	}
 	// Clips that ended after the save was asked for get a save of their own.

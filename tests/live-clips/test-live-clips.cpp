@@ -321,10 +321,12 @@ private slots:
 		QCOMPARE(makeRecording(f.path("Replay 1.mkv"), 2), QString());
 		startStream(f);
 		MarkerSession &s = f.session();
-		const int first = startClip(s, 0);
-		closeClip(s, first, s.clock().nowMs() + 1);
-		const int second = startClip(s, 0);
-		closeClip(s, second, s.clock().nowMs() + 1);
+		QTest::qWait(1200);
+		const int first = startClip(s, s.clock().nowMs() - 1000);
+		closeClip(s, first, s.clock().nowMs());
+		QTest::qWait(50);
+		const int second = startClip(s, s.clock().nowMs() - 1000);
+		closeClip(s, second, s.clock().nowMs());
 		QCOMPARE(fake::replayBufferSaves(), 1);
 		fake::setLastReplay(f.path("Replay 1.mkv"));
 		f.liveClips->handleFrontendEvent(OBS_FRONTEND_EVENT_REPLAY_BUFFER_SAVED);
@@ -333,7 +335,7 @@ private slots:
 		QCOMPARE(stateOf(f, second), int(ClipFileState::Waiting));
 		f.liveClips->handleFrontendEvent(OBS_FRONTEND_EVENT_REPLAY_BUFFER_SAVED);
 		QCOMPARE(stateOf(f, second), int(ClipFileState::Cutting));
-		QVERIFY(waitForState(f, first, ClipFileState::Written));
+		QVERIFY2(waitForState(f, first, ClipFileState::Written), qPrintable(tipOf(f, first)));
 		QVERIFY(waitForState(f, second, ClipFileState::Written));
 	}
 
