@@ -209,6 +209,36 @@ private slots:
 		stopRecording(f);
 	}
 
+	// A clip open at a split ends there in the first file and goes on in
+	// the next: with the setting on, each part gets a file of its own, cut
+	// from its own file.
+	void aClipAcrossASplitGetsAFilePerPart()
+	{
+		DockFixture f;
+		cutAtEnd(f, true);
+		f.startRecording("a.mkv");
+		QCOMPARE(makeRecording(f.path("a.mkv"), 10), QString());
+		QCOMPARE(makeRecording(f.path("b.mkv"), 10), QString());
+		MarkerSession &s = f.session();
+		f.setSeconds(6);
+		startClip(s, 6000, TimeQuality::Exact, "run");
+		splitRecording(s, f.output, f.path("b.mkv"), 10 * 30);
+		f.setSeconds(4);
+		const int rest = lastMarkerId(s);
+		QVERIFY(s.session().findMarker(rest)->open);
+		QVERIFY2(QTest::qWaitFor([&] { return filesIn(f.path("a clips")).size() == 1; }, 30000),
+			 "the first part is cut once the first file is finished");
+		QCOMPARE(filesIn(f.path("a clips")), QStringList{"a Clip 1 run.mkv"});
+		const double first = lengthOf(f.path("a clips/a Clip 1 run.mkv"));
+		QVERIFY2(first > 3.8 && first < 4.2, qPrintable(QString::number(first))); // keyframe 6 s .. 10 s
+		closeClip(s, rest, 3000);
+		QVERIFY(waitForState(f, rest, ClipFileState::Written));
+		QCOMPARE(filesIn(f.path("b clips")), QStringList{"b Clip 1 run.mkv"});
+		const double second = lengthOf(f.path("b clips/b Clip 1 run.mkv"));
+		QVERIFY2(second > 2.8 && second < 3.2, qPrintable(QString::number(second)));
+		stopRecording(f);
+	}
+
 	// A plain mp4 has no index until the recording stops: the panel says so
 	// and what to choose instead, and the clip is cut after the stop.
 	void aPlainMp4IsCutAfterTheStop()
