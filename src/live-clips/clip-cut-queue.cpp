@@ -1,41 +1,13 @@
 #include "live-clips/clip-cut-queue.hpp"
-#include "clips/clip-file-place.hpp"
+#include "clips/cut-one-clip.hpp"
 #include "clips/recording-source.hpp"
-#include "live-clips/replay-times.hpp"
+#include "clips/replay-times.hpp"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
-
-#include <cerrno>
-
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 namespace tallyhook {
 
 namespace {
-
-// The folder inside a clips folder where a clip is cut before it is put in place.
-const char staging_name[] = ".cutting";
-
-// The cutting thread yields to OBS's: a nicer CPU priority, and the disk
-// only when nobody else wants it.
-void lowerThisThreadsPriority()
-{
-#ifdef __linux__
-	const auto tid = pid_t(syscall(SYS_gettid));
-	setpriority(PRIO_PROCESS, id_t(tid), 10);
-	constexpr int ioprio_who_process = 1;
-	constexpr int ioprio_class_idle = 3;
-	constexpr int ioprio_class_shift = 13;
-	syscall(SYS_ioprio_set, ioprio_who_process, tid, ioprio_class_idle << ioprio_class_shift);
-#endif
-}
 
 // How long the replay file runs from its first frame, or -1 when it cannot
 // be read (the cut then says why).
@@ -51,85 +23,51 @@ qint64 replayLength(const QString &path)
 	return (start + input->duration - replay.zero) / 1000;
 }
 
-bool shortOfTheEnd(const ClipFilesResult &result)
-{
-	if (!result.afterTheEnd.isEmpty())
-		return true;
-	for (const ClipWritten &clip : result.written) {
-		if (clip.endCutShort)
-			return true;
-	}
-	return false;
-}
-
 } // namespace
 
 CutOutcome cutQueuedClip(const QueuedCut &queued, ClipProgress &progress)
 {
 	CutOutcome outcome;
 	outcome.ticket = queued.ticket;
-	ClipPlan plan = queued.plan;
-	if (plan.cuts.size() != 1) {
-		outcome.result = cutClipFiles(plan, progress);
+	const ClipPlan &plan = queued.plan;
+	if (plan.cuts.isEmpty())
 		return outcome;
-	}
+	OneClipRequest request;
+	request.parts = {{plan.recordingPath, 0}};
+	request.folder = plan.folder;
+	request.cut = plan.cuts.first();
+	request.growing = queued.stillWritten && queued.stillWritten->load();
+	request.sizeAtStart = queued.sizeAtStart;
+	request.sizeAtEnd = queued.sizeAtEnd;
 	if (queued.replay.fromReplay) {
 		const qint64 held = replayLength(plan.recordingPath);
 		if (held >= 0) {
-			ClipCut &cut = plan.cuts.first();
-			const ReplayTimes times = replayTimes(queued.replay.savedAtMs, held, cut.startMs, cut.endMs);
-			const qint64 shift = cut.startMs - times.startMs;
+			const ReplayClip mapped = replayClip(request.cut, {queued.replay.savedAtMs, held});
 			outcome.replayHeldMs = held;
-			outcome.replayLateMs = times.lateMs;
-			if (times.tooOld) {
+			outcome.replayLateMs = mapped.lateByMs;
+			if (!mapped.held) {
 				outcome.replayTooOld = true;
-				outcome.result.leftOut = plan.leftOut;
 				return outcome;
 			}
-			cut.startMs = times.startMs;
-			cut.endMs = times.endMs;
-			QList<ClipChapter> kept;
-			for (ClipChapter chapter : cut.chapters) {
-				chapter.startMs -= shift;
-				if (chapter.startMs >= 0)
-					kept.append(chapter);
-			}
-			cut.chapters = kept;
+			request.cut = mapped.cut;
 		}
 	}
 
-	const QString place = plan.folder;
-	const bool placeMade = !QFileInfo::exists(place);
-	plan.folder = QDir(place).filePath(QString::fromLatin1(staging_name));
-	ClipFilesResult result = cutClipFiles(plan, progress);
-	const bool stillWritten = queued.stillWritten && queued.stillWritten->load();
-	if (stillWritten && result.failure.kind == ClipFailureKind::None && shortOfTheEnd(result)) {
-		for (const ClipWritten &clip : result.written)
-			QFile::remove(clip.path);
-		QDir().rmdir(plan.folder);
-		if (placeMade)
-			QDir().rmdir(place);
+	const OneClipResult cut = cutOneClip(request, progress);
+	if (cut.state == OneClipState::NotYetOnDisk && request.growing) {
 		outcome.mustWait = true;
 		return outcome;
 	}
-	for (ClipWritten &clip : result.written) {
-		int error = 0;
-		const QString path = placeClipFile(clip.path, place, plan.cuts.first().fileName, &error);
-		if (path.isEmpty()) {
-			QFile::remove(clip.path);
-			result.failure = {};
-			result.failure.kind = error == ENOSPC ? ClipFailureKind::DiskFull : ClipFailureKind::WriteFailed;
-			result.failure.label = clip.label;
-			result.failure.path = QDir(place).filePath(plan.cuts.first().fileName);
-			result.written.clear();
-			break;
-		}
-		clip.path = path;
-	}
-	QDir().rmdir(plan.folder);
-	if (placeMade && result.written.isEmpty())
-		QDir().rmdir(place);
-	outcome.result = result;
+	ClipFilesResult &result = outcome.result;
+	result.written = cut.written;
+	result.streamsLeftOut = cut.streamsLeftOut;
+	// A recording still being written ends where OBS has got to: that is
+	// no crash.
+	result.recordingCutShort = cut.recordingCutShort && !request.growing;
+	if (cut.state == OneClipState::Failed)
+		result.failure = cut.failure;
+	else if (cut.state == OneClipState::NotYetOnDisk)
+		result.afterTheEnd.append(request.cut.label);
 	return outcome;
 }
 
@@ -172,7 +110,6 @@ void ClipCutQueue::stop()
 
 void ClipCutQueue::run()
 {
-	lowerThisThreadsPriority();
 	for (;;) {
 		QueuedCut cut;
 		auto progress = std::make_shared<ClipProgress>();

@@ -33,6 +33,9 @@ struct QueuedCut {
 	ClipPlan plan;
 	StillWritten stillWritten; // null: the recording is finished
 	ReplayCut replay;
+	// The recording's size when the clip started and ended (-1: not known).
+	qint64 sizeAtStart = -1;
+	qint64 sizeAtEnd = -1;
 };
 
 struct CutOutcome {
@@ -49,7 +52,7 @@ struct CutOutcome {
 };
 
 // Cuts clips one after the other on a thread of its own, at a lower CPU and
-// disk priority than OBS's threads. Pushed and told on the UI thread: a push
+// disk priority than OBS's threads (see cutOneClip). Pushed and told on the UI thread: a push
 // only takes the queue's lock; each outcome comes back as a queued call.
 // Going away cancels the cut running, drops those waiting and waits for the
 // thread: no partial file is left.
@@ -84,9 +87,9 @@ private:
 	std::thread worker;
 };
 
-// Cuts one queued clip on the caller's thread: into a hidden folder inside
-// its place first, so that a cut that must wait for the recording leaves
-// nothing where the user looks, then put in place under a free name.
+// Cuts one queued clip on the caller's thread, at a lower CPU and I/O
+// priority: a cut that must wait for the recording leaves nothing where the
+// user looks.
 CutOutcome cutQueuedClip(const QueuedCut &cut, ClipProgress &progress);
 
 } // namespace tallyhook

@@ -124,6 +124,7 @@ void LiveClips::sessionStarted()
 	++generation;
 	const QList<int> shown = statuses.keys();
 	statuses.clear();
+	sizes.clear();
 	for (const int id : shown)
 		emit statusChanged(id);
 	const Session &session = markers.session();
@@ -132,6 +133,15 @@ void LiveClips::sessionStarted()
 	stillWritten.reset();
 	if (session.active && session.kind == SessionKind::Recording)
 		stillWritten = std::make_shared<std::atomic<bool>>(true);
+}
+
+qint64 LiveClips::recordingSize() const
+{
+	const Session &session = markers.session();
+	if (!session.active || session.kind != SessionKind::Recording || session.recordingPath.isEmpty())
+		return -1;
+	const QFileInfo file(session.recordingPath);
+	return file.exists() ? file.size() : -1;
 }
 
 void LiveClips::markersChanged()
@@ -153,11 +163,15 @@ void LiveClips::markersChanged()
 		const Marker *marker = session.findMarker(id);
 		if (!marker || marker->type != MarkerType::Clip)
 			continue;
-		if (marker->open)
+		if (marker->open) {
 			openClipId = id;
-		else
+			sizes[id].atStart = recordingSize();
+		} else {
 			ended.push_back(id);
+		}
 	}
+	for (const int id : ended)
+		sizes[id].atEnd = recordingSize();
 	for (const qint32 id : change.changed) {
 		const Marker *marker = session.findMarker(id);
 		if (marker && marker->type == MarkerType::Clip && marker->open)
@@ -259,8 +273,12 @@ LiveClips::Ask LiveClips::queueCut(int markerId, bool replayIfStreaming)
 		setStatus(markerId, waiting);
 		return Ask::AfterStop;
 	}
-	if (session.active)
+	if (session.active) {
 		job.cut.stillWritten = stillWritten;
+		const Sizes known = sizes.value(markerId);
+		job.cut.sizeAtStart = known.atStart;
+		job.cut.sizeAtEnd = known.atEnd;
+	}
 	push(job);
 	return Ask::Queued;
 }

@@ -121,6 +121,14 @@ private:
 	QHash<int, ClipFileStatus> statuses;
 	qint64 generation = 0;
 	int openClipId = 0;
+	// The recording's size at each clip's START and END, while it is
+	// written: where to look for START without reading from the start.
+	struct Sizes {
+		qint64 atStart = -1;
+		qint64 atEnd = -1;
+	};
+	QHash<int, Sizes> sizes;
+	qint64 recordingSize() const;
 	StillWritten stillWritten;
 	qint64 nextTicket = 1;
 	QHash<qint64, Job> running;

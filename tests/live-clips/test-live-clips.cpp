@@ -5,7 +5,6 @@
 // are small real ones, made by the ffmpeg program.
 
 #include "live-clips/live-clips.hpp"
-#include "live-clips/replay-times.hpp"
 #include "tests/clips/recording-maker.hpp"
 #include "tests/dock/dock-fixture.hpp"
 
@@ -226,7 +225,8 @@ private slots:
 		f.setSeconds(4);
 		const int rest = lastMarkerId(s);
 		QVERIFY(s.session().findMarker(rest)->open);
-		QVERIFY2(QTest::qWaitFor([&] { return filesIn(f.path("a clips")).size() == 1; }, 30000),
+		QVERIFY2(QTest::qWaitFor([&] { return filesIn(f.path("a clips")) == QStringList{"a Clip 1 run.mkv"}; },
+					 30000),
 			 "the first part is cut once the first file is finished");
 		QCOMPARE(filesIn(f.path("a clips")), QStringList{"a Clip 1 run.mkv"});
 		const double first = lengthOf(f.path("a clips/a Clip 1 run.mkv"));
@@ -387,45 +387,6 @@ private slots:
 				 "off. Start a recording, or the replay buffer (Settings > Output > Replay "
 				 "Buffer)"),
 			 qPrintable(f.message()));
-	}
-
-	void replayTimes_data()
-	{
-		QTest::addColumn<qint64>("savedAt");
-		QTest::addColumn<qint64>("held");
-		QTest::addColumn<qint64>("start");
-		QTest::addColumn<qint64>("end");
-		QTest::addColumn<qint64>("fileStart");
-		QTest::addColumn<qint64>("fileEnd");
-		QTest::addColumn<qint64>("late");
-		QTest::addColumn<bool>("tooOld");
-		// The buffer holds 20 s up to the save at 100 s: 80..100 s.
-		QTest::newRow("inside") << 100000LL << 20000LL << 85000LL << 95000LL << 5000LL << 15000LL << 0LL
-					<< false;
-		QTest::newRow("ends at the save")
-			<< 100000LL << 20000LL << 90000LL << 100000LL << 10000LL << 20000LL << 0LL << false;
-		QTest::newRow("START older than the buffer")
-			<< 100000LL << 20000LL << 68000LL << 90000LL << 0LL << 10000LL << 12000LL << false;
-		QTest::newRow("wholly older")
-			<< 100000LL << 20000LL << 50000LL << 79000LL << 0LL << -1000LL << 30000LL << true;
-		QTest::newRow("a buffer longer than the stream")
-			<< 5000LL << 20000LL << 1000LL << 4000LL << 16000LL << 19000LL << 0LL << false;
-	}
-	void replayTimes()
-	{
-		QFETCH(qint64, savedAt);
-		QFETCH(qint64, held);
-		QFETCH(qint64, start);
-		QFETCH(qint64, end);
-		QFETCH(qint64, fileStart);
-		QFETCH(qint64, fileEnd);
-		QFETCH(qint64, late);
-		QFETCH(bool, tooOld);
-		const ReplayTimes times = tallyhook::replayTimes(savedAt, held, start, end);
-		QCOMPARE(times.startMs, fileStart);
-		QCOMPARE(times.endMs, fileEnd);
-		QCOMPARE(times.lateMs, late);
-		QCOMPARE(times.tooOld, tooOld);
 	}
 };
 
