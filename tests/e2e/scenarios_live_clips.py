@@ -68,6 +68,9 @@ class LiveClips(Panel):
         run = self.new_run(label="on" if cut else "off", plugin_settings=CUT_AT_END if cut else None)
         add_clock_source(run, clock)
         self.start(run)
+        shown = run.ws.vendor("show_dock", {"title": self.dock_title, "dockRight": True})
+        check(shown.get("visible"), f"the panel could not be shown: {shown}")
+        run.fit_main_window()
         stats_before = run.ws.request("GetStats")
         rec = self.record(run)[0]
         since = run.ws.mark_events()
@@ -108,6 +111,7 @@ class LiveClips(Panel):
                 bad = call(client, "CutClip", {"label": "Mark 1"})
                 check(bad.get("ok") is False and bad.get("field") == "label", f"CutClip of a mark answered {bad}")
                 self.report(f"CutClip answered in {answered * 1000:.1f} ms")
+                self.screenshot(run, "live-clips-written.png")
             finally:
                 client.close()
         else:
