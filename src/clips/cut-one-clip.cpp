@@ -6,6 +6,7 @@
 #include "clips/clip-file-name.hpp"
 #include "clips/clip-file-place.hpp"
 #include "clips/mkv-clusters.hpp"
+#include "clips/mp4-fragments.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -31,10 +32,10 @@ void lowerThreadPriority()
 	const pid_t thread = pid_t(syscall(SYS_gettid));
 	if (getpriority(PRIO_PROCESS, id_t(thread)) < 10)
 		setpriority(PRIO_PROCESS, id_t(thread), 10);
-	constexpr int whoProcess = 1;   // IOPRIO_WHO_PROCESS: a thread's id
-	constexpr int bestEffort = 2;   // IOPRIO_CLASS_BE
-	constexpr int lowest = 7;       // its lowest level
-	constexpr int classShift = 13;  // IOPRIO_CLASS_SHIFT
+	constexpr int whoProcess = 1;  // IOPRIO_WHO_PROCESS: a thread's id
+	constexpr int bestEffort = 2;  // IOPRIO_CLASS_BE
+	constexpr int lowest = 7;      // its lowest level
+	constexpr int classShift = 13; // IOPRIO_CLASS_SHIFT
 	syscall(SYS_ioprio_set, whoProcess, thread, (bestEffort << classShift) | lowest);
 }
 
@@ -44,74 +45,22 @@ bool isMovFamily(const QString &path)
 	return suffix == QLatin1String("mp4") || suffix == QLatin1String("mov") || suffix == QLatin1String("m4v");
 }
 
-// A box's header at `position`: its type and where it ends (-1: to the
-// file's end); false when the file holds none there (yet).
-bool readBox(int fd, int64_t position, uint32_t *type, int64_t *end, int64_t *contents)
+// A growing fragmented mp4, read only around the clip (see
+// mp4-fragments.hpp); the whole file when it cannot be.
+ClipFailure openAroundClip(const QString &path, const ClipCut &cut, Recording *recording)
 {
-	uint8_t header[16];
-	if (pread(fd, header, 8, position) != 8)
-		return false;
-	uint64_t size = (uint64_t(header[0]) << 24) | (uint64_t(header[1]) << 16) | (uint64_t(header[2]) << 8) | header[3];
-	*type = (uint32_t(header[4]) << 24) | (uint32_t(header[5]) << 16) | (uint32_t(header[6]) << 8) | header[7];
-	*contents = position + 8;
-	if (size == 1) {
-		if (pread(fd, header + 8, 8, position + 8) != 8)
-			return false;
-		size = 0;
-		for (int i = 8; i < 16; ++i)
-			size = (size << 8) | header[i];
-		*contents = position + 16;
+	// Keyframes further apart than this before START are not looked for.
+	const qint64 marginMs = 20000;
+	Mp4Window window;
+	if (findMp4Window(path, cut.startMs, cut.endMs, marginMs, &window) && window.from > window.moovEnd) {
+		// The recording's 0, from its first fragment.
+		Recording first;
+		if (openRecording(path, &first, openMp4Window(path, window.moovEnd, window.moovEnd, window.firstEnd))
+			    .kind == ClipFailureKind::None)
+			return openRecording(path, recording,
+					     openMp4Window(path, window.moovEnd, window.from, window.to), first.zero);
 	}
-	if (size != 0 && size < uint64_t(*contents - position))
-		return false;
-	*end = size == 0 ? -1 : position + int64_t(size);
-	return true;
-}
-
-constexpr uint32_t boxType(const char (&name)[5])
-{
-	return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) |
-	       (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
-}
-
-// An mp4 or mov that can be read while it is written: its moov comes first
-// and says that fragments follow (mvex), as OBS's Hybrid MP4 and a
-// fragmented mp4 do. A plain one has its moov only once the recording
-// stops.
-bool readableWhileWritten(const QString &path)
-{
-	const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return false;
-	bool fragmented = false;
-	int64_t position = 0;
-	for (int boxes = 0; boxes < 64; ++boxes) {
-		uint32_t type = 0;
-		int64_t end = 0;
-		int64_t contents = 0;
-		if (!readBox(fd, position, &type, &end, &contents))
-			break;
-		if (type == boxType("moov")) {
-			for (int64_t child = contents; end < 0 || child < end;) {
-				uint32_t childType = 0;
-				int64_t childEnd = 0;
-				int64_t childContents = 0;
-				if (!readBox(fd, child, &childType, &childEnd, &childContents) || childEnd < 0)
-					break;
-				if (childType == boxType("mvex")) {
-					fragmented = true;
-					break;
-				}
-				child = childEnd;
-			}
-			break;
-		}
-		if (type == boxType("mdat") || end < 0)
-			break;
-		position = end;
-	}
-	close(fd);
-	return fragmented;
+	return openRecording(path, recording);
 }
 
 // The part of the cut that lies in one file of the recording, in that file's
@@ -127,7 +76,8 @@ ClipCut cutInPart(const ClipCut &cut, qint64 partStartMs, qint64 partEndMs, int 
 			part.chapters.append({chapter.startMs - partStartMs, chapter.title});
 	if (parts > 1) {
 		const QFileInfo name(cut.fileName);
-		part.fileName = QStringLiteral("%1 part %2.%3").arg(name.completeBaseName()).arg(partNumber).arg(name.suffix());
+		part.fileName =
+			QStringLiteral("%1 part %2.%3").arg(name.completeBaseName()).arg(partNumber).arg(name.suffix());
 	}
 	return part;
 }
@@ -151,7 +101,8 @@ PartResult cutPart(const QString &recordingPath, bool growing, const ClipCut &cu
 		return result;
 	}
 	Recording recording;
-	result.failure = openRecording(recordingPath, &recording);
+	result.failure = growing && isMovFamily(recordingPath) ? openAroundClip(recordingPath, cut, &recording)
+							       : openRecording(recordingPath, &recording);
 	if (result.failure.kind != ClipFailureKind::None) {
 		// Only its first bytes are written yet (OBS has just begun).
 		if (growing && (result.failure.kind == ClipFailureKind::NotAVideo ||
@@ -219,8 +170,14 @@ PartResult cutPart(const QString &recordingPath, bool growing, const ClipCut &cu
 		return result;
 	}
 	result.state = OneClipState::Written;
-	result.written = {cut.label,    path,         partStartMs + cut.startMs, partStartMs + start.keyframeMs,
-			  partStartMs + copy.endMs, cut.estimated, copy.endCutShort, copy.chaptersNotHeld};
+	result.written = {cut.label,
+			  path,
+			  partStartMs + cut.startMs,
+			  partStartMs + start.keyframeMs,
+			  partStartMs + copy.endMs,
+			  cut.estimated,
+			  copy.endCutShort,
+			  copy.chaptersNotHeld};
 	return result;
 }
 
@@ -260,8 +217,13 @@ OneClipResult cutOneClip(const OneClipRequest &request, ClipProgress &progress)
 		const qint64 to = i + 1 < request.parts.size() ? request.parts.at(i + 1).startMs : INT64_MAX;
 		const bool last = i + 1 == request.parts.size();
 		const ClipCut part = cutInPart(cut, from, to, n + 1, int(touched.size()));
-		const PartResult done =
-			cutPart(request.parts.at(i).path, request.growing && last, part, request.folder, from, progress, &result);
+		if (request.growing && last && request.sizeAtEnd >= 0 &&
+		    QFileInfo(request.parts.at(i).path).size() <= request.sizeAtEnd) {
+			result.state = OneClipState::NotYetOnDisk;
+			break;
+		}
+		const PartResult done = cutPart(request.parts.at(i).path, request.growing && last, part, request.folder,
+						from, progress, &result);
 		if (done.state != OneClipState::Written) {
 			// All or nothing: the parts written already go again.
 			for (const ClipWritten &written : result.written)

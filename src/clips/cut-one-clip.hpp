@@ -30,8 +30,11 @@ struct OneClipRequest {
 	// OBS is still writing the last part: it is read only as far as it has
 	// been written, and a plain mp4 or mov is not cut (NotWhileRecording).
 	bool growing = false;
-	// The size of the last part when END was pressed, when known (-1: not
-	// known): where to look for START is then found from the sizes alone.
+	// The size of the last part when START and END were pressed, when known
+	// (-1: not known). END's frames come after its press: while the file is
+	// no larger than `sizeAtEnd`, the clip is NotYetOnDisk without a look
+	// inside. Where START lies is found from the file's own structure (mkv
+	// clusters, mp4 fragments), so `sizeAtStart` is only kept for the caller.
 	qint64 sizeAtStart = -1;
 	qint64 sizeAtEnd = -1;
 };

@@ -106,7 +106,8 @@ bool childNumber(const uint8_t *contents, int held, uint32_t id, uint64_t *value
 		uint64_t childId = 0;
 		uint64_t size = 0;
 		const int idBytes = readVint(contents + at, held - at, true, &childId);
-		const int sizeBytes = idBytes ? readVint(contents + at + idBytes, held - at - idBytes, false, &size) : 0;
+		const int sizeBytes =
+			idBytes ? readVint(contents + at + idBytes, held - at - idBytes, false, &size) : 0;
 		if (!idBytes || !sizeBytes || size == unknownSize)
 			return false;
 		at += idBytes + sizeBytes;
@@ -140,8 +141,7 @@ int indexMkvClusters(Recording &recording, const QString &path)
 	int64_t position = element.data + int64_t(element.size);
 	if (!readElement(file, position, &element, buffer, sizeof buffer, &held) || element.id != segmentId)
 		return 0;
-	const int64_t segmentEnd =
-		element.size == unknownSize ? INT64_MAX : element.data + int64_t(element.size);
+	const int64_t segmentEnd = element.size == unknownSize ? INT64_MAX : element.data + int64_t(element.size);
 	position = element.data;
 	AVRational clusterBase{1000000, 1000000000}; // the TimestampScale, 1 ms unless Info says otherwise
 	int clusters = 0;
@@ -152,9 +152,11 @@ int indexMkvClusters(Recording &recording, const QString &path)
 		if (element.id == infoId) {
 			// The scale comes early in Info; a long Info is read whole.
 			QByteArray info(int(qMin<uint64_t>(element.size, 4096)), Qt::Uninitialized);
-			const int got = file.read(element.data, reinterpret_cast<uint8_t *>(info.data()), int(info.size()));
+			const int got =
+				file.read(element.data, reinterpret_cast<uint8_t *>(info.data()), int(info.size()));
 			uint64_t scale = 0;
-			if (childNumber(reinterpret_cast<const uint8_t *>(info.constData()), got, timestampScaleId, &scale) &&
+			if (childNumber(reinterpret_cast<const uint8_t *>(info.constData()), got, timestampScaleId,
+					&scale) &&
 			    scale > 0 && scale <= uint64_t(INT32_MAX))
 				clusterBase = AVRational{int(scale), 1000000000};
 		} else if (element.id == clusterId) {

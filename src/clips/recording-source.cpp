@@ -200,19 +200,28 @@ qint64 Recording::recordingMs(int64_t time, int stream) const
 	return (av_rescale_q(time, input->streams[stream]->time_base, AV_TIME_BASE_Q) - zero) / 1000;
 }
 
-ClipFailure openRecording(const QString &path, Recording *recording)
+ClipFailure openRecording(const QString &path, Recording *recording, WindowIo window, int64_t zero)
 {
 	const QFileInfo file(path);
 	if (!file.exists())
 		return clipFailure(ClipFailureKind::RecordingMissing, QString(), path, QString());
 	const QByteArray url = fileUrl(path);
 	AVFormatContext *opened = nullptr;
+	if (window) {
+		opened = avformat_alloc_context();
+		if (opened) {
+			opened->pb = window.get();
+			opened->flags |= AVFMT_FLAG_CUSTOM_IO;
+		}
+		recording->window = std::move(window);
+	}
 	if (!file.isFile() || avformat_open_input(&opened, url.constData(), nullptr, nullptr) < 0) {
 		const AVInputFormat *format = file.isFile() ? recognisedFormat(url) : nullptr;
 		// The mp4 and mov of an OBS that stopped before it wrote their index.
 		if (format && isMov(format))
 			return clipFailure(ClipFailureKind::IndexMissing, QString(), path, demuxerWord(format, path));
-		return clipFailure(ClipFailureKind::NotAVideo, QString(), path, format ? demuxerWord(format, path) : QString());
+		return clipFailure(ClipFailureKind::NotAVideo, QString(), path,
+				   format ? demuxerWord(format, path) : QString());
 	}
 	recording->input.reset(opened);
 	AVFormatContext *input = opened;
@@ -229,6 +238,8 @@ ClipFailure openRecording(const QString &path, Recording *recording)
 	// shows them: 0 at the first frame (an encoder's audio may begin a
 	// little earlier).
 	readFirstFrames(recording);
+	if (zero != -1)
+		recording->zero = zero;
 	recording->container = QString::fromLatin1(container->word);
 	recording->holdsChapters = container->chapters;
 	recording->unfinished =

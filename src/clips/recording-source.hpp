@@ -6,6 +6,7 @@
 
 #include "clips/av-handles.hpp"
 #include "clips/clip-files.hpp"
+#include "clips/mp4-fragments.hpp"
 
 #include <QList>
 #include <QString>
@@ -20,6 +21,7 @@ namespace tallyhook {
 constexpr int maxReorderFrames = 16;
 
 struct Recording {
+	WindowIo window; // when the file is read through a window (goes after `input`)
 	InputContext input;
 	int video = -1;                        // the video stream the cuts are made on
 	const AVOutputFormat *muxer = nullptr; // writes the clips in the recording's own container
@@ -43,7 +45,9 @@ struct Recording {
 
 // Opens the recording; a failure says why (RecordingMissing, NotAVideo,
 // ContainerNotWritable, IndexMissing), with its path or container.
-ClipFailure openRecording(const QString &path, Recording *recording);
+// `window`: the file is read through it (see mp4-fragments.hpp), and the
+// recording's time 0 is `zero` (in AV_TIME_BASE) when that is not -1.
+ClipFailure openRecording(const QString &path, Recording *recording, WindowIo window = WindowIo(), int64_t zero = -1);
 
 // "file:<path>": FFmpeg would take a path with a colon for another protocol.
 QByteArray fileUrl(const QString &path);

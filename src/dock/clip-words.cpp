@@ -26,7 +26,8 @@ QString failureWords(const ClipFailure &failure)
 			return text("Tallyhook.ClipFiles.NotAVideo").arg(nativePath(failure.path));
 		return text("Tallyhook.ClipFiles.NotAVideoIn").arg(nativePath(failure.path), failure.container);
 	case ClipFailureKind::ContainerNotWritable:
-		return text("Tallyhook.ClipFiles.ContainerNotWritableIn").arg(nativePath(failure.path), failure.container);
+		return text("Tallyhook.ClipFiles.ContainerNotWritableIn")
+			.arg(nativePath(failure.path), failure.container);
 	case ClipFailureKind::IndexMissing:
 		return text("Tallyhook.ClipFiles.IndexMissingIn").arg(nativePath(failure.path), failure.container);
 	case ClipFailureKind::DiskFull:

@@ -44,6 +44,18 @@ OneClipResult cutGrowing(const QString &recording, const QString &folder, const 
 	return cutOneClip(request, progress);
 }
 
+// What this process has read so far (/proc/self/io).
+qint64 readBytes()
+{
+	QFile io("/proc/self/io");
+	if (!io.open(QIODevice::ReadOnly))
+		return -1;
+	for (const QByteArray &line : io.readAll().split('\n'))
+		if (line.startsWith("rchar:"))
+			return line.mid(6).trimmed().toLongLong();
+	return -1;
+}
+
 QByteArray said(const OneClipResult &result)
 {
 	ClipFilesResult words;
@@ -94,7 +106,9 @@ private slots:
 		QTest::addColumn<QString>("options");
 		QTest::addColumn<QString>("extension");
 		QTest::newRow("mkv") << "matroska" << QString() << "mkv";
-		QTest::newRow("fragmented mp4") << "mp4" << "movflags=frag_keyframe+empty_moov+default_base_moof" << "mp4";
+		QTest::newRow("fragmented mp4") << "mp4"
+						<< "movflags=frag_keyframe+empty_moov+default_base_moof"
+						<< "mp4";
 	}
 
 	// Written as far as 10 s: a clip to 12 s waits, nothing of it is left;
@@ -115,6 +129,15 @@ private slots:
 
 		const OneClipResult waiting = cutGrowing(recording, folder, clipCut(8000, 12000, "late." + extension));
 		QCOMPARE(waiting.state, OneClipState::NotYetOnDisk);
+		// No larger than when END was pressed: not looked into.
+		OneClipRequest unchanged;
+		unchanged.parts = {{recording, 0}};
+		unchanged.folder = folder;
+		unchanged.cut = clipCut(3000, 5000, "early." + extension);
+		unchanged.growing = true;
+		unchanged.sizeAtEnd = QFileInfo(recording).size();
+		ClipProgress untouched;
+		QCOMPARE(cutOneClip(unchanged, untouched).state, OneClipState::NotYetOnDisk);
 		QVERIFY2(waiting.writtenUpToMs >= 0 && waiting.writtenUpToMs < 12000,
 			 qPrintable(QString::number(waiting.writtenUpToMs)));
 		QVERIFY(!QFileInfo::exists(folder) || filesIn(folder).isEmpty());
@@ -148,9 +171,47 @@ private slots:
 		const OneClipResult cut = cutGrowing(recording, folder, clipCut(8500, fits));
 		QVERIFY2(cut.state == OneClipState::Written, said(cut));
 		checkFrames(cut.written.first().path, 255, int((fits * fps + 999) / 1000));
-		const OneClipResult waits = cutGrowing(recording, folder, clipCut(8500, lastWrittenMs - 200, "waits.mkv"));
+		const OneClipResult waits =
+			cutGrowing(recording, folder, clipCut(8500, lastWrittenMs - 200, "waits.mkv"));
 		QCOMPARE(waits.state, OneClipState::NotYetOnDisk);
 		QCOMPARE(filesIn(folder), QStringList{"rec Clip 1.mkv"});
+	}
+
+	// Far into a growing fragmented mp4: only the fragments around the clip
+	// are read (not every fragment from the file's start: 95 % of this small
+	// file then), and the clip is the one cut from the finished file, frame
+	// by frame.
+	void farIntoAFragmentedMp4()
+	{
+		const QString longSource = dir.filePath("long.mp4");
+		QVERIFY(makeRecording(longSource, 240).isEmpty());
+		const QString recording = dir.filePath("far.mp4");
+		GrowingWriter writer(longSource, recording, "mp4",
+				     "movflags=frag_keyframe+empty_moov+default_base_moof");
+		QVERIFY(writer.ok());
+		QVERIFY(writer.writeUntil(236.0));
+		const QString folder = dir.filePath("far clips");
+		const qint64 readBefore = readBytes();
+		const OneClipResult growing = cutGrowing(recording, folder, clipCut(150000, 153000, "growing.mp4"));
+		const qint64 read = readBytes() - readBefore;
+		QVERIFY2(growing.state == OneClipState::Written, said(growing));
+		const qint64 size = QFileInfo(recording).size();
+		QVERIFY2(read < size / 2, qPrintable(QStringLiteral("read %1 of %2 bytes").arg(read).arg(size)));
+		writer.finish();
+		const OneClipResult finished =
+			cutGrowing(recording, folder, clipCut(150000, 153000, "finished.mp4"), false);
+		QVERIFY2(finished.state == OneClipState::Written, said(finished));
+		QCOMPARE(growing.written.first().cutStartMs, finished.written.first().cutStartMs);
+		const auto frames = [](const QString &path) {
+			QProcess process;
+			process.start("ffmpeg",
+				      {"-v", "error", "-nostdin", "-i", path, "-map", "0:v", "-f", "framemd5", "-"});
+			process.waitForFinished(60000);
+			return process.readAllStandardOutput();
+		};
+		const QByteArray growingFrames = frames(growing.written.first().path);
+		QVERIFY(growingFrames.count('\n') > 90);
+		QCOMPARE(growingFrames, frames(finished.written.first().path));
 	}
 
 	// OBS stopped (or crashed) while writing a cluster: its first half is
@@ -232,13 +293,12 @@ private slots:
 		checkFrames(result.written.at(0).path, 17 * fps, 20 * fps);
 		checkFrames(result.written.at(1).path, 0, 3 * fps);
 		QCOMPARE(result.written.at(1).cutStartMs, qint64(20000));
-		const QString chapters = QString::fromUtf8(
-			[&] {
-				QProcess probe;
-				probe.start("ffprobe", {"-v", "error", "-show_chapters", result.written.at(1).path});
-				probe.waitForFinished();
-				return probe.readAllStandardOutput();
-			}());
+		const QString chapters = QString::fromUtf8([&] {
+			QProcess probe;
+			probe.start("ffprobe", {"-v", "error", "-show_chapters", result.written.at(1).path});
+			probe.waitForFinished();
+			return probe.readAllStandardOutput();
+		}());
 		QVERIFY2(chapters.contains("title=Mark 1: here") && chapters.contains("start_time=1.000000"),
 			 qPrintable(chapters));
 	}
@@ -276,7 +336,8 @@ private slots:
 				// below the frame's own time are taken.
 				if (from->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
 					packet->dts = videoPackets++;
-				av_packet_rescale_ts(packet.get(), from->time_base, out->streams[packet->stream_index]->time_base);
+				av_packet_rescale_ts(packet.get(), from->time_base,
+						     out->streams[packet->stream_index]->time_base);
 				av_write_frame(out, packet.get());
 				av_packet_unref(packet.get());
 			}
@@ -288,7 +349,8 @@ private slots:
 		QCOMPARE(result.failure.kind, ClipFailureKind::MuxerRefused);
 		QCOMPARE(result.failure.path, QDir(folder).filePath("rec Clip 1.mkv"));
 		QVERIFY2(!result.failure.reason.isEmpty(), said(result));
-		QVERIFY(said(result).startsWith("Clip 1 could not be cut into " + QDir(folder).filePath("rec Clip 1.mkv").toUtf8()));
+		QVERIFY(said(result).startsWith("Clip 1 could not be cut into " +
+						QDir(folder).filePath("rec Clip 1.mkv").toUtf8()));
 		QVERIFY(!QFileInfo::exists(folder));
 	}
 
@@ -321,9 +383,8 @@ private slots:
 		// The buffer holds 20 s, saved at 100 s: the file's 0 is the session's 80 s.
 		QTest::newRow("inside") << qint64(85000) << qint64(95000) << true << qint64(5000) << qint64(15000)
 					<< qint64(0) << qint64(0) << 1;
-		QTest::newRow("START older than the buffer")
-			<< qint64(68000) << qint64(90000) << true << qint64(0) << qint64(10000) << qint64(12000) << qint64(0)
-			<< 1;
+		QTest::newRow("START older than the buffer") << qint64(68000) << qint64(90000) << true << qint64(0)
+							     << qint64(10000) << qint64(12000) << qint64(0) << 1;
 		QTest::newRow("END after the save") << qint64(92000) << qint64(103000) << true << qint64(12000)
 						    << qint64(20000) << qint64(0) << qint64(3000) << 0;
 		QTest::newRow("wholly before the buffer") << qint64(10000) << qint64(20000) << false << qint64(0)

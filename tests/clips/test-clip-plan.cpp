@@ -271,9 +271,10 @@ private slots:
 		full.written = {written("Clip 1", 1000, 1000)};
 		QTest::newRow("disk full after a clip")
 			<< full
-			<< QStringList{"The disk is full: Clip 2 was not written to /out/rec Clip 2.mkv, and no part of "
-				       "it is left.",
-				       "Clip 1 starts at its START, at a keyframe"};
+			<< QStringList{
+				   "The disk is full: Clip 2 was not written to /out/rec Clip 2.mkv, and no part of "
+				   "it is left.",
+				   "Clip 1 starts at its START, at a keyframe"};
 		QTest::newRow("write") << failed(ClipFailureKind::WriteFailed, "/out/rec Clip 2.mkv", "")
 				       << QStringList{
 						  "Clip 2 could not be written to /out/rec Clip 2.mkv; no part of it "
