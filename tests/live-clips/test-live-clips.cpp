@@ -147,12 +147,13 @@ private slots:
 	{
 		DockFixture f;
 		f.startRecording("game.mkv");
-		QCOMPARE(makeRecording(f.path("game.mkv"), 12), QString());
 		MarkerSession &s = f.session();
 		const int first = startClip(s, 2000);
 		closeClip(s, first, 5000);
 		const int open = startClip(s, 8000);
 		QCOMPARE(stateOf(f, first), 0);
+		// What OBS has written by now, more than when END came.
+		QCOMPARE(makeRecording(f.path("game.mkv"), 12), QString());
 
 		QMenu *menu = openClipMenu(f, open);
 		QVERIFY(menu);
@@ -186,13 +187,13 @@ private slots:
 	{
 		DockFixture f;
 		f.startRecording("game.mkv");
-		QCOMPARE(makeRecording(f.path("game.mkv"), 12), QString());
 		MarkerSession &s = f.session();
 		const int first = startClip(s, 1000);
 		closeClip(s, first, 3000);
 		const int second = startClip(s, 5000);
 		closeClip(s, second, 7000);
 		const int open = startClip(s, 9000);
+		QCOMPARE(makeRecording(f.path("game.mkv"), 12), QString());
 		auto *action = f.dock->findChild<QAction *>(QStringLiteral("clipFiles"));
 		QVERIFY(action->isEnabled());
 		action->trigger();
@@ -217,7 +218,6 @@ private slots:
 		cutAtEnd(f, true);
 		f.startRecording("a.mkv");
 		QCOMPARE(makeRecording(f.path("a.mkv"), 10), QString());
-		QCOMPARE(makeRecording(f.path("b.mkv"), 10), QString());
 		MarkerSession &s = f.session();
 		f.setSeconds(6);
 		startClip(s, 6000, TimeQuality::Exact, "run");
@@ -231,7 +231,12 @@ private slots:
 		QCOMPARE(filesIn(f.path("a clips")), QStringList{"a Clip 1 run.mkv"});
 		const double first = lengthOf(f.path("a clips/a Clip 1 run.mkv"));
 		QVERIFY2(first > 3.8 && first < 4.2, qPrintable(QString::number(first))); // keyframe 6 s .. 10 s
+		// OBS has written 2 s of the next file at END, then goes on.
+		QCOMPARE(makeRecording(f.path("b.mkv"), 2), QString());
 		closeClip(s, rest, 3000);
+		QCOMPARE(makeRecording(f.path("b-whole.mkv"), 10), QString());
+		QFile::remove(f.path("b.mkv"));
+		QVERIFY(QFile::rename(f.path("b-whole.mkv"), f.path("b.mkv")));
 		QVERIFY(waitForState(f, rest, ClipFileState::Written));
 		QCOMPARE(filesIn(f.path("b clips")), QStringList{"b Clip 1 run.mkv"});
 		const double second = lengthOf(f.path("b clips/b Clip 1 run.mkv"));

@@ -295,7 +295,7 @@ private slots:
 		return found;
 	}
 
-	// A recording of game.mkv (12 s, written whole) with Clip 1 from 2 to
+	// A recording (12 s, written whole after the presses) with Clip 1 from 2 to
 	// 5 s, Mark 1 at 6 s and Clip 2 open from 8 s, marked by hotkeys.
 	bool recordClipsByHotkey(const QString &name)
 	{
@@ -304,8 +304,6 @@ private slots:
 			return false;
 		obs_module_post_load();
 		startRecording(name);
-		if (!makeRecording(temp->filePath(name), 12).isEmpty())
-			return false;
 		const QList<std::pair<double, const char *>> presses{{2, "tally_hook.start"},
 								     {5, "tally_hook.end"},
 								     {6, "tally_hook.mark"},
@@ -315,7 +313,8 @@ private slots:
 			fake::pressHotkey(hotkeyId(press.second), true);
 			QCoreApplication::processEvents();
 		}
-		return true;
+		// What OBS has written by now: more than at the last END.
+		return makeRecording(temp->filePath(name), 12).isEmpty();
 	}
 
 	void cutClipAnswers_data()
