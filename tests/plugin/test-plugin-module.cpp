@@ -412,6 +412,40 @@ private slots:
 		exitObs();
 	}
 
+	// Only streaming: without the replay buffer there is nothing to cut from
+	// (refused, and told as ClipFileFailed); with it, the cut is queued and
+	// the replay buffer saved, never started.
+	void cutClipWhileOnlyStreaming()
+	{
+		fake::setWebSocket(true);
+		QVERIFY(load());
+		obs_module_post_load();
+		fake::setStreamingActive(true);
+		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+		fake::pressHotkey(hotkeyId("tally_hook.start"), true);
+		QCoreApplication::processEvents();
+		QTest::qWait(50);
+		fake::pressHotkey(hotkeyId("tally_hook.end"), true);
+		QCoreApplication::processEvents();
+
+		const QJsonObject refused = fromWorker("CutClip", {{"label", "Clip 1"}});
+		QCOMPARE(refused.value("ok"), QJsonValue(false));
+		QCOMPARE(refused.value("field").toString(), QString());
+		QVERIFY2(refused.value("error").toString().startsWith(
+				 "Nothing is recorded and the replay buffer is off"),
+			 qPrintable(refused.value("error").toString()));
+		QTRY_COMPARE(eventsOf("ClipFileFailed").size(), 1);
+		QCOMPARE(eventsOf("ClipFileFailed").first().value("label").toString(), QString("Clip 1"));
+		QCOMPARE(fake::replayBufferSaves(), 0);
+
+		fake::setReplayBufferActive(true);
+		const QJsonObject queued = fromWorker("CutClip", {{"id", 1}});
+		QCOMPARE(queued.value("ok"), QJsonValue(true));
+		QCOMPARE(queued.value("queued"), QJsonValue(true));
+		QCOMPARE(fake::replayBufferSaves(), 1);
+		exitObs();
+	}
+
 	void loadRegistersEverything()
 	{
 		fake::setLocaleText("Tallyhook.Hotkey.Start", "Start of %1");
