@@ -359,6 +359,25 @@ void LiveClips::replaySaved()
 		replaySaveAsked = true;
 		obs_frontend_replay_buffer_save();
 	}
+	failUnsavedClips();
+}
+
+// Clips waiting for a save not yet asked for get none once the replay buffer
+// is off.
+void LiveClips::failUnsavedClips()
+{
+	if (obs_frontend_replay_buffer_active())
+		return;
+	std::vector<Job> waiting;
+	waiting.swap(replayWaiting);
+	for (const Job &job : waiting) {
+		if (job.cut.replay.savedAtMs >= 0) {
+			replayWaiting.push_back(job);
+			continue;
+		}
+		if (job.generation == generation)
+			fail(job.markerId, ClipFileHold::NothingToCut);
+	}
 }
 
 void LiveClips::fail(int markerId, ClipFileHold hold)
@@ -422,6 +441,8 @@ void LiveClips::handleFrontendEvent(int event)
 {
 	if (event == OBS_FRONTEND_EVENT_REPLAY_BUFFER_SAVED)
 		replaySaved();
+	else if (event == OBS_FRONTEND_EVENT_REPLAY_BUFFER_STOPPED)
+		failUnsavedClips();
 	else if (event == OBS_FRONTEND_EVENT_EXIT)
 		stop();
 }

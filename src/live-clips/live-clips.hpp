@@ -111,6 +111,7 @@ private:
 	Ask queueCut(int markerId, bool replayIfStreaming);
 	void push(Job job);
 	void replaySaved();
+	void failUnsavedClips();
 	void cutDone(const CutOutcome &outcome);
 	void setStatus(int markerId, ClipFileStatus status);
 	void fail(int markerId, ClipFileHold hold);

@@ -370,6 +370,23 @@ private slots:
 		QCOMPARE(stateOf(f, second), int(ClipFileState::Waiting));
 		f.liveClips->handleFrontendEvent(OBS_FRONTEND_EVENT_REPLAY_BUFFER_SAVED);
 		QCOMPARE(stateOf(f, second), int(ClipFileState::Cutting));
+		// A third waits for a save of its own; the replay buffer is stopped
+		// meanwhile, and the save asked for still comes (OBS finishes it).
+		const int third = startClip(s, s.clock().nowMs() - 1000);
+		closeClip(s, third, s.clock().nowMs());
+		QCOMPARE(fake::replayBufferSaves(), 3);
+		const int fourth = startClip(s, s.clock().nowMs() - 1000);
+		closeClip(s, fourth, s.clock().nowMs());
+		fake::setReplayBufferActive(false);
+		f.liveClips->handleFrontendEvent(OBS_FRONTEND_EVENT_REPLAY_BUFFER_STOPPED);
+		QCOMPARE(stateOf(f, third), int(ClipFileState::Waiting));
+		QVERIFY2(f.message().startsWith(
+				 "Clip 4 gets no clip file: nothing is recorded and the replay buffer is off"),
+			 qPrintable(f.message()));
+		QCOMPARE(stateOf(f, fourth), int(ClipFileState::Failed));
+		f.liveClips->handleFrontendEvent(OBS_FRONTEND_EVENT_REPLAY_BUFFER_SAVED);
+		QCOMPARE(stateOf(f, third), int(ClipFileState::Cutting));
+		QCOMPARE(fake::replayBufferSaves(), 3);
 		QVERIFY2(waitForState(f, first, ClipFileState::Written), qPrintable(tipOf(f, first)));
 		QVERIFY(waitForState(f, second, ClipFileState::Written));
 	}
