@@ -225,9 +225,8 @@ void MarkerListModel::setPictures(PictureLoader *loader, std::function<QString()
 }
 
 // The pictures beside the row's texts: START above END for a clip.
-QString MarkerListModel::toolTipOf(const Row &row) const
+QString MarkerListModel::toolTipOf(const Row &row, const QString &texts) const
 {
-	const QString &texts = textsOf(row).toolTip;
 	const QString recording = pictures && picturesRecording ? picturesRecording() : QString();
 	if (recording.isEmpty())
 		return texts;
@@ -249,6 +248,18 @@ QString MarkerListModel::toolTipOf(const Row &row) const
 			      "<td valign=\"top\" style=\"padding-left:8px\">%2%3</td></tr></table>")
 		.arg(cell, texts, reasonLines)
 		.arg(pictureWidth);
+}
+
+void MarkerListModel::setClipFile(int markerId, int state, const QIcon &icon, const QString &tip)
+{
+	if (state == 0)
+		clipFiles.remove(markerId);
+	else
+		clipFiles.insert(markerId, {state, icon, tip});
+	const int row = rowOfMarker(markerId);
+	if (row >= 0)
+		emit dataChanged(index(row, 0), index(row, columns - 1),
+				 {Qt::DecorationRole, Qt::ToolTipRole, clipFileStateRole});
 }
 
 int MarkerListModel::markerId(int row) const
@@ -283,8 +294,22 @@ QVariant MarkerListModel::data(const QModelIndex &index, int role) const
 		return row.marker.id;
 	case Qt::DisplayRole:
 		return textsOf(row).cells[index.column()];
-	case Qt::ToolTipRole:
-		return toolTipOf(row);
+	case Qt::ToolTipRole: {
+		QString texts = textsOf(row).toolTip;
+		const auto file = clipFiles.constFind(row.marker.id);
+		if (file != clipFiles.constEnd() && !file->tip.isEmpty())
+			texts += QLatin1Char('\n') + file->tip;
+		return toolTipOf(row, texts);
+	}
+	case clipFileStateRole: {
+		const auto file = clipFiles.constFind(row.marker.id);
+		return file == clipFiles.constEnd() ? 0 : file->state;
+	}
+	case Qt::DecorationRole: {
+		const auto file = clipFiles.constFind(row.marker.id);
+		return file == clipFiles.constEnd() || index.column() != columns - 1 ? QVariant()
+										     : QVariant(file->icon);
+	}
 	case Qt::ForegroundRole:
 		return textsOf(row).coloured[index.column()] ? QVariant(attention) : QVariant();
 	default:

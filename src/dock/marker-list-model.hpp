@@ -5,6 +5,8 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QHash>
+#include <QIcon>
 
 #include <functional>
 #include <memory>
@@ -16,6 +18,8 @@ class PictureLoader;
 
 // The list's rows carry their marker's id under this role.
 constexpr int markerIdRole = Qt::UserRole;
+// A clip's file (ClipFileState as int: none, waiting, cutting, written, failed).
+constexpr int clipFileStateRole = Qt::UserRole + 1;
 
 // The rows of the panel's list, one per marker, in the order given. It keeps
 // a copy of every marker it shows, so that a new list is told to the view as
@@ -40,6 +44,10 @@ public:
 	void follow(const Session &session, const DisplayOrder &order, const MarkerDelta &delta);
 	// The colour of text that asks for attention.
 	void setAttentionBrush(const QBrush &brush);
+	// What became of a clip's file (ClipFileState as int, 0 none), shown
+	// by an icon in its note cell, and the path or the reason for its
+	// tooltip.
+	void setClipFile(int markerId, int state, const QIcon &icon, const QString &tip);
 	// A row's tooltip shows the pictures of its times, from `loader`, of the
 	// recording that `recording` gives (none when it gives an empty path).
 	// A picture not made yet is asked for and is simply not there.
@@ -65,12 +73,19 @@ private:
 		mutable std::unique_ptr<const Texts> texts;
 	};
 	const Texts &textsOf(const Row &row) const;
-	QString toolTipOf(const Row &row) const;
+	// The pictures beside `texts`, the row's tooltip without them.
+	QString toolTipOf(const Row &row, const QString &texts) const;
 
 	// Rows by pointer, so that a row put in near the top moves pointers,
 	// not markers.
 	std::vector<std::unique_ptr<Row>> rows;
 	QBrush attention;
+	struct ClipFileLook {
+		int state;
+		QIcon icon;
+		QString tip;
+	};
+	QHash<int, ClipFileLook> clipFiles;
 	PictureLoader *pictures = nullptr;
 	std::function<QString()> picturesRecording;
 };

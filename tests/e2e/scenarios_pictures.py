@@ -15,7 +15,7 @@ import subprocess
 import time
 
 from scenarios import DOCK_OBJECT, LEAD_IN, check, notes_for, read_text, wait_for
-from scenarios_clips import ClipFiles, ffprobe
+from scenarios_clips import ClipFiles, add_clock_source, ffprobe
 from scenarios_remote import call
 
 WIDTH, HEIGHT = 160, 90
@@ -77,7 +77,7 @@ class Pictures(ClipFiles):
         clock = self.clock_video()
         run = self.new_run(label="mkv")  # beside the clock video's folder, which has the scenario's name
         run.set_profile_key("AdvOut", "RecFormat", "mkv")
-        self.add_clock_source(run, clock)
+        add_clock_source(run, clock)
         self.start(run)
         shown = run.ws.vendor("show_dock", {"title": self.dock_title, "dockRight": True})
         check(shown.get("visible") and not shown.get("floating"), f"the panel could not be docked: {shown}")

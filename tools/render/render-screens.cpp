@@ -7,6 +7,7 @@
 // scripts/render-screens.sh builds this program and runs it.
 
 #include "clips/clip-files-job.hpp"
+#include "live-clips/live-clips.hpp"
 #include "dialogs/edit-dialog.hpp"
 #include "dialogs/note-dialog.hpp"
 #include "dialogs/session-notes-dialog.hpp"
@@ -281,7 +282,8 @@ void renderPictures(Renderer &renderer, obs_output_t *output, const QString &vid
 	PictureLoader loader(QDir(videos).filePath(QStringLiteral("../pictures")));
 	MarkerSession session;
 	ClipFilesJob clipFiles;
-	MarkerDock dock(session, clipFiles);
+	LiveClips liveClips(session);
+	MarkerDock dock(session, clipFiles, liveClips);
 	dock.setPictures(&loader);
 	dock.setWindowTitle(text("Tallyhook.Dock"));
 	dock.resize(420, 520);
@@ -376,7 +378,8 @@ int main(int argc, char **argv)
 	{
 		MarkerSession session;
 		ClipFilesJob clipFiles;
-		MarkerDock dock(session, clipFiles);
+		LiveClips liveClips(session);
+		MarkerDock dock(session, clipFiles, liveClips);
 		dock.setWindowTitle(text("Tallyhook.Dock"));
 
 		dock.resize(420, 520);
