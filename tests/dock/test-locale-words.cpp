@@ -1,9 +1,9 @@
 // Every word the panel and its dialogs show comes from the module's locale.
 // Under the fake host's pseudo-locale each locale text is marked ⟦like this⟧:
 // a visible text with a letter outside the marks that is not the user's own
-// data (a note, a path, a time) was written into the code. German, the
-// longest of our languages, must fit the panel at its narrowest. And the
-// locale files agree with each other and with the code.
+// data (a note, a path, a time) was written into the code. Every language
+// must fit the panel at its narrowest. And the locale files agree with each
+// other and with the code.
 
 #include "dock/panel-words.hpp"
 #include "tests/dock/dock-fixture.hpp"
@@ -15,11 +15,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
@@ -216,6 +218,45 @@ class LocaleWordsTest : public QObject {
 		pressMark(s);
 	}
 
+	// The locale files besides en-US.ini, by their names (de-DE, ...).
+	static QStringList otherLanguages()
+	{
+		QStringList names;
+		const QStringList files = QDir(QStringLiteral(TALLYHOOK_SOURCE_DIR "/data/locale"))
+						  .entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
+		for (const QString &file : files) {
+			if (file != QLatin1String("en-US.ini"))
+				names << QFileInfo(file).completeBaseName();
+		}
+		return names;
+	}
+
+	// The states of the panel whose words differ.
+	enum State { idle, recordingWithClipOpen, paused, ended, streaming, cuttingClipFiles };
+
+	static void toState(DockFixture &f, int state)
+	{
+		if (state == idle)
+			return;
+		if (state == streaming) {
+			fake::setStreamingActive(true);
+			f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+			startClip(f.session(), 10000, TimeQuality::Exact, "free kick");
+			return;
+		}
+		fill(f);
+		if (state == paused) {
+			fake::setRecordingPaused(true);
+			f.dock->refreshStatus();
+		} else if (state == ended) {
+			fake::setRecordingActive(false);
+			f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		} else if (state == cuttingClipFiles) {
+			f.find<QWidget>("clipFilesRow")->setVisible(true);
+			f.find<QProgressBar>("clipFilesProgress")->setValue(420);
+		}
+	}
+
 private slots:
 	void init() { obs_module_set_locale(fake::pseudoLocale); }
 	void cleanup() { obs_module_set_locale("en-US"); }
@@ -337,28 +378,47 @@ private slots:
 		QVERIFY(words.checked > 20);
 	}
 
-	// German words are long: the panel is no wider at its narrowest than in
-	// English, and there no text is cut.
-	void germanFitsTheNarrowestPanel()
+	// Words in other languages are longer: in every language and every state
+	// the panel is no wider at its narrowest than in English, and there no
+	// text is cut.
+	void everyLanguageFitsTheNarrowestPanel_data()
 	{
+		QTest::addColumn<QString>("language");
+		QTest::addColumn<int>("state");
+		const QStringList stateNames = {"idle",      "recording with a clip open", "paused", "ended",
+						"streaming", "cutting clip files"};
+		for (const QString &language : otherLanguages()) {
+			for (int state = 0; state < stateNames.size(); ++state)
+				QTest::addRow("%s, %s", qPrintable(language), qPrintable(stateNames.at(state)))
+					<< language << state;
+		}
+	}
+
+	void everyLanguageFitsTheNarrowestPanel()
+	{
+		QFETCH(QString, language);
+		QFETCH(int, state);
 		int englishWidth = 0;
 		{
 			obs_module_set_locale("en-US");
 			DockFixture f;
-			fill(f);
+			toState(f, state);
 			englishWidth = f.dock->minimumSizeHint().width();
 		}
-		obs_module_set_locale("de-DE");
+		obs_module_set_locale(language.toUtf8().constData());
 		DockFixture f;
-		fill(f);
-		QVERIFY2(
-			f.dock->minimumSizeHint().width() <= englishWidth,
-			qPrintable(QStringLiteral("%1 > %2").arg(f.dock->minimumSizeHint().width()).arg(englishWidth)));
+		toState(f, state);
+		QVERIFY2(f.dock->minimumSizeHint().width() <= englishWidth,
+			 qPrintable(QStringLiteral("%1 > %2 (English)")
+					    .arg(f.dock->minimumSizeHint().width())
+					    .arg(englishWidth)));
 		f.dock->resize(englishWidth, 640);
 		f.dock->show();
 		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
 		QApplication::processEvents();
-		QCOMPARE(f.find<QPushButton>("start")->text(), QString("LÄUFT"));
+		if (state == recordingWithClipOpen)
+			QCOMPARE(f.find<QPushButton>("start")->text(),
+				 fake::localeFile(language).value("Tallyhook.Panel.Started"));
 		const QList<QWidget *> widgets = f.dock->findChildren<QWidget *>();
 		for (QWidget *w : widgets) {
 			if (!w->isVisible())
@@ -369,30 +429,37 @@ private slots:
 			if (auto *label = qobject_cast<QLabel *>(w);
 			    label && !label->wordWrap() && !label->text().isEmpty())
 				QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
+			// The bar draws its text inside itself, whatever its width.
+			if (auto *bar = qobject_cast<QProgressBar *>(w))
+				QVERIFY2(bar->contentsRect().width() >=
+						 bar->fontMetrics().horizontalAdvance(bar->text()),
+					 qPrintable(bar->text()));
 		}
 	}
 
-	// Both languages have the same keys and the same placeholders, and every
-	// key the code asks for is there.
+	// Every language has the same keys and the same placeholders (%1, and the
+	// progress bar's %p), and every key the code asks for is there.
 	void localeFilesAgree()
 	{
 		const QMap<QString, QString> english = fake::localeFile("en-US");
-		const QMap<QString, QString> german = fake::localeFile("de-DE");
 		QVERIFY(english.size() > 100);
-		QCOMPARE(german.keys(), english.keys());
-		const QRegularExpression placeholder(QStringLiteral("%\\d"));
-		for (auto it = english.begin(); it != english.end(); ++it) {
-			const auto placeholders = [&placeholder](const QString &value) {
-				QStringList found;
-				QRegularExpressionMatchIterator matches = placeholder.globalMatch(value);
-				while (matches.hasNext())
-					found << matches.next().captured();
-				found.sort();
-				return found;
-			};
-			const QStringList inEnglish = placeholders(it.value());
-			const QStringList inGerman = placeholders(german.value(it.key()));
-			QVERIFY2(inEnglish == inGerman, qPrintable(it.key()));
+		const QStringList languages = otherLanguages();
+		QVERIFY2(languages.size() >= 11, qPrintable(languages.join(' ')));
+		const QRegularExpression placeholder(QStringLiteral("%\\d|%p"));
+		const auto placeholders = [&placeholder](const QString &value) {
+			QStringList found;
+			QRegularExpressionMatchIterator matches = placeholder.globalMatch(value);
+			while (matches.hasNext())
+				found << matches.next().captured();
+			found.sort();
+			return found;
+		};
+		for (const QString &language : languages) {
+			const QMap<QString, QString> translated = fake::localeFile(language);
+			QVERIFY2(translated.keys() == english.keys(), qPrintable(language));
+			for (auto it = english.begin(); it != english.end(); ++it)
+				QVERIFY2(placeholders(it.value()) == placeholders(translated.value(it.key())),
+					 qPrintable(language + ": " + it.key()));
 		}
 
 		const QRegularExpression key(QStringLiteral("\"(Tallyhook\\.[A-Za-z.]+)\""));
