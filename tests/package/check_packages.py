@@ -79,7 +79,8 @@ def check_deb(args, tmp):
     qt_lib = f"libqt{args.qt}widgets" if args.qt == "5" else "libqt6widgets6"
     check(obs, f"Depends has no obs-studio: {depends}")
     check(any(d.startswith(qt_lib) for d in depends), f"Depends has no {qt_lib} (shlibdeps): {depends}")
-    check(any(d.startswith("libobs0 ") for d in depends), f"Depends has no libobs0 (shlibdeps): {depends}")
+    # libobs0t64 since Debian 13 (64-bit time_t).
+    check(any(re.match(r"libobs0(t64)? ", d) for d in depends), f"Depends has no libobs0 (shlibdeps): {depends}")
     # Clip files cut with FFmpeg's libraries.
     for lib in ("libavformat", "libavcodec", "libavutil"):
         check(any(re.match(lib + r"\d+ ", d) for d in depends), f"Depends has no {lib} (shlibdeps): {depends}")
