@@ -14,6 +14,7 @@ packages=(
 	nginx-light libnginx-mod-rtmp
 	python3 python3-websockets iproute2 util-linux
 	dpkg-dev lintian  # the .deb: dpkg-shlibdeps computes its dependencies, lintian checks it
+	debootstrap  # the Debian 13 and unstable roots (scripts/root.sh)
 )
 # LibreOffice Calc opens the CSV exports in the tests; the headless build,
 # unless the desktop one (which would conflict with it) is there already.
