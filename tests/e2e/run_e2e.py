@@ -7,7 +7,7 @@
 SCENARIO is one of: load, hotkeys, pause, split, stream, exit, kill, panel, keys,
 harness (scenarios.py), slow-disk, burst (scenarios_load.py),
 unwritable-first-save, custom-folder-is-file, kill-storm, bad-settings,
-split-unchanged (fault_scenarios.py).
+split-unchanged (fault_scenarios.py), chapters (scenarios_chapters.py, OBS 30.2+).
 The script re-executes itself in a private network namespace (unshare --net)
 with only loopback; Xvfb, nginx, OBS and the websocket client all run there.
 Without --probe, the probe module (tests/e2e/probe) is built first.

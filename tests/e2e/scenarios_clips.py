@@ -80,7 +80,7 @@ class ClipFiles(Panel):
 
     def one_recording(self, container, clock):
         run = self.new_run(label=container)
-        run.set_profile_key("AdvOut", "RecFormat", container)
+        run.set_record_format(container)
         run.set_profile_key("AdvOut", "RecTracks", "3")  # tracks 1 and 2
         scene_file = run.obs_config / "basic" / "scenes" / "Test.json"
         scenes = json.loads(scene_file.read_text())
