@@ -19,7 +19,7 @@ from pathlib import Path
 import notes_text as nt
 import obs_harness as h
 
-VERSION_DEFAULT = "0.1.4"
+VERSION_DEFAULT = "0.2.0"
 DOCK_OBJECT = "tally_hook_dock"
 HOTKEYS = ["tally_hook.start", "tally_hook.end", "tally_hook.mark"]
 GAP = 1.1  # seconds between presses, so that every marker has a time of its own
