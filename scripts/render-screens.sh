@@ -23,7 +23,7 @@ cmake --build "$build" --target tallyhook-render -j"$jobs" >/dev/null
 
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-rm -f "$out"/panel-*.png "$out"/note-popup.png "$out"/edit-*.png "$out"/session-notes.png
+rm -f "$out"/panel-*.png "$out"/note-popup.png "$out"/edit-*.png "$out"/session-notes.png "$out"/quick-notes*.png
 
 # Without the offscreen platform's notes on window features it lacks.
 QT_QPA_PLATFORM=offscreen "$build/tools/render/tallyhook-render" "$out" \

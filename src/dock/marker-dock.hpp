@@ -24,6 +24,7 @@ class ClipFilesJob;
 class ClipFilesRow;
 struct ClipFilesResult;
 class MarkerListModel;
+class QuickNoteRow;
 class WrappedLine;
 
 // The clip-markers panel: a view of the session and of the clip files being
@@ -44,6 +45,7 @@ public:
 	void editSelected();
 	void deleteSelected();
 	void editSessionNotes();
+	void editQuickNotes();
 	void chooseCustomFolder();
 
 	// What the panel shows.
@@ -59,6 +61,8 @@ private:
 	void showList(bool whole);
 	void buildWidgets();
 	void buildExportButton();
+	void buildQuickNotes();
+	void refreshQuickNotes();
 	void connectController();
 	void orderTabsByLayout();
 	void setEndPulseColor(const QVariant &value);
@@ -88,6 +92,8 @@ private:
 	QPushButton *markButton = nullptr;
 	QVariantAnimation *endPulse = nullptr;
 	QCheckBox *timeOnSaveCheck = nullptr;
+	QuickNoteRow *quickNoteRow = nullptr;
+	QPushButton *quickNotesButton = nullptr;
 	QTreeView *markerList = nullptr;
 	MarkerListModel *listModel = nullptr;
 	QPushButton *editButton = nullptr;

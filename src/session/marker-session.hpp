@@ -179,7 +179,7 @@ private:
 	// Brings the display order up to what was noted; lastChange() tells it.
 	void applyChanges();
 	qint32 pressHotkey(SessionClock::PressTime at, SessionMessage::Kind done,
-			   const std::function<qint32(qint64 t)> &mark);
+			   const std::function<qint32(qint64 t)> &mark, const QString &what = QString());
 
 	struct LateTime {
 		bool known;

@@ -37,9 +37,22 @@ void MarkerSession::moveQuickNote(int from, int to)
 		emit quickNotesChanged();
 }
 
+// As the START or MARK hotkey, with the note's text and a message that names it.
 qint32 MarkerSession::pressQuickNote(SessionClock::PressTime at, const QuickNote &note)
 {
-	return note.kind == QuickNoteKind::Start ? hotkeyStart(at, note.text) : hotkeyMark(at, note.text);
+	const bool start = note.kind == QuickNoteKind::Start;
+	return pressHotkey(
+		at, start ? SessionMessage::Kind::QuickNoteClipStarted : SessionMessage::Kind::QuickNoteMarkSaved,
+		[&](qint64 t) {
+			const qint32 id = current.nextId;
+			// A START closes the clip still open, as the hotkey does.
+			if (start)
+				startClip(t, TimeQuality::Exact, note.text, QString());
+			else
+				addMark(t, note.text);
+			return id;
+		},
+		note.text);
 }
 
 void MarkerSession::setMarkSceneChanges(bool on)

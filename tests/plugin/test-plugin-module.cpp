@@ -182,7 +182,8 @@ private slots:
 		QCOMPARE(fake::hotkeys().size(), 3);
 		QCOMPARE(fake::eventCallbackCount(), 1);
 		obs_module_post_load();
-		QCOMPARE(fake::vendorRequestTypes(), (QStringList{"AddMarker", "GetNotesText", "GetSession"}));
+		QCOMPARE(fake::vendorRequestTypes(),
+			 (QStringList{"AddMarker", "GetNotesText", "GetQuickNotes", "GetSession"}));
 
 		startRecording("game.mkv");
 		setSeconds(10);

@@ -1,0 +1,67 @@
+#include "dock/quick-note-row.hpp"
+#include "dock/flow-layout.hpp"
+#include "host/module-text.hpp"
+
+#include <QPushButton>
+
+namespace tallyhook {
+
+namespace {
+
+QString shortened(const QString &text)
+{
+	if (text.size() <= QuickNoteRow::shownLength)
+		return text;
+	int cut = QuickNoteRow::shownLength - 1;
+	if (text.at(cut - 1).isHighSurrogate())
+		--cut;
+	return text.left(cut) + QChar(0x2026);
+}
+
+} // namespace
+
+QuickNoteRow::QuickNoteRow(Press press, QWidget *parent) : QWidget(parent), press(std::move(press))
+{
+	setObjectName(QStringLiteral("quickNotes"));
+	flow = new FlowLayout(this);
+	setVisible(false);
+}
+
+QSize QuickNoteRow::sizeHint() const
+{
+	const int width = flow->minimumSize().width();
+	return QSize(width, flow->heightForWidth(width));
+}
+
+int QuickNoteRow::heightForWidth(int width) const
+{
+	return flow->heightForWidth(width);
+}
+
+void QuickNoteRow::showNotes(const QuickNotes &notes, const Keys &keys)
+{
+	while (QLayoutItem *item = flow->takeAt(0)) {
+		delete item->widget();
+		delete item;
+	}
+	for (int i = 0; i < notes.size(); ++i) {
+		const QuickNote note = notes.at(i);
+		const bool start = note.kind == QuickNoteKind::Start;
+		// The note's text is the user's own: shown as typed, never translated.
+		auto *button = new QPushButton(
+			text(start ? "Tallyhook.QuickNotes.StartButton" : "Tallyhook.QuickNotes.MarkButton")
+				.arg(shortened(note.text)),
+			this);
+		button->setObjectName(QStringLiteral("quickNote"));
+		const QString bound = keys ? keys(note.text) : QString();
+		button->setToolTip(
+			text(start ? "Tallyhook.QuickNotes.StartButton.Tip" : "Tallyhook.QuickNotes.MarkButton.Tip")
+				.arg(note.text, bound.isEmpty() ? text("Tallyhook.QuickNotes.NoKey") : bound));
+		connect(button, &QPushButton::clicked, this, [this, note] { press(note); });
+		flow->addWidget(button);
+	}
+	setVisible(!notes.isEmpty());
+	updateGeometry();
+}
+
+} // namespace tallyhook
