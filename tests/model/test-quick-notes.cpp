@@ -38,18 +38,23 @@ private slots:
 		QTest::addColumn<QString>("text");
 		QTest::addColumn<QString>("cleaned");
 		QTest::addColumn<bool>("cut");
-		QTest::newRow("as it is") << "Goal" << "Goal" << false;
-		QTest::newRow("blanks at the ends") << "  Goal \t" << "Goal" << false;
-		QTest::newRow("every kind of line break one space")
-			<< "Boss\r\ndown\rnow\nok" << "Boss down now ok" << false;
-		QTest::newRow("only a line break") << "\r\n" << "" << false;
+		QTest::newRow("as it is") << "Goal"
+					  << "Goal" << false;
+		QTest::newRow("blanks at the ends") << "  Goal \t"
+						    << "Goal" << false;
+		QTest::newRow("every kind of line break one space") << "Boss\r\ndown\rnow\nok"
+								    << "Boss down now ok" << false;
+		QTest::newRow("only a line break") << "\r\n"
+						   << "" << false;
 		QTest::newRow("exactly the limit") << QString(200, 'x') << QString(200, 'x') << false;
 		QTest::newRow("over the limit") << QString(201, 'x') << QString(200, 'x') << true;
-		QTest::newRow("blanks past the limit are no cut") << QString(200, 'x') + "   " << QString(200, 'x') << false;
-		QTest::newRow("leading blanks take no place") << "   " + QString(200, 'x') << QString(200, 'x') << false;
+		QTest::newRow("blanks past the limit are no cut")
+			<< QString(200, 'x') + "   " << QString(200, 'x') << false;
+		QTest::newRow("leading blanks take no place")
+			<< "   " + QString(200, 'x') << QString(200, 'x') << false;
 		QTest::newRow("emoji count once") << emoji.repeated(200) << emoji.repeated(200) << false;
-		QTest::newRow("never half an emoji") << QString(199, 'x') + emoji + emoji
-						     << QString(199, 'x') + emoji << true;
+		QTest::newRow("never half an emoji")
+			<< QString(199, 'x') + emoji + emoji << QString(199, 'x') + emoji << true;
 		QTest::newRow("a megabyte") << QString(1 << 20, 'y') << QString(200, 'y') << true;
 	}
 	void cleanText()
@@ -129,9 +134,9 @@ private slots:
 		QuickNotes notes;
 		QuickNotes::LoadReport report;
 		notes.load("Goal", "mark", &report);
-		notes.load("", "mark", &report);            // no text (or not a string)
-		notes.load("Funny", "end", &report);        // no such kind
-		notes.load("Goal", "start", &report);       // twice
+		notes.load("", "mark", &report);                  // no text (or not a string)
+		notes.load("Funny", "end", &report);              // no such kind
+		notes.load("Goal", "start", &report);             // twice
 		notes.load(QString(5000, 'z'), "start", &report); // cut
 		for (int i = 0; i < 10000; ++i)
 			notes.load(QStringLiteral("Note %1").arg(i), "mark", &report);

@@ -54,7 +54,8 @@ private slots:
 		SessionFixture f;
 		MarkerSession &s = f.session();
 		QSignalSpy changed(&s, &MarkerSession::quickNotesChanged);
-		const QJsonArray notes{entry("Goal", "mark"), entry(QString::fromUtf8("Boss down \xF0\x9F\x8E\x89"), "start")};
+		const QJsonArray notes{entry("Goal", "mark"),
+				       entry(QString::fromUtf8("Boss down \xF0\x9F\x8E\x89"), "start")};
 		s.loadSettings(dataOf({{"use_custom_folder", false},
 				       {"custom_folder", ""},
 				       {"time_on_save", true},
@@ -97,15 +98,17 @@ private slots:
 		QTest::newRow("not a list") << QJsonValue("Goal") << QStringList()
 					    << "Settings: \"quick_notes\" is not a list of quick notes; none loaded";
 		QTest::newRow("broken entries left out")
-			<< QJsonValue(QJsonArray{entry("Goal", "mark"), entry("Miss", "end"), QJsonObject{{"kind", "mark"}},
+			<< QJsonValue(QJsonArray{entry("Goal", "mark"), entry("Miss", "end"),
+						 QJsonObject{{"kind", "mark"}},
 						 QJsonObject{{"text", 5}, {"kind", "mark"}}, entry("  ", "mark"),
 						 entry("Goal", "start"), entry("Funny\nmoment", "start")})
 			<< QStringList{"Goal", "Funny moment"}
 			<< "Settings: \"quick_notes\" held 7 entries: 2 loaded, 5 left out as not a quick note";
-		QTest::newRow("10,000 entries") << QJsonValue(many) << first20
-						<< "Settings: \"quick_notes\" held 10000 entries: 20 loaded, 0 left out as "
-						   "not a quick note (no text, blank, twice, or a kind other than \"mark\" or "
-						   "\"start\"), 9980 beyond the limit of 20, 0 texts cut to 200 characters";
+		QTest::newRow("10,000 entries")
+			<< QJsonValue(many) << first20
+			<< "Settings: \"quick_notes\" held 10000 entries: 20 loaded, 0 left out as "
+			   "not a quick note (no text, blank, twice, or a kind other than \"mark\" or "
+			   "\"start\"), 9980 beyond the limit of 20, 0 texts cut to 200 characters";
 		QTest::newRow("texts of a megabyte")
 			<< QJsonValue(huge) << QStringList{QString(200, 'a'), QString(200, 'b'), QString(200, 'c')}
 			<< "Settings: \"quick_notes\" held 3 entries: 3 loaded, 0 left out as not a quick note (no text, "
@@ -151,17 +154,20 @@ private slots:
 		QTest::addColumn<bool>("pauses");
 		QTest::addColumn<QStringList>("lines");
 		QTest::newRow("both off") << false << false << QStringList();
-		QTest::newRow("scenes") << true << false
-					<< QStringList{"  AT      00:00:05   Just chatting  (automatic mark: scene changed)"};
-		QTest::newRow("pauses") << false << true
-					<< QStringList{"  AT      00:00:07   (automatic mark: recording paused)",
-						       "  AT      00:00:07   (automatic mark: recording resumed after a pause "
-						       "of 00:00:00)"};
-		QTest::newRow("both") << true << true
-				      << QStringList{"  AT      00:00:05   Just chatting  (automatic mark: scene changed)",
-						     "  AT      00:00:07   (automatic mark: recording paused)",
-						     "  AT      00:00:07   (automatic mark: recording resumed after a pause "
-						     "of 00:00:00)"};
+		QTest::newRow("scenes")
+			<< true << false
+			<< QStringList{"  AT      00:00:05   Just chatting  (automatic mark: scene changed)"};
+		QTest::newRow("pauses")
+			<< false << true
+			<< QStringList{"  AT      00:00:07   (automatic mark: recording paused)",
+				       "  AT      00:00:07   (automatic mark: recording resumed after a pause "
+				       "of 00:00:00)"};
+		QTest::newRow("both")
+			<< true << true
+			<< QStringList{"  AT      00:00:05   Just chatting  (automatic mark: scene changed)",
+				       "  AT      00:00:07   (automatic mark: recording paused)",
+				       "  AT      00:00:07   (automatic mark: recording resumed after a pause "
+				       "of 00:00:00)"};
 	}
 	void automaticMarks()
 	{
@@ -211,8 +217,9 @@ private slots:
 		QCOMPARE(f.lastMessage(), QString("QuickNoteClipStarted: Phase 2 00:00:06"));
 		const QString text = s.session().documentText();
 		QVERIFY(text.contains("  AT      00:00:03   Goal\r\n"));
-		QVERIFY(text.contains("  START   00:00:04   Boss\r\n  END     ??:??:??   (START was pressed again before "
-				      "END)\r\n"));
+		QVERIFY(text.contains(
+			"  START   00:00:04   Boss\r\n  END     ??:??:??   (START was pressed again before "
+			"END)\r\n"));
 		QVERIFY(s.session().findMarker(second)->open);
 		QCOMPARE(s.session().findMarker(second)->start.note, QString("Phase 2"));
 	}
