@@ -254,6 +254,8 @@ void collectTabStops(const QLayout *layout, QList<QWidget *> &stops)
 		if (QWidget *widget = item->widget()) {
 			if (widget->focusPolicy() & Qt::TabFocus)
 				stops.append(widget);
+			else if (const QLayout *inner = widget->layout())
+				collectTabStops(inner, stops); // a row of its own
 		} else if (const QLayout *inner = item->layout()) {
 			collectTabStops(inner, stops);
 		}

@@ -6,6 +6,7 @@
 // locale files agree with each other and with the code.
 
 #include "dock/panel-words.hpp"
+#include "dock/quick-notes-dialog.hpp"
 #include "tests/dock/dock-fixture.hpp"
 #include "tests/support/marker-builders.hpp"
 #include "tests/support/modal-answer.hpp"
@@ -231,6 +232,11 @@ private slots:
 		fill(f);
 		words.widget(f.dock.get());
 
+		// The quick notes' buttons: the notes are the user's, the rest the locale's.
+		f.session().addQuickNote({"free kick", QuickNoteKind::Mark});
+		f.session().addQuickNote({"boss fight", QuickNoteKind::Start});
+		words.widget(f.dock.get());
+
 		fake::setRecordingPaused(true);
 		f.dock->refreshStatus();
 		words.widget(f.dock.get());
@@ -302,6 +308,22 @@ private slots:
 		answers.then("SessionNotesDialog", seeThen(words, ModalAnswer::click(QDialogButtonBox::Cancel)));
 		f.dock->editSessionNotes();
 
+		// The quick notes with one of each kind, then a refused text and its reason.
+		f.session().addQuickNote({"free kick", QuickNoteKind::Mark});
+		f.session().addQuickNote({"boss fight", QuickNoteKind::Start});
+		answers.then("tallyhook::QuickNotesDialog", seeThen(words, [&words](QWidget *modal) {
+				     auto *dialog = static_cast<QuickNotesDialog *>(modal);
+				     dialog->findChild<QLineEdit *>("quickNoteText")->setText("free kick");
+				     dialog->addNote();
+				     words.widget(modal);
+				     dialog->findChild<QLineEdit *>("quickNoteText")->setText(" ");
+				     dialog->addNote();
+				     words.widget(modal);
+				     dialog->reject();
+				     return true;
+			     }));
+		f.dock->editQuickNotes();
+
 		QVERIFY2(answers.allAnswered(),
 			 qPrintable(answers.failures().join('\n') + answers.unexpected().join('\n')));
 		QVERIFY2(words.problems.isEmpty(), qPrintable(words.problems.join('\n')));
@@ -319,7 +341,7 @@ private slots:
 		     {Kind::HotkeyClipStarted, Kind::HotkeyClipEnded, Kind::HotkeyMarkSaved, Kind::SavedInEndedSession,
 		      Kind::SavedInNewSession, Kind::SavedInNewSessionUnknown, Kind::HandEditNotCopied,
 		      Kind::HandEditKept, Kind::NotesNotSaved, Kind::CustomFolderUnusable, Kind::NotesMoved,
-		      Kind::RecordingSplit}) {
+		      Kind::RecordingSplit, Kind::QuickNoteClipStarted, Kind::QuickNoteMarkSaved}) {
 			SessionMessage news{kind, {MarkerType::Mark, 2}, 61000, QStringLiteral("part2.mkv")};
 			if (kind == Kind::HandEditKept)
 				news.path = QStringLiteral("copy.txt");
