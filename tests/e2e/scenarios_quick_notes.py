@@ -168,4 +168,47 @@ class QuickNotes(Scenario):
         check(run.stop_obs(None) == 0, "OBS did not exit cleanly")
 
 
-SCENARIOS = {c.name: c for c in (QuickNotes,)}
+def log_seconds(line):
+    """The time stamp of an OBS log line, in seconds of the day."""
+    h, m, s = line.split(": ", 1)[0].split(":")
+    return int(h) * 3600 + int(m) * 60 + float(s)
+
+
+class QuickNotesStartup(Scenario):
+    """OBS's start-up with no quick note and with twenty, each with its own
+    hotkey, alternately: the time from OBS's first log line to its "Startup
+    complete" line, and the stretch in which it loads its modules (a
+    measurement, not a judged limit)."""
+    name = "quick-notes-startup"
+    ROUNDS = 4
+
+    def run(self):
+        twenty = [{"text": f"Quick note {i + 1}", "kind": "mark" if i % 2 else "start",
+                   "keys": [{"key": f"OBS_KEY_F{i % 12 + 1}", "shift": i >= 12}]} for i in range(20)]
+        times = {0: [], 20: []}
+        for round_ in range(self.ROUNDS):
+            for count in (0, 20) if round_ % 2 == 0 else (20, 0):
+                run = self.new_run(f"{count}-{round_}", plugin_settings={"quick_notes": twenty[:count]})
+                self.start(run)
+                names = [n for n in run.hotkey_names() if n.startswith(PREFIX)]
+                check(len(names) == count, f"{len(names)} quick-note hotkeys registered, not {count}")
+                lines = run.log_text().splitlines()
+                first = log_seconds(lines[0])
+                complete = next(log_seconds(l) for l in lines if "==== Startup complete" in l)
+                modules = next(i for i, l in enumerate(lines) if l.endswith("  Loaded Modules:"))
+                # The separator OBS writes before it loads the modules is the
+                # last one before the list of loaded modules but one.
+                separators = [i for i, l in enumerate(lines[:modules]) if l.endswith(": " + "-" * 33)]
+                loading = log_seconds(lines[modules]) - log_seconds(lines[separators[-2]])
+                times[count].append((complete - first, loading))
+                check(run.stop_obs(None) == 0, "OBS did not exit cleanly")
+                run.close()
+        for count in (0, 20):
+            starts = sorted(t for t, _ in times[count])
+            loads = sorted(l for _, l in times[count])
+            self.report(f"{count:2d} quick notes: start-up median {starts[len(starts) // 2] * 1000:.0f} ms "
+                        f"(all {', '.join(f'{t * 1000:.0f}' for t in starts)}), modules loaded in median "
+                        f"{loads[len(loads) // 2] * 1000:.0f} ms (all {', '.join(f'{l * 1000:.0f}' for l in loads)})")
+
+
+SCENARIOS = {c.name: c for c in (QuickNotes, QuickNotesStartup)}
