@@ -11,7 +11,7 @@ import json
 import re
 import time
 
-from scenarios import GAP, LEAD_IN, Bracket, Scenario, check, final_text, notes_for
+from scenarios import DOCK_OBJECT, GAP, LEAD_IN, Bracket, Scenario, check, final_text, notes_for, wait_for
 from scenarios_remote import call
 
 GOAL = "Goal"
@@ -73,9 +73,33 @@ class QuickNotes(Scenario):
         run.ws.wait_event("CurrentProgramSceneChanged", lambda d: d.get("sceneName") == scene, since=since)
         run.sync_ui()
 
+    def dialog_and_hotkey_settings(self, run):
+        """The Quick notes dialog from the panel's button, its notes with their
+        keys, and OBS's own settings opened from it at their Hotkeys page."""
+        shown = run.ws.vendor("show_dock", {"title": self.dock_title or "", "dockRight": True})
+        check(shown.get("visible"), f"the panel could not be shown: {shown}")
+        clicked = run.ws.vendor("click", {"within": DOCK_OBJECT, "text": "Quick notes\u2026"})
+        check(clicked.get("clicked"), f"no Quick notes button in the panel: {clicked}")
+        dialog = wait_for("the Quick notes dialog", lambda: (lambda m: m if m.get("title") == "Quick notes" else None)(
+            run.ws.vendor("modal")))
+        rows = run.ws.vendor("labels", {"within": "@modal"}).get("treeRows", [])
+        self.report(f"the Quick notes dialog's rows: {rows}")
+        check([r.get("text") for r in rows] == [f"{GOAL}\tMARK\tF9", f"{BOSS}\tclip START\tno key"],
+              f"the dialog's rows read {rows}")
+        run.ws.vendor("click", {"within": "@modal", "text": "Hotkey settings\u2026"})
+        settings_dialog = wait_for("OBS's settings", lambda: (lambda m: m if m.get("class") == "OBSBasicSettings" else None)(
+            run.ws.vendor("modal")))
+        check(settings_dialog.get("page") == "hotkeyPage", f"OBS's settings opened at {settings_dialog.get('page')!r}")
+        run.ws.vendor("click", {"within": "@modal", "text": "Cancel"})
+        wait_for("the Quick notes dialog again", lambda: run.ws.vendor("modal").get("title") == "Quick notes")
+        run.ws.vendor("click", {"within": "@modal", "text": "Close"})
+        wait_for("the dialog to close", lambda: not run.ws.vendor("modal").get("open"))
+        check(dialog.get("class") == "tallyhook::QuickNotesDialog", f"the dialog is a {dialog.get('class')}")
+
     def with_automatic_marks(self):
         run = self.new_run("on", plugin_settings=settings(True))
         self.start_checked(run)
+        self.dialog_and_hotkey_settings(run)
         rec, _, _ = self.record(run)
         time.sleep(LEAD_IN)
 
