@@ -8,14 +8,17 @@ namespace tallyhook {
 
 namespace {
 
+// At most shownLength characters, and an & that is not a shortcut's mark.
 QString shortened(const QString &text)
 {
-	if (text.size() <= QuickNoteRow::shownLength)
-		return text;
-	int cut = QuickNoteRow::shownLength - 1;
-	if (text.at(cut - 1).isHighSurrogate())
-		--cut;
-	return text.left(cut) + QChar(0x2026);
+	QString shown = text;
+	if (text.size() > QuickNoteRow::shownLength) {
+		int cut = QuickNoteRow::shownLength - 1;
+		if (text.at(cut - 1).isHighSurrogate())
+			--cut;
+		shown = text.left(cut) + QChar(0x2026);
+	}
+	return shown.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 } // namespace

@@ -87,6 +87,9 @@ private slots:
 		QVERIFY(text.contains("  START   00:00:15   Boss down\r\n"));
 		QCOMPARE(f.message(), QString("Boss down: clip started at 00:00:15"));
 		QCOMPARE(buttons(f).last()->text(), QString::fromUtf8("▶ Boss down"));
+		// An & in a note is shown, not taken for a shortcut's mark.
+		f.session().replaceQuickNote(0, {"Tom & Jerry", QuickNoteKind::Mark});
+		QCOMPARE(buttons(f).first()->text(), QString("Tom && Jerry"));
 	}
 };
 
