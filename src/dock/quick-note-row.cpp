@@ -2,6 +2,7 @@
 #include "dock/flow-layout.hpp"
 #include "host/module-text.hpp"
 
+#include <QEvent>
 #include <QPushButton>
 
 namespace tallyhook {
@@ -41,8 +42,29 @@ int QuickNoteRow::heightForWidth(int width) const
 	return flow->heightForWidth(width);
 }
 
-void QuickNoteRow::showNotes(const QuickNotes &notes, const Keys &keys)
+QString QuickNoteRow::tip(const QuickNote &note) const
 {
+	const QString bound = keys ? keys(note.text) : QString();
+	return text(note.kind == QuickNoteKind::Start ? "Tallyhook.QuickNotes.StartButton.Tip"
+						      : "Tallyhook.QuickNotes.MarkButton.Tip")
+		.arg(note.text, bound.isEmpty() ? text("Tallyhook.QuickNotes.NoKey") : bound);
+}
+
+bool QuickNoteRow::eventFilter(QObject *watched, QEvent *event)
+{
+	if (event->type() == QEvent::ToolTip) {
+		auto *button = qobject_cast<QPushButton *>(watched);
+		const int index = button ? flow->indexOf(button) : -1;
+		if (index >= 0 && index < int(shown.size()))
+			button->setToolTip(tip(shown[size_t(index)]));
+	}
+	return QWidget::eventFilter(watched, event);
+}
+
+void QuickNoteRow::showNotes(const QuickNotes &notes, Keys keysOf)
+{
+	keys = std::move(keysOf);
+	shown = notes.notes();
 	while (QLayoutItem *item = flow->takeAt(0)) {
 		delete item->widget();
 		delete item;
@@ -56,10 +78,8 @@ void QuickNoteRow::showNotes(const QuickNotes &notes, const Keys &keys)
 				.arg(shortened(note.text)),
 			this);
 		button->setObjectName(QStringLiteral("quickNote"));
-		const QString bound = keys ? keys(note.text) : QString();
-		button->setToolTip(
-			text(start ? "Tallyhook.QuickNotes.StartButton.Tip" : "Tallyhook.QuickNotes.MarkButton.Tip")
-				.arg(note.text, bound.isEmpty() ? text("Tallyhook.QuickNotes.NoKey") : bound));
+		button->setToolTip(tip(note));
+		button->installEventFilter(this);
 		connect(button, &QPushButton::clicked, this, [this, note] { press(note); });
 		flow->addWidget(button);
 	}

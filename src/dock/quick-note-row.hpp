@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace tallyhook {
 
@@ -21,7 +22,7 @@ public:
 	QuickNoteRow(Press press, QWidget *parent = nullptr);
 
 	// The buttons anew; keys tells each note's keys for its tooltip.
-	void showNotes(const QuickNotes &notes, const Keys &keys);
+	void showNotes(const QuickNotes &notes, Keys keysOf);
 
 	// A button shows at most this many characters of its note (the tooltip
 	// has it whole), so that one long note does not make the panel wide.
@@ -32,8 +33,17 @@ public:
 	bool hasHeightForWidth() const override { return true; }
 	int heightForWidth(int width) const override;
 
+protected:
+	// A button's tooltip names its keys as they are when it shows: they may
+	// have been changed in OBS's settings meanwhile.
+	bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+	QString tip(const QuickNote &note) const;
+
 	Press press;
+	Keys keys;
+	std::vector<QuickNote> shown;
 	FlowLayout *flow;
 };
 

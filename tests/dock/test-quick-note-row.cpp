@@ -4,6 +4,7 @@
 #include "tests/dock/dock-fixture.hpp"
 #include "tests/support/modal-answer.hpp"
 
+#include <QHelpEvent>
 #include <QPushButton>
 
 using namespace tallyhook;
@@ -62,6 +63,12 @@ private slots:
 		QCOMPARE(shown.at(3)->text(), QString::fromUtf8("A rather long note numb…"));
 		QVERIFY(shown.at(3)->toolTip().contains("A rather long note number 3, cut short"));
 		QVERIFY(shown.at(3)->toolTip().contains("no key"));
+		// Keys bound meanwhile (in OBS's settings) show when the tooltip does.
+		f.session().setQuickNoteKeys(
+			[](const QString &note) { return note == "Note 0" ? QString("F5") : QString(); });
+		QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), shown.first()->mapToGlobal(QPoint(2, 2)));
+		QCoreApplication::sendEvent(shown.first(), &tip);
+		QCOMPARE(shown.first()->toolTip(), QString("MARK now with the note \u201cNote 0\u201d. Key: F5"));
 		// Nothing below the row is pushed under it.
 		QVERIFY(f.find<QWidget>("timeOnSave")->mapTo(f.dock.get(), QPoint(0, 0)).y() >=
 			shown.last()->mapTo(f.dock.get(), QPoint(0, shown.last()->height())).y());
