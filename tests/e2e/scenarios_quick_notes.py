@@ -204,7 +204,7 @@ class QuickNotesStartup(Scenario):
     complete" line, and the stretch in which it loads its modules (a
     measurement, not a judged limit)."""
     name = "quick-notes-startup"
-    ROUNDS = 4
+    ROUNDS = 6
 
     def run(self):
         twenty = [{"text": f"Quick note {i + 1}", "kind": "mark" if i % 2 else "start",
