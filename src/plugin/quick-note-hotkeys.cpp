@@ -3,6 +3,7 @@
 #include "session/marker-session.hpp"
 
 #include <QMetaObject>
+#include <QSet>
 #include <QStringList>
 
 #include <obs-module.h>
@@ -110,15 +111,19 @@ void QuickNoteHotkeys::loadBindings(obs_data_t *settings)
 	if (!list)
 		return;
 	const size_t count = obs_data_array_count(list);
-	// Only the entries that became quick notes can have hotkeys: at most
-	// maxCount of them, among the first entries unless many were broken.
-	size_t found = 0;
-	for (size_t i = 0; i < count && found < entries.size(); ++i) {
+	// Only the entries that became quick notes have hotkeys, as the list
+	// took them: the first entry of a text with a known kind. At most
+	// maxCount, among the first entries unless many were broken.
+	QSet<const Entry *> found;
+	for (size_t i = 0; i < count && found.size() < int(entries.size()); ++i) {
 		OBSDataAutoRelease item = obs_data_array_item(list, i);
-		const Entry *entry = find(QuickNotes::cleanText(QString::fromUtf8(obs_data_get_string(item, "text"))));
-		if (!entry)
+		QuickNoteKind kind;
+		if (!parseQuickNoteKind(QString::fromUtf8(obs_data_get_string(item, "kind")), &kind))
 			continue;
-		++found;
+		const Entry *entry = find(QuickNotes::cleanText(QString::fromUtf8(obs_data_get_string(item, "text"))));
+		if (!entry || found.contains(entry))
+			continue;
+		found.insert(entry);
 		OBSDataArrayAutoRelease keys = obs_data_get_array(item, keys_key);
 		if (keys && entry->id != OBS_INVALID_HOTKEY_ID)
 			obs_hotkey_load(entry->id, keys);

@@ -169,7 +169,10 @@ private slots:
 
 	void keysKeptInTheSettingsFile()
 	{
-		load({QJsonObject{{"text", "Goal"}, {"kind", "mark"}, {"keys", f9Binding}},
+		// A refused entry's keys go to no note, nor do a second entry's of the same text.
+		load({QJsonObject{{"text", "Goal"}, {"kind", "end"}, {"keys", ctrlGBinding}},
+		      QJsonObject{{"text", "Goal"}, {"kind", "mark"}, {"keys", f9Binding}},
+		      QJsonObject{{"text", " Goal"}, {"kind", "mark"}, {"keys", ctrlGBinding}},
 		      QJsonObject{{"text", "Boss down"}, {"kind", "start"}, {"keys", ctrlGBinding}},
 		      QJsonObject{{"text", "Miss"}, {"kind", "mark"}}});
 		const auto hotkeys = quickHotkeys();
