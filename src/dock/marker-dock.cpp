@@ -8,6 +8,7 @@
 #include "dock/flow-layout.hpp"
 #include "dock/quick-note-row.hpp"
 #include "dock/wrapped-line.hpp"
+#include "live-clips/live-clips.hpp"
 #include "host/module-text.hpp"
 
 #include <QAction>
@@ -29,8 +30,8 @@
 
 namespace tallyhook {
 
-MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, QWidget *parent)
-	: QWidget(parent), markers(&session), clipFilesJob(&clipFiles)
+MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, LiveClips &live, QWidget *parent)
+	: QWidget(parent), markers(&session), clipFilesJob(&clipFiles), liveClips(&live)
 {
 	// The panel paints its own background: a line or the list's scroll bar
 	// that changes at every marker then repaints the panel under it, not the
@@ -53,6 +54,7 @@ MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, QWidget 
 	});
 
 	connectController();
+	followLiveClips();
 	refreshSettings();
 	rebuildList();
 	refreshStatus();
@@ -67,6 +69,7 @@ MarkerDock::~MarkerDock()
 	listModel->disconnect(this);
 	markers->disconnect(this);
 	clipFilesJob->disconnect(this);
+	liveClips->disconnect(this);
 }
 
 void MarkerDock::connectController()
@@ -141,6 +144,7 @@ void MarkerDock::buildWidgets()
 	settingsFlow->addWidget(quickNotesButton);
 	layout->addWidget(settingsRow);
 	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
+	buildLiveClips(layout);
 
 	markerList = new QTreeView(this);
 	markerList->setObjectName(QStringLiteral("markers"));
