@@ -1162,6 +1162,10 @@ import scenarios_locale  # noqa: E402  (the same)
 
 SCENARIOS.update(scenarios_locale.SCENARIOS)
 
+import scenarios_languages  # noqa: E402  (the same)
+
+SCENARIOS.update(scenarios_languages.SCENARIOS)
+
 import scenarios_clips  # noqa: E402
 
 SCENARIOS.update(scenarios_clips.SCENARIOS)
