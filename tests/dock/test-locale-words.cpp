@@ -452,11 +452,14 @@ private slots:
 		f.session().addQuickNote({"boss fight", QuickNoteKind::Start});
 		answers.then("tallyhook::QuickNotesDialog", seeThen(look, [&look](QWidget *modal) {
 				     auto *dialog = static_cast<QuickNotesDialog *>(modal);
+				     // Each refusal's reason as the user sees it, once laid out.
 				     dialog->findChild<QLineEdit *>("quickNoteText")->setText("free kick");
 				     dialog->addNote();
+				     QCoreApplication::processEvents();
 				     look(modal);
 				     dialog->findChild<QLineEdit *>("quickNoteText")->setText(" ");
 				     dialog->addNote();
+				     QCoreApplication::processEvents();
 				     look(modal);
 				     dialog->reject();
 				     return true;
@@ -508,7 +511,7 @@ private slots:
 		if (QTest::currentTestFailed())
 			return;
 		QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
-		QCOMPARE(looked, 13);
+		QCOMPARE(looked, 16);
 	}
 
 	// What the session and the exports report, in words, and the export
