@@ -5,6 +5,8 @@
 #include "dock/list-key-filter.hpp"
 #include "dock/marker-list-delegate.hpp"
 #include "dock/marker-list-model.hpp"
+#include "dock/flow-layout.hpp"
+#include "dock/quick-note-row.hpp"
 #include "dock/wrapped-line.hpp"
 #include "live-clips/live-clips.hpp"
 #include "host/module-text.hpp"
@@ -117,6 +119,10 @@ void MarkerDock::buildWidgets()
 	connect(endButton, &QPushButton::clicked, this, &MarkerDock::endPressed);
 	connect(markButton, &QPushButton::clicked, this, &MarkerDock::markPressed);
 
+	// One click, one marker with the note: shown only while there are quick notes.
+	buildQuickNotes();
+	layout->addWidget(quickNoteRow);
+
 	// END pulses from a dark red to a brighter one and back while a clip is open.
 	endPulse = new QVariantAnimation(this);
 	endPulse->setObjectName(QStringLiteral("endPulse"));
@@ -131,7 +137,12 @@ void MarkerDock::buildWidgets()
 	timeOnSaveCheck = new QCheckBox(text("Tallyhook.Panel.TimeOnSave"), this);
 	timeOnSaveCheck->setObjectName(QStringLiteral("timeOnSave"));
 	timeOnSaveCheck->setToolTip(text("Tallyhook.Panel.TimeOnSave.Tip"));
-	layout->addWidget(timeOnSaveCheck);
+	// The button goes below the check box when the panel is too narrow for both.
+	auto *settingsRow = new QWidget(this);
+	auto *settingsFlow = new FlowLayout(settingsRow, layout->spacing());
+	settingsFlow->addWidget(timeOnSaveCheck);
+	settingsFlow->addWidget(quickNotesButton);
+	layout->addWidget(settingsRow);
 	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
 	buildLiveClips(layout);
 
@@ -247,6 +258,8 @@ void collectTabStops(const QLayout *layout, QList<QWidget *> &stops)
 		if (QWidget *widget = item->widget()) {
 			if (widget->focusPolicy() & Qt::TabFocus)
 				stops.append(widget);
+			else if (const QLayout *inner = widget->layout())
+				collectTabStops(inner, stops); // a row of its own
 		} else if (const QLayout *inner = item->layout()) {
 			collectTabStops(inner, stops);
 		}

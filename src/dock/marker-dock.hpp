@@ -29,6 +29,7 @@ class MarkerListModel;
 class PictureLoader;
 class ReviewPageJob;
 struct ReviewPageResult;
+class QuickNoteRow;
 class WrappedLine;
 
 // The clip-markers panel: a view of the session and of the clip files being
@@ -49,6 +50,7 @@ public:
 	void editSelected();
 	void deleteSelected();
 	void editSessionNotes();
+	void editQuickNotes();
 	void chooseCustomFolder();
 
 	// What the panel shows.
@@ -67,6 +69,8 @@ private:
 	void showList(bool whole);
 	void buildWidgets();
 	void buildExportButton();
+	void buildQuickNotes();
+	void refreshQuickNotes();
 	void connectController();
 	void orderTabsByLayout();
 	void setEndPulseColor(const QVariant &value);
@@ -106,6 +110,8 @@ private:
 	QPushButton *markButton = nullptr;
 	QVariantAnimation *endPulse = nullptr;
 	QCheckBox *timeOnSaveCheck = nullptr;
+	QuickNoteRow *quickNoteRow = nullptr;
+	QPushButton *quickNotesButton = nullptr;
 	QTreeView *markerList = nullptr;
 	MarkerListModel *listModel = nullptr;
 	QPushButton *editButton = nullptr;

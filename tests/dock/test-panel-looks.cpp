@@ -482,6 +482,7 @@ private slots:
 						f.find<QPushButton>("end"),
 						f.find<QPushButton>("mark"),
 						f.find<QCheckBox>("timeOnSave"),
+						f.find<QPushButton>("quickNotesButton"),
 						f.list(),
 						f.find<QPushButton>("edit"),
 						f.find<QPushButton>("delete"),

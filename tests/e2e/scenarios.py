@@ -1197,6 +1197,10 @@ import scenarios_chapters  # noqa: E402
 
 SCENARIOS.update(scenarios_chapters.SCENARIOS)
 
+import scenarios_quick_notes  # noqa: E402
+
+SCENARIOS.update(scenarios_quick_notes.SCENARIOS)
+
 import scenarios_pictures  # noqa: E402
 
 SCENARIOS.update(scenarios_pictures.SCENARIOS)

@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
@@ -409,6 +410,9 @@ void req_modal(obs_data_t *, obs_data_t *res, void *)
 		}
 		obs_data_set_array(res, "buttons", buttons);
 		obs_data_array_release(buttons);
+		// The page a dialog of pages (OBS's settings) shows.
+		if (auto *pages = modal->findChild<QStackedWidget *>(); pages && pages->currentWidget())
+			set_string(res, "page", pages->currentWidget()->objectName());
 	});
 }
 
