@@ -5,6 +5,7 @@
 #include "dock/list-key-filter.hpp"
 #include "dock/marker-list-delegate.hpp"
 #include "dock/marker-list-model.hpp"
+#include "dock/marker-list-view.hpp"
 #include "dock/wrapped-line.hpp"
 #include "host/module-text.hpp"
 
@@ -45,10 +46,7 @@ MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, QWidget 
 	messageTimer = new QTimer(this);
 	messageTimer->setObjectName(QStringLiteral("messageTimer"));
 	messageTimer->setSingleShot(true);
-	connect(messageTimer, &QTimer::timeout, this, [this] {
-		messageLabel->clear();
-		messageLine->setVisible(false);
-	});
+	connect(messageTimer, &QTimer::timeout, messageLabel, &QLabel::clear);
 
 	connectController();
 	refreshSettings();
@@ -83,15 +81,17 @@ void MarkerDock::buildWidgets()
 	auto *layout = new QVBoxLayout(this);
 	layout->setContentsMargins(6, 6, 6, 6);
 
-	statusLabel = new QLabel(this);
+	// The wrapped lines take the panel's width and do not ask for one; new
+	// text lays out the panel only when a line needs another height (the
+	// status line's clock changes every second).
+	auto *statusLine = new WrappedLine(this);
+	statusLabel = statusLine->label();
 	statusLabel->setObjectName(QStringLiteral("status"));
 	QFont boldFont = statusLabel->font();
 	boldFont.setBold(true);
 	statusLabel->setFont(boldFont);
-	layout->addWidget(statusLabel);
+	layout->addWidget(statusLine);
 
-	// The wrapped lines take the panel's width and do not ask for one; new
-	// text lays out the panel only when a line needs another height.
 	auto *detailLine = new WrappedLine(this);
 	detailLabel = detailLine->label();
 	detailLabel->setObjectName(QStringLiteral("detail"));
@@ -131,7 +131,7 @@ void MarkerDock::buildWidgets()
 	layout->addWidget(timeOnSaveCheck);
 	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
 
-	markerList = new QTreeView(this);
+	markerList = new MarkerListView(this);
 	markerList->setObjectName(QStringLiteral("markers"));
 	listModel = new MarkerListModel(markerList);
 	markerList->setModel(listModel);
@@ -188,11 +188,12 @@ void MarkerDock::buildWidgets()
 	buildClipFiles();
 	layout->addWidget(clipFilesRow);
 
-	// Shown only while it has a message, so that no empty line is left.
+	// A place of its own that a message coming or going leaves as it is: a
+	// new layout of the panel in OBS lays out the whole main window.
 	messageLine = new WrappedLine(this);
 	messageLabel = messageLine->label();
 	messageLabel->setObjectName(QStringLiteral("message"));
-	messageLine->setVisible(false);
+	messageLine->keepOneLine();
 	layout->addWidget(messageLine);
 
 	locationLabel = new QLabel(this);

@@ -4,7 +4,9 @@ disk, and every hotkey press keeps the time at which it happened.
 Registered in scenarios.SCENARIOS."""
 
 import os
+import signal
 import statistics
+import subprocess
 import time
 
 import notes_text as nt
@@ -137,6 +139,31 @@ class MarathonList(LoadScenario):
         with open(f"/proc/{run.obs.pid}/task/{run.obs.pid}/schedstat") as f:
             return int(f.read().split()[0])
 
+    def profiler(self, run, size):
+        """perf record of the UI thread while it marks, when
+        TALLYHOOK_MARATHON_PERF names a folder (for looking at where the time
+        goes; it slows the thread down, so its figures are not the ones to
+        quote)."""
+        folder = os.environ.get("TALLYHOOK_MARATHON_PERF")
+        if not folder:
+            return None
+        os.makedirs(folder, exist_ok=True)
+        out = os.path.join(folder, f"ui-{size}.data")
+        perf = subprocess.Popen(["perf", "record", "-q", "-F", "20000", "--call-graph", "dwarf,8192",
+                                 "-t", str(run.obs.pid), "-o", out], stdout=subprocess.DEVNULL)
+        time.sleep(1)
+        return perf
+
+    def report_events(self, spied, size):
+        """What Qt laid out and painted per new mark, widget by widget."""
+        per = float(self.PRESSES)
+        laid = sorted((w for w in spied if w["layouts"]), key=lambda w: -w["layouts"])
+        painted = sorted((w for w in spied if w["paints"]), key=lambda w: -w["pixels"])
+        self.report(f"layout requests per new mark at {size} marks: " + (", ".join(
+            f"{w['widget']} {w['layouts'] / per:.2f}" for w in laid) or "none"))
+        self.report(f"painted per new mark at {size} marks: " + ", ".join(
+            f"{w['widget']} {w['paints'] / per:.2f}x {w['pixels'] / per / 1000:.1f} kpx" for w in painted[:12]))
+
     def cpu_per_window(self, run, press):
         """UI-thread CPU time in each of PRESSES windows of PERIOD seconds,
         each begun with press() when one is given."""
@@ -179,7 +206,14 @@ class MarathonList(LoadScenario):
                         f"{time.monotonic() - started:.1f} s after the first")
 
             idle = self.cpu_per_window(run, None)
+            perf = self.profiler(run, size)
+            run.ws.vendor("event_spy", {"start": True})
             busy = self.cpu_per_window(run, lambda: run.trigger_hotkey("tally_hook.mark"))
+            spied = run.ws.vendor("event_spy", {"start": False}).get("widgets", [])
+            if perf:
+                perf.send_signal(signal.SIGINT)
+                perf.wait(timeout=120)
+            self.report_events(spied, size)
             count += self.PRESSES
             idle_ms = statistics.median(idle)
             per_mark = sorted(b - idle_ms for b in busy)

@@ -30,6 +30,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaObject>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
@@ -39,6 +40,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -789,6 +791,72 @@ void req_split_events(obs_data_t *, obs_data_t *res, void *)
 	obs_data_array_release(list);
 }
 
+// Counts the layout requests and paint events the UI thread hands to widgets
+// while it watches ("start": true begins anew; "start": false stops and
+// tells): per widget (class and object name) how many of each, and the
+// painted area in pixels (each paint event's region).
+class EventSpy : public QObject {
+public:
+	struct Count {
+		int layouts = 0;
+		int paints = 0;
+		qint64 pixels = 0;
+	};
+	std::map<std::string, Count> counts;
+
+	bool eventFilter(QObject *watched, QEvent *event) override
+	{
+		const bool layout = event->type() == QEvent::LayoutRequest;
+		const bool paint = event->type() == QEvent::Paint;
+		if ((layout || paint) && watched->isWidgetType()) {
+			std::string name = watched->metaObject()->className();
+			if (!watched->objectName().isEmpty())
+				name += "#" + watched->objectName().toStdString();
+			Count &count = counts[name];
+			if (layout) {
+				++count.layouts;
+			} else {
+				++count.paints;
+				for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+					count.pixels += qint64(r.width()) * r.height();
+			}
+		}
+		return false;
+	}
+};
+
+EventSpy *event_spy = nullptr;
+
+void req_event_spy(obs_data_t *req, obs_data_t *res, void *)
+{
+	const bool start = obs_data_get_bool(req, "start");
+	on_ui_thread([&] {
+		if (!event_spy) {
+			event_spy = new EventSpy;
+			qApp->installEventFilter(event_spy);
+		}
+		if (start) {
+			event_spy->counts.clear();
+			return;
+		}
+		obs_data_array_t *list = obs_data_array_create();
+		for (const auto &entry : event_spy->counts) {
+			obs_data_t *d = obs_data_create();
+			obs_data_set_string(d, "widget", entry.first.c_str());
+			obs_data_set_int(d, "layouts", entry.second.layouts);
+			obs_data_set_int(d, "paints", entry.second.paints);
+			obs_data_set_int(d, "pixels", entry.second.pixels);
+			obs_data_array_push_back(list, d);
+			obs_data_release(d);
+		}
+		obs_data_set_array(res, "widgets", list);
+		obs_data_array_release(list);
+		qApp->removeEventFilter(event_spy);
+		delete event_spy;
+		event_spy = nullptr;
+	});
+}
+
 } // namespace
 
 bool obs_module_load(void)
@@ -828,7 +896,7 @@ void obs_module_post_load(void)
 		  register_request("widgets", req_widgets) && register_request("watch_split", req_watch_split) &&
 		  register_request("split_events", req_split_events) && register_request("modal_set", req_modal_set) &&
 		  register_request("resize_dock", req_resize_dock) && register_request("select_row", req_select_row) &&
-		  register_request("hotkeys", req_hotkeys);
+		  register_request("hotkeys", req_hotkeys) && register_request("event_spy", req_event_spy);
 	blog(ok ? LOG_INFO : LOG_WARNING, "[tallyhook-e2e-probe] vendor requests %s",
 	     ok ? "ready" : "could not all be registered");
 }
