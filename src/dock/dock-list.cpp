@@ -1,5 +1,6 @@
 #include "dock/attention-colour.hpp"
 #include "dock/marker-dock.hpp"
+#include "dock/marker-list-view.hpp"
 #include "dock/marker-list-delegate.hpp"
 #include "dock/marker-list-model.hpp"
 #include "dock/panel-words.hpp"

@@ -140,7 +140,7 @@ void MarkerDock::buildWidgets()
 	markerList->setRootIsDecorated(false);
 	markerList->setItemsExpandable(false);
 	markerList->setUniformRowHeights(true);
-	markerList->setAlternatingRowColors(true);
+	markerList->setStripes(true);
 	markerList->setSelectionMode(QAbstractItemView::SingleSelection);
 	markerList->setSelectionBehavior(QAbstractItemView::SelectRows);
 	markerList->setEditTriggers(QAbstractItemView::NoEditTriggers);

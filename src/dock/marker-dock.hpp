@@ -15,7 +15,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-class QTreeView;
 class QVariantAnimation;
 
 namespace tallyhook {
@@ -24,6 +23,7 @@ class ClipFilesJob;
 class ClipFilesRow;
 struct ClipFilesResult;
 class MarkerListModel;
+class MarkerListView;
 class WrappedLine;
 
 // The clip-markers panel: a view of the session and of the clip files being
@@ -88,7 +88,7 @@ private:
 	QPushButton *markButton = nullptr;
 	QVariantAnimation *endPulse = nullptr;
 	QCheckBox *timeOnSaveCheck = nullptr;
-	QTreeView *markerList = nullptr;
+	MarkerListView *markerList = nullptr;
 	MarkerListModel *listModel = nullptr;
 	QPushButton *editButton = nullptr;
 	QPushButton *deleteButton = nullptr;

@@ -6,28 +6,55 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace tallyhook {
 
-MarkerListView::MarkerListView(QWidget *parent) : QTreeView(parent) {}
+MarkerListView::MarkerListView(QWidget *parent) : QTreeView(parent)
+{
+	connect(header(), &QHeaderView::sectionResized, this, [this] { headerResized = true; });
+}
+
+void MarkerListView::setStripes(bool on)
+{
+	if (stripes == on)
+		return;
+	stripes = on;
+	viewport()->update();
+}
 
 void MarkerListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
 	QTreeView::rowsInserted(parent, start, end);
+	if (start == 0 && !parent.isValid())
+		rowsOnTop += end - start + 1;
+	else
+		repaintAll = true;
 	settleSoon();
 }
 
 void MarkerListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
 	QTreeView::rowsAboutToBeRemoved(parent, start, end);
+	repaintAll = true;
+	settleSoon();
+}
+
+void MarkerListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles)
+{
+	QTreeView::dataChanged(topLeft, bottomRight, roles);
+	repaintAll = true;
 	settleSoon();
 }
 
 void MarkerListView::reset()
 {
 	QTreeView::reset();
+	repaintAll = true;
 	settleSoon();
 }
 
@@ -45,9 +72,42 @@ void MarkerListView::settleSoon()
 void MarkerListView::settle()
 {
 	settling = false;
+	const int added = rowsOnTop;
+	// Rows put in on top, and nothing else: every row on screen moves down
+	// by their height, keeping its stripe, which counts from the bottom. The
+	// pixels move and only the rows that came into view are painted. An
+	// opaque viewport is needed, else Qt paints it all again anyway.
+	QWidget *port = viewport();
+	const bool opaque = paintsBackground ||
+			    (port->autoFillBackground() && port->palette().brush(port->backgroundRole()).isOpaque());
+	const bool shift = added > 0 && !repaintAll && opaque && model() && model()->rowCount() > added;
+	rowsOnTop = 0;
+	repaintAll = false;
+	QWidget *headerPort = header()->viewport();
+	const int scrolled = verticalScrollBar()->value();
+	// The tree lays its header out anew with the rows and paints it again,
+	// although only a section that changed its size looks any different.
+	headerResized = false;
+	headerPort->setAttribute(Qt::WA_UpdatesDisabled, true);
+	if (shift)
+		port->setAttribute(Qt::WA_UpdatesDisabled, true);
 	executeDelayedItemsLayout();
 	// The header sizes its stretched section when asked for a size.
 	header()->sectionSize(0);
+	headerPort->setAttribute(Qt::WA_UpdatesDisabled, false);
+	if (headerResized)
+		headerPort->update();
+	if (!shift)
+		return;
+	port->setAttribute(Qt::WA_UpdatesDisabled, false);
+	const int rowHeight = this->rowHeight(model()->index(0, 0));
+	if (verticalScrollBar()->value() != scrolled || rowHeight <= 0) {
+		port->update();
+		return;
+	}
+	const int height = std::min(rowHeight * added, port->height());
+	port->scroll(0, height);
+	port->update(0, 0, port->width(), height);
 }
 
 bool MarkerListView::viewportEvent(QEvent *event)
@@ -99,6 +159,15 @@ void MarkerListView::followBackground()
 		}
 	}
 	port->setAttribute(Qt::WA_OpaquePaintEvent, paintsBackground);
+}
+
+void MarkerListView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+	if (!stripes)
+		return QTreeView::drawRow(painter, option, index);
+	QStyleOptionViewItem striped = option;
+	striped.features.setFlag(QStyleOptionViewItem::Alternate, (model()->rowCount() - 1 - index.row()) & 1);
+	QTreeView::drawRow(painter, striped, index);
 }
 
 void MarkerListView::paintEvent(QPaintEvent *event)
