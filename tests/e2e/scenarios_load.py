@@ -163,6 +163,18 @@ class MarathonList(LoadScenario):
             f"{w['widget']} {w['layouts'] / per:.2f}" for w in laid) or "none"))
         self.report(f"painted per new mark at {size} marks: " + ", ".join(
             f"{w['widget']} {w['paints'] / per:.2f}x {w['pixels'] / per / 1000:.1f} kpx" for w in painted[:12]))
+        # A new mark lays out neither the panel nor its dock (in OBS that lays
+        # out the whole main window), and the list paints its new row, not
+        # every row on screen.
+        by_name = {w["widget"]: w for w in spied}
+        for name in ("tallyhook::MarkerDock", "QDockWidget#tally_hook_dock"):
+            check(by_name.get(name, {}).get("layouts", 0) == 0,
+                  f"{name} was laid out {by_name[name]['layouts'] if name in by_name else 0} times during "
+                  f"{self.PRESSES} marks")
+        port = by_name.get("markers/qt_scrollarea_viewport")
+        check(port and port["area"] > 0, "the list's viewport was never painted during the marks")
+        share = port["pixels"] / per / port["area"]
+        check(share < 0.25, f"the list painted {share:.0%} of its viewport per new mark")
 
     def cpu_per_window(self, run, press):
         """UI-thread CPU time in each of PRESSES windows of PERIOD seconds,
@@ -207,13 +219,18 @@ class MarathonList(LoadScenario):
 
             idle = self.cpu_per_window(run, None)
             perf = self.profiler(run, size)
-            run.ws.vendor("event_spy", {"start": True})
+            # TALLYHOOK_MARATHON_NO_SPY=1 measures without the probe's event
+            # filter (for A/B runs against a build without these checks).
+            spy = not os.environ.get("TALLYHOOK_MARATHON_NO_SPY")
+            if spy:
+                run.ws.vendor("event_spy", {"start": True})
             busy = self.cpu_per_window(run, lambda: run.trigger_hotkey("tally_hook.mark"))
-            spied = run.ws.vendor("event_spy", {"start": False}).get("widgets", [])
+            spied = run.ws.vendor("event_spy", {"start": False}).get("widgets", []) if spy else None
             if perf:
                 perf.send_signal(signal.SIGINT)
                 perf.wait(timeout=120)
-            self.report_events(spied, size)
+            if spy:
+                self.report_events(spied, size)
             count += self.PRESSES
             idle_ms = statistics.median(idle)
             per_mark = sorted(b - idle_ms for b in busy)

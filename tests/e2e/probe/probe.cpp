@@ -793,14 +793,15 @@ void req_split_events(obs_data_t *, obs_data_t *res, void *)
 
 // Counts the layout requests and paint events the UI thread hands to widgets
 // while it watches ("start": true begins anew; "start": false stops and
-// tells): per widget (class and object name) how many of each, and the
-// painted area in pixels (each paint event's region).
+// tells): per widget (class and object name) how many of each, the painted
+// area in pixels (each paint event's region) and the widget's own area.
 class EventSpy : public QObject {
 public:
 	struct Count {
 		int layouts = 0;
 		int paints = 0;
 		qint64 pixels = 0;
+		qint64 area = 0;
 	};
 	std::map<std::string, Count> counts;
 
@@ -812,7 +813,14 @@ public:
 			std::string name = watched->metaObject()->className();
 			if (!watched->objectName().isEmpty())
 				name += "#" + watched->objectName().toStdString();
+			// A scroll area's viewport by its scroll area.
+			const QObject *parent = watched->parent();
+			if (watched->objectName().startsWith(QLatin1String("qt_scrollarea")) && parent &&
+			    !parent->objectName().isEmpty())
+				name = parent->objectName().toStdString() + "/" + watched->objectName().toStdString();
 			Count &count = counts[name];
+			const auto *widget = static_cast<const QWidget *>(watched);
+			count.area = qint64(widget->width()) * widget->height();
 			if (layout) {
 				++count.layouts;
 			} else {
@@ -846,6 +854,7 @@ void req_event_spy(obs_data_t *req, obs_data_t *res, void *)
 			obs_data_set_int(d, "layouts", entry.second.layouts);
 			obs_data_set_int(d, "paints", entry.second.paints);
 			obs_data_set_int(d, "pixels", entry.second.pixels);
+			obs_data_set_int(d, "area", entry.second.area);
 			obs_data_array_push_back(list, d);
 			obs_data_release(d);
 		}
