@@ -145,7 +145,12 @@ private slots:
 			// as it did: stripes stay with their rows.
 			const int kept = port->height() - rowHeight;
 			QCOMPARE(now.copy(0, rowHeight, now.width(), kept), before.copy(0, 0, before.width(), kept));
+		} else if (change == 3) {
+			// The edited row (Qt 5 paints the whole list for a change of
+			// more than one cell).
+			QVERIFY(spy.painted.intersects(list->visualRect(f.cell(2))));
 		} else {
+			// The rows below the change moved.
 			QVERIFY(spy.painted.boundingRect().height() > rowHeight);
 		}
 	}

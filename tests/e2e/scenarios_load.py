@@ -217,8 +217,14 @@ class MarathonList(LoadScenario):
             self.report(f"{count} marks pressed in batches of {self.BATCH}, in the file "
                         f"{time.monotonic() - started:.1f} s after the first")
 
+            # TALLYHOOK_MARATHON_PERF_IDLE=1 records the windows without marks.
+            profile_idle = bool(os.environ.get("TALLYHOOK_MARATHON_PERF_IDLE"))
+            perf = self.profiler(run, size) if profile_idle else None
             idle = self.cpu_per_window(run, None)
-            perf = self.profiler(run, size)
+            if perf:
+                perf.send_signal(signal.SIGINT)
+                perf.wait(timeout=120)
+            perf = None if profile_idle else self.profiler(run, size)
             # TALLYHOOK_MARATHON_NO_SPY=1 measures without the probe's event
             # filter (for A/B runs against a build without these checks).
             spy = not os.environ.get("TALLYHOOK_MARATHON_NO_SPY")

@@ -504,9 +504,13 @@ void req_widgets(obs_data_t *req, obs_data_t *res, void *)
 		obs_data_release(win);
 		set_string(res, "title", root->windowTitle());
 
+		// The Qt class the focus widget is made from (the panel's list is
+		// a tree view of its own).
 		QWidget *focus = QApplication::focusWidget();
-		set_string(res, "focusClass",
-			   focus ? QString::fromLatin1(focus->metaObject()->className()) : QString());
+		const QMetaObject *focusClass = focus ? focus->metaObject() : nullptr;
+		while (focusClass && focusClass->superClass() && qstrncmp(focusClass->className(), "Q", 1) != 0)
+			focusClass = focusClass->superClass();
+		set_string(res, "focusClass", focusClass ? QString::fromLatin1(focusClass->className()) : QString());
 
 		obs_data_array_t *list = obs_data_array_create();
 		obs_data_array_t *rows = obs_data_array_create();
