@@ -66,6 +66,8 @@ private:
 	QString popupQuestion(const QString &what, qint64 ms) const;
 	const Marker *openClipForStatus(QString *label) const;
 	void fitListColumns();
+	void countForFit(const std::vector<qint32> *onlyAdded);
+	const Marker *addedMarker(qint32 id) const;
 	int currentMarkerId() const;
 	void refreshListLook();
 	void refreshSettings();
@@ -117,6 +119,11 @@ private:
 	QString shownOpenClipLabel;
 	// The widest texts the list's columns were last sized for.
 	QStringList fittedTexts;
+	// What they were worked out from: the clips and marks counted, and the
+	// latest time.
+	int fitCounts[2] = {0, 0};
+	qint64 fitLatestMs = 0;
+	bool fitCounted = false;
 };
 
 } // namespace tallyhook

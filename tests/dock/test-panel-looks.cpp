@@ -5,6 +5,7 @@
 #include "dock/attention-colour.hpp"
 #include "tests/dock/dock-fixture.hpp"
 #include "tests/support/marker-builders.hpp"
+#include "tests/support/session-builder.hpp"
 #include "tests/support/modal-answer.hpp"
 #include "dock/path-text.hpp"
 
@@ -163,6 +164,35 @@ private slots:
 			}
 		}
 		QVERIFY(tree->header()->sectionSize(0) >= tree->header()->sectionSizeHint(0));
+	}
+
+	// Markers that come in one by one (each change only adds) are fitted
+	// too: the label that gets another digit, the clock past 100 hours, and
+	// the open clip the status line names.
+	void columnsAndStatusFollowAddedMarkers()
+	{
+		DockFixture f;
+		MarkerSession &s = f.session();
+		f.startRecording();
+		showSized(*f.dock, 420, 400);
+		QTreeView *tree = f.list();
+		f.setSeconds(99 * 3600 + 3590);
+		pressStart(s);
+		for (int i = 1; i <= 11; ++i) {
+			f.setSeconds(99 * 3600 + 3590 + i * 2);
+			pressMark(s);
+			QApplication::processEvents();
+			for (int column = 0; column < 2; ++column) {
+				const QModelIndex index = f.cell(0, column);
+				QVERIFY2(neededWidth(tree, index) <= tree->header()->sectionSize(column),
+					 qPrintable(index.data().toString()));
+			}
+			QCOMPARE(f.find<QLabel>("detail")->text(), QString("Clip 1 open since 99:59:50"));
+		}
+		QVERIFY(f.text(0, 0).endsWith(QStringLiteral("Mark 11")));
+		QVERIFY(f.text(0, 1).startsWith(QStringLiteral("100:")));
+		pressEnd(s);
+		QCOMPARE(f.find<QLabel>("detail")->text(), QString("No clip open"));
 	}
 
 	// The list draws its cells itself, keeping their texts laid out between
