@@ -1165,3 +1165,7 @@ SCENARIOS.update(scenarios_locale.SCENARIOS)
 import scenarios_clips  # noqa: E402
 
 SCENARIOS.update(scenarios_clips.SCENARIOS)
+
+import scenarios_clip_spans  # noqa: E402
+
+SCENARIOS.update(scenarios_clip_spans.SCENARIOS)
