@@ -109,8 +109,15 @@ private slots:
 		const int rowHeight = list->visualRect(f.cell(0)).height();
 		QVERIFY(rowHeight > 0 && port->height() > 4 * rowHeight);
 
+		// Until the window has settled after being shown (on a loaded
+		// machine the platform may still expose it once more).
 		PaintSpy spy;
 		port->installEventFilter(&spy);
+		for (int quiet = 0, tries = 0; quiet < 3 && tries < 100; ++tries) {
+			spy.painted = QRegion();
+			QTest::qWait(30);
+			quiet = spy.painted.isEmpty() ? quiet + 1 : 0;
+		}
 		switch (change) {
 		case 0:
 			s.answerMark(s.watch(), 100000, QStringLiteral("newest"));
