@@ -7,6 +7,7 @@
 #include "dock/marker-list-model.hpp"
 #include "dock/marker-list-view.hpp"
 #include "dock/wrapped-line.hpp"
+#include "live-clips/live-clips.hpp"
 #include "host/module-text.hpp"
 
 #include <QAction>
@@ -28,8 +29,8 @@
 
 namespace tallyhook {
 
-MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, QWidget *parent)
-	: QWidget(parent), markers(&session), clipFilesJob(&clipFiles)
+MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, LiveClips &live, QWidget *parent)
+	: QWidget(parent), markers(&session), clipFilesJob(&clipFiles), liveClips(&live)
 {
 	// The panel paints its own background: a line or the list's scroll bar
 	// that changes at every marker then repaints the panel under it, not the
@@ -49,6 +50,7 @@ MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, QWidget 
 	connect(messageTimer, &QTimer::timeout, messageLabel, &QLabel::clear);
 
 	connectController();
+	followLiveClips();
 	refreshSettings();
 	rebuildList();
 	refreshStatus();
@@ -63,6 +65,7 @@ MarkerDock::~MarkerDock()
 	listModel->disconnect(this);
 	markers->disconnect(this);
 	clipFilesJob->disconnect(this);
+	liveClips->disconnect(this);
 }
 
 void MarkerDock::connectController()
@@ -130,6 +133,7 @@ void MarkerDock::buildWidgets()
 	timeOnSaveCheck->setToolTip(text("Tallyhook.Panel.TimeOnSave.Tip"));
 	layout->addWidget(timeOnSaveCheck);
 	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
+	buildLiveClips(layout);
 
 	markerList = new MarkerListView(this);
 	markerList->setObjectName(QStringLiteral("markers"));

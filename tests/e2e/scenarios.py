@@ -1166,6 +1166,10 @@ import scenarios_clips  # noqa: E402
 
 SCENARIOS.update(scenarios_clips.SCENARIOS)
 
+import scenarios_live_clips  # noqa: E402
+
+SCENARIOS.update(scenarios_live_clips.SCENARIOS)
+
 import scenarios_clip_spans  # noqa: E402
 
 SCENARIOS.update(scenarios_clip_spans.SCENARIOS)
