@@ -5,6 +5,7 @@
 #include "dock/export-words.hpp"
 #include "dock/marker-dock.hpp"
 #include "dock/marker-list-model.hpp"
+#include "dock/marker-list-view.hpp"
 #include "dock/panel-words.hpp"
 #include "host/module-text.hpp"
 #include "pictures/picture-loader.hpp"

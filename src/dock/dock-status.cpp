@@ -84,7 +84,6 @@ void MarkerDock::showSessionMessage(const SessionMessage &news)
 void MarkerDock::showMessage(const QString &text)
 {
 	messageLabel->setText(text);
-	messageLine->setVisible(true);
 	messageTimer->start(8000);
 }
 

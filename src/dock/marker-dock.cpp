@@ -7,6 +7,7 @@
 #include "dock/marker-list-model.hpp"
 #include "dock/flow-layout.hpp"
 #include "dock/quick-note-row.hpp"
+#include "dock/marker-list-view.hpp"
 #include "dock/wrapped-line.hpp"
 #include "live-clips/live-clips.hpp"
 #include "host/module-text.hpp"
@@ -48,10 +49,7 @@ MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, LiveClip
 	messageTimer = new QTimer(this);
 	messageTimer->setObjectName(QStringLiteral("messageTimer"));
 	messageTimer->setSingleShot(true);
-	connect(messageTimer, &QTimer::timeout, this, [this] {
-		messageLabel->clear();
-		messageLine->setVisible(false);
-	});
+	connect(messageTimer, &QTimer::timeout, messageLabel, &QLabel::clear);
 
 	connectController();
 	followLiveClips();
@@ -88,15 +86,17 @@ void MarkerDock::buildWidgets()
 	auto *layout = new QVBoxLayout(this);
 	layout->setContentsMargins(6, 6, 6, 6);
 
-	statusLabel = new QLabel(this);
+	// The wrapped lines take the panel's width and do not ask for one; new
+	// text lays out the panel only when a line needs another height (the
+	// status line's clock changes every second).
+	auto *statusLine = new WrappedLine(this);
+	statusLabel = statusLine->label();
 	statusLabel->setObjectName(QStringLiteral("status"));
 	QFont boldFont = statusLabel->font();
 	boldFont.setBold(true);
 	statusLabel->setFont(boldFont);
-	layout->addWidget(statusLabel);
+	layout->addWidget(statusLine);
 
-	// The wrapped lines take the panel's width and do not ask for one; new
-	// text lays out the panel only when a line needs another height.
 	auto *detailLine = new WrappedLine(this);
 	detailLabel = detailLine->label();
 	detailLabel->setObjectName(QStringLiteral("detail"));
@@ -146,7 +146,7 @@ void MarkerDock::buildWidgets()
 	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
 	buildLiveClips(layout);
 
-	markerList = new QTreeView(this);
+	markerList = new MarkerListView(this);
 	markerList->setObjectName(QStringLiteral("markers"));
 	listModel = new MarkerListModel(markerList);
 	markerList->setModel(listModel);
@@ -155,7 +155,7 @@ void MarkerDock::buildWidgets()
 	markerList->setRootIsDecorated(false);
 	markerList->setItemsExpandable(false);
 	markerList->setUniformRowHeights(true);
-	markerList->setAlternatingRowColors(true);
+	markerList->setStripes(true);
 	markerList->setSelectionMode(QAbstractItemView::SingleSelection);
 	markerList->setSelectionBehavior(QAbstractItemView::SelectRows);
 	markerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -203,11 +203,12 @@ void MarkerDock::buildWidgets()
 	buildClipFiles();
 	layout->addWidget(clipFilesRow);
 
-	// Shown only while it has a message, so that no empty line is left.
+	// A place of its own that a message coming or going leaves as it is: a
+	// new layout of the panel in OBS lays out the whole main window.
 	messageLine = new WrappedLine(this);
 	messageLabel = messageLine->label();
 	messageLabel->setObjectName(QStringLiteral("message"));
-	messageLine->setVisible(false);
+	messageLine->keepOneLine();
 	layout->addWidget(messageLine);
 
 	locationLabel = new QLabel(this);

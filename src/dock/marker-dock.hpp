@@ -15,7 +15,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-class QTreeView;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -26,6 +25,7 @@ class ClipFilesRow;
 struct ClipFilesResult;
 class LiveClips;
 class MarkerListModel;
+class MarkerListView;
 class PictureLoader;
 class ReviewPageJob;
 struct ReviewPageResult;
@@ -78,6 +78,8 @@ private:
 	QString popupQuestion(const QString &what, qint64 ms) const;
 	const Marker *openClipForStatus(QString *label) const;
 	void fitListColumns();
+	void countForFit(const std::vector<qint32> *onlyAdded);
+	const Marker *addedMarker(qint32 id) const;
 	int currentMarkerId() const;
 	void refreshListLook();
 	void refreshSettings();
@@ -112,7 +114,7 @@ private:
 	QCheckBox *timeOnSaveCheck = nullptr;
 	QuickNoteRow *quickNoteRow = nullptr;
 	QPushButton *quickNotesButton = nullptr;
-	QTreeView *markerList = nullptr;
+	MarkerListView *markerList = nullptr;
 	MarkerListModel *listModel = nullptr;
 	QPushButton *editButton = nullptr;
 	QPushButton *deleteButton = nullptr;
@@ -146,6 +148,11 @@ private:
 	QString shownOpenClipLabel;
 	// The widest texts the list's columns were last sized for.
 	QStringList fittedTexts;
+	// What they were worked out from: the clips and marks counted, and the
+	// latest time.
+	int fitCounts[2] = {0, 0};
+	qint64 fitLatestMs = 0;
+	bool fitCounted = false;
 };
 
 } // namespace tallyhook
