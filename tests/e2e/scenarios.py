@@ -1165,3 +1165,7 @@ SCENARIOS.update(scenarios_locale.SCENARIOS)
 import scenarios_clips  # noqa: E402
 
 SCENARIOS.update(scenarios_clips.SCENARIOS)
+
+import scenarios_clock  # noqa: E402
+
+SCENARIOS.update(scenarios_clock.SCENARIOS)

@@ -1,0 +1,184 @@
+"""The time of a press is the frame that was on screen: a probe source draws
+the render loop's frame count into the picture, the hotkeys and the
+`AddMarker` request mark while OBS records with x264 (OBS's default veryfast,
+which holds frames for its B-frames and lookahead, and tune=zerolatency), and
+each marker's time is looked up in the recording: the frame there must show
+the number that was rendered at the press, within one frame. A pause and a
+manual split are among the presses."""
+
+import json
+import subprocess
+import time
+from pathlib import Path
+
+import obs_harness as h
+from scenarios import HOTKEYS, LEAD_IN, Scenario, check, notes_for, read_text, wait_for
+from scenarios_remote import call
+
+FPS = h.FPS
+WIDTH, HEIGHT = 320, 180
+SOURCE_ID = "tallyhook_e2e_frame_number"
+
+
+def use_frame_number_scene(run):
+    """The scene shows only the probe's frame number source."""
+    scene_file = run.obs_config / "basic" / "scenes" / "Test.json"
+    scenes = json.loads(scene_file.read_text())
+    scenes["sources"] = [s for s in scenes["sources"] if s["id"] != "color_source_v3"]
+    scenes["sources"].insert(0, {"id": SOURCE_ID, "versioned_id": SOURCE_ID, "name": "Number", "enabled": True,
+                                 "settings": {}})
+    scene = next(s for s in scenes["sources"] if s["id"] == "scene")
+    scene["settings"]["items"] = [{"name": "Number", "id": 1, "visible": True, "locked": False,
+                                   "pos": {"x": 0.0, "y": 0.0}, "scale": {"x": 1.0, "y": 1.0}, "rot": 0.0,
+                                   "align": 5, "bounds_type": 0}]
+    scene_file.write_text(json.dumps(scenes))
+
+
+def read_numbers(path):
+    """The number drawn in every frame of the video, in presentation order
+    (None where the blocks do not read back: the check row disagrees)."""
+    r = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", str(path), "-map", "0:v:0", "-vsync", "passthrough",
+                        "-f", "rawvideo", "-pix_fmt", "gray", "-"], capture_output=True, timeout=300)
+    check(r.returncode == 0, f"ffmpeg could not decode {path.name}: {r.stderr.decode(errors='replace')}")
+    size = WIDTH * HEIGHT
+    bw, bh = WIDTH // 8, HEIGHT // 3
+    numbers = []
+    for f in range(len(r.stdout) // size):
+        frame = r.stdout[f * size:(f + 1) * size]
+
+        def bit(row, col):
+            y0, x0 = row * bh + bh // 2 - 4, col * bw + bw // 2 - 4
+            total = sum(frame[(y0 + dy) * WIDTH + x0 + dx] for dy in range(8) for dx in range(8))
+            return total > 128 * 64
+
+        rows = [[bit(row, col) for col in range(8)] for row in range(3)]
+        ok = all(rows[0][c] != rows[2][c] for c in range(8))
+        numbers.append(sum(1 << c for c in range(8) if rows[0][c]) + sum(1 << (8 + c) for c in range(8) if rows[1][c])
+                       if ok else None)
+    return numbers
+
+
+def frame_at(ms):
+    """The frame of a file position in milliseconds (the plug-in truncates
+    frames * 1000 / rate to whole milliseconds)."""
+    return (ms + 1) * FPS // 1000
+
+
+class FrameClock(Scenario):
+    """Every marker's time shows, in the recording, the frame rendered at its
+    press."""
+    name = "frame-clock"
+    tune = ""
+
+    def run(self):
+        run = self.new_run(split=True)
+        if self.tune:
+            encoder = run.obs_config / "basic" / "profiles" / "Test" / "recordEncoder.json"
+            settings = json.loads(encoder.read_text())
+            settings["tune"] = self.tune
+            encoder.write_text(json.dumps(settings))
+        use_frame_number_scene(run)
+        self.start(run)
+        check(run.ws.vendor("watch_outputs").get("watching"), "the probe could not watch the recording output")
+        rec = Path(run.start_record())
+        notes = notes_for(rec)
+        time.sleep(LEAD_IN)
+        presses = []  # (marker number in GetSession order, counters before, after, file index)
+        presses.append(self.press(run, "tally_hook.start"))
+        time.sleep(1.1)
+        presses.append(self.request(run, "mark"))
+        time.sleep(1.1)
+        presses.append(self.press(run, "tally_hook.mark"))
+        time.sleep(0.7)
+        run.pause_record()
+        time.sleep(0.5)
+        paused_press = self.press(run, "tally_hook.mark")
+        time.sleep(1.5)
+        run.resume_record()
+        time.sleep(1.2)
+        presses.append(self.press(run, "tally_hook.end"))
+        time.sleep(0.8)
+        presses.append(self.press(run, "tally_hook.start"))
+        time.sleep(1.0)
+        first = self.session(run)
+        second_file = run.split_file()
+        time.sleep(1.5)
+        after_split = [self.press(run, "tally_hook.mark")]
+        time.sleep(0.8)
+        after_split.append(self.request(run, "end"))
+        time.sleep(1.0)
+        second = self.session(run)
+        run.stop_record()
+        run.sync_ui()
+        events = run.ws.vendor("output_events")["events"]
+        self.report(f"signals: " + "; ".join(
+            f"{e['output']} {e['signal']} R={e['at']['rendered']} V={e['at']['video']} F={e['at']['recording']}"
+            for e in events))
+        run.stop_obs()
+
+        numbers = read_numbers(rec)
+        self.report(f"{rec.name}: {len(numbers)} frames, first numbers {numbers[:3]}, "
+                    f"{sum(n is None for n in numbers)} unreadable")
+        start = next(e for e in events if e["output"] == "recording" and e["signal"] == "activate")["at"]
+        self.report(f"file's first frame shows {numbers[0]}; at the output's activate R={start['rendered']} "
+                    f"V={start['video']}")
+        marks = first["markers"]
+        times = self.marker_times(marks)
+        self.report(f"first file markers: {times}")
+        ok = self.check_presses(numbers, presses, times[:len(presses)], "first file")
+        # The press while paused: the clock stands at the last frame before the pause.
+        numbers2 = read_numbers(second_file)
+        self.report(f"{second_file.name}: {len(numbers2)} frames, first numbers {numbers2[:3]}")
+        times2 = self.marker_times(second["markers"])
+        self.report(f"second file markers: {times2}")
+        ok = self.check_presses(numbers2, after_split, times2[1:], "second file") and ok
+        self.report(f"paused press at R={paused_press['before']['rendered']}")
+        check(ok, "a marker's frame in the recording is not the one on screen at its press")
+
+    def press(self, run, hotkey):
+        res = run.ws.vendor("press", {"hotkey": hotkey})
+        check(res.get("found"), f"the probe found no hotkey {hotkey}")
+        run.sync_ui()
+        return res
+
+    def request(self, run, kind):
+        before = run.ws.vendor("counters")["now"]
+        call(run.ws, "AddMarker", {"type": kind})
+        after = run.ws.vendor("counters")["now"]
+        run.sync_ui()
+        return {"before": before, "after": after}
+
+    def session(self, run):
+        return call(run.ws, "GetSession")
+
+    @staticmethod
+    def marker_times(markers):
+        times = []
+        for m in markers:
+            times.append(m["start"]["ms"])
+            if m["type"] == "clip" and m.get("end") and not m.get("open"):
+                times.append(m["end"]["ms"])
+        return sorted(times)
+
+    def check_presses(self, numbers, presses, times, where):
+        ok = True
+        for p, ms in zip(presses, times):
+            idx = frame_at(ms)
+            shown = numbers[idx] if 0 <= idx < len(numbers) else None
+            lo, hi = p["before"]["rendered"], p["after"]["rendered"]
+            good = shown is not None and lo - 1 <= shown <= hi + 1
+            old = p["before"]["recording"]
+            old_shown = numbers[old] if 0 <= old < len(numbers) else None
+            self.report(f"{where}: press at R={lo}..{hi} V={p['before']['video']} F={old}: marker {ms} ms = frame "
+                        f"{idx} shows {shown}; frame F shows {old_shown} "
+                        f"(lag {lo - old_shown if old_shown is not None else '?'})")
+            ok = ok and good
+        return ok
+
+
+class FrameClockZeroLatency(FrameClock):
+    name = "frame-clock-zerolatency"
+    tune = "zerolatency"
+
+
+SCENARIOS = {c.name: c for c in (FrameClock, FrameClockZeroLatency)}
