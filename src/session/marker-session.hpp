@@ -130,6 +130,12 @@ signals:
 
 private:
 	static void onFileChanged(void *data, calldata_t *calldata);
+	static void onActivated(void *data, calldata_t *calldata);
+	static void onPaused(void *data, calldata_t *calldata);
+	static void onResumed(void *data, calldata_t *calldata);
+	// Before the recording starts: its start tells the clock where the file's
+	// first frame is.
+	void watchRecordingStart();
 	void attachRecordingOutput(obs_output_t *output);
 	void detachRecordingOutput();
 	void splitRecordingFile(const QString &nextFilePath, qint32 framesAtSplit);
@@ -187,6 +193,9 @@ private:
 	SessionSettings stored;
 	SessionClock timeBase;
 	OBSSignal fileChanged;
+	OBSSignal activated;
+	OBSSignal paused;
+	OBSSignal resumed;
 };
 
 } // namespace tallyhook

@@ -2,6 +2,7 @@
 
 #include "host/obs-host.hpp"
 #include "model/session.hpp"
+#include "session/recording-frames.hpp"
 
 #include <QElapsedTimer>
 #include <QtGlobal>
@@ -12,12 +13,18 @@
 
 namespace tallyhook {
 
-// The session's time base: the position in the recording file (the followed
-// output's frames since the last split, at the video's rate) or the time since
-// the stream started. OBS's hotkey thread, obs-websocket's worker threads and
-// the output's own thread read it while the UI thread changes it, so every
-// member takes the lock: whoever holds a SessionClock may call it from any
-// thread.
+// The session's time base: the position in the recording file or the time
+// since the stream started. In the file, a press is timed at the frame that
+// was on screen: the video output's frames since the recording's first frame,
+// less the paused ones and the earlier files' (RecordingFrames). Only a
+// recording whose start it did not see (or that shares the stream's running
+// encoder, and so starts at a later keyframe) is timed by the output's count
+// of encoded frames, which lags the picture by the encoder's delay.
+//
+// OBS's hotkey thread, obs-websocket's worker threads and the output's own
+// thread read it while the UI thread changes it, and the output's signals
+// reach it on the thread that raised them, so every member takes the lock:
+// whoever holds a SessionClock may call it from any thread.
 class SessionClock {
 public:
 	// The clock read at a press, and the time base it was read on.
@@ -35,17 +42,29 @@ public:
 	// The time of the press, unless the time base changed since (a split, a
 	// new session): a press from the previous file is timed anew.
 	qint64 timeOfPress(PressTime at) const;
-	// The followed output's frame count now; 0 when no output is followed.
+	// The followed output's count of encoded frames now (the frames of the
+	// recording written so far); 0 when no output is followed.
 	qint32 outputFrames() const;
-	// Where the output's frame count lands in the current file.
+	// Where the recording's frame with this number (counted over all its
+	// files, as outputFrames) lands in the current file.
 	qint64 recordingTimeMs(qint32 frames) const;
+	// Whether presses are timed at the frame on screen (else by the encoded
+	// count).
+	bool followsPicture() const;
 	bool streamRunning() const;
 
 	// What the session follows: every change starts a new time base.
 	void follow(SessionKind kind);
+	// The output began to take frames (its "activate" signal, raised once its
+	// encoders are connected): the recording's first frame is the video's next.
+	void outputActivated(obs_output_t *output);
 	// Frames count from the output's next file on.
 	void attachOutput(obs_output_t *output);
 	void detachOutput();
+	// The output's "pause" and "unpause" signals.
+	void outputPaused();
+	void outputResumed();
+	// The current file starts at the recording's frame with this number.
 	void splitAt(qint32 frames);
 	void startStream();
 	void stopStream();
@@ -53,6 +72,8 @@ public:
 private:
 	qint64 nowMsLocked() const;
 	qint64 recordingTimeMsLocked(qint32 frames) const;
+	double frameRateLocked() const;
+	quint32 videoFramesLocked() const;
 	template<class Change> void change(Change apply)
 	{
 		std::lock_guard<std::mutex> lock(mutex);
@@ -64,6 +85,10 @@ private:
 	SessionKind kind = SessionKind::Recording;
 	OBSOutputAutoRelease output;
 	qint32 frameOffset = 0;
+	// The output whose start was seen, not owned: only compared.
+	const obs_output_t *activated = nullptr;
+	quint32 activatedAt = 0;
+	RecordingFrames picture;
 	QElapsedTimer streamTimer;
 	quint64 base = 0;
 };

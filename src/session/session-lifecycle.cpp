@@ -35,7 +35,11 @@ void MarkerSession::handleFrontendEvent(int event)
 		}
 		timeBase.stopStream();
 		break;
+	case OBS_FRONTEND_EVENT_RECORDING_STARTING:
+		watchRecordingStart();
+		break;
 	case OBS_FRONTEND_EVENT_RECORDING_STARTED:
+		activated.Disconnect();
 		if (current.active && current.kind == SessionKind::Stream)
 			endSession(endLineText(EndLine::RecordingStarted), reasonText(Reason::RecordingStarted));
 		startRecordingSession();

@@ -81,97 +81,97 @@ class FrameClock(Scenario):
         self.start(run)
         check(run.ws.vendor("watch_outputs").get("watching"), "the probe could not watch the recording output")
         rec = Path(run.start_record())
-        notes = notes_for(rec)
         time.sleep(LEAD_IN)
-        presses = []  # (marker number in GetSession order, counters before, after, file index)
-        presses.append(self.press(run, "tally_hook.start"))
-        time.sleep(1.1)
-        presses.append(self.request(run, "mark"))
-        time.sleep(1.1)
-        presses.append(self.press(run, "tally_hook.mark"))
+        first = [self.press(run, "tally_hook.start"), self.pause_gap(1.1), self.request(run, "mark"),
+                 self.pause_gap(1.1), self.press(run, "tally_hook.mark")]
         time.sleep(0.7)
         run.pause_record()
         time.sleep(0.5)
-        paused_press = self.press(run, "tally_hook.mark")
+        paused = self.press(run, "tally_hook.mark")
         time.sleep(1.5)
         run.resume_record()
         time.sleep(1.2)
-        presses.append(self.press(run, "tally_hook.end"))
-        time.sleep(0.8)
-        presses.append(self.press(run, "tally_hook.start"))
+        first += [self.press(run, "tally_hook.end"), self.pause_gap(0.8), self.press(run, "tally_hook.start")]
         time.sleep(1.0)
-        first = self.session(run)
         second_file = run.split_file()
         time.sleep(1.5)
-        after_split = [self.press(run, "tally_hook.mark")]
-        time.sleep(0.8)
-        after_split.append(self.request(run, "end"))
+        second = [self.press(run, "tally_hook.mark"), self.pause_gap(0.8), self.request(run, "end")]
         time.sleep(1.0)
-        second = self.session(run)
         run.stop_record()
-        run.sync_ui()
         events = run.ws.vendor("output_events")["events"]
-        self.report(f"signals: " + "; ".join(
+        self.report("signals: " + "; ".join(
             f"{e['output']} {e['signal']} R={e['at']['rendered']} V={e['at']['video']} F={e['at']['recording']}"
             for e in events))
         run.stop_obs()
 
         numbers = read_numbers(rec)
-        self.report(f"{rec.name}: {len(numbers)} frames, first numbers {numbers[:3]}, "
-                    f"{sum(n is None for n in numbers)} unreadable")
         start = next(e for e in events if e["output"] == "recording" and e["signal"] == "activate")["at"]
-        self.report(f"file's first frame shows {numbers[0]}; at the output's activate R={start['rendered']} "
+        self.report(f"{rec.name}: {len(numbers)} frames showing {numbers[0]}..{numbers[-1]}, "
+                    f"{sum(n is None for n in numbers)} unreadable; at the output's activate R={start['rendered']} "
                     f"V={start['video']}")
-        marks = first["markers"]
-        times = self.marker_times(marks)
-        self.report(f"first file markers: {times}")
-        ok = self.check_presses(numbers, presses, times[:len(presses)], "first file")
-        # The press while paused: the clock stands at the last frame before the pause.
+        ok = self.check_presses(numbers, [p for p in first if p], "first file")
+        # A press while paused stands at the last frame before the pause.
+        pause_at = next(e for e in events if e["output"] == "recording" and e["signal"] == "pause")["at"]
+        ok = self.check_presses(numbers, [paused], "first file, while paused",
+                                shown_at=lambda p: (pause_at["rendered"], pause_at["rendered"] + 1)) and ok
         numbers2 = read_numbers(second_file)
-        self.report(f"{second_file.name}: {len(numbers2)} frames, first numbers {numbers2[:3]}")
-        times2 = self.marker_times(second["markers"])
-        self.report(f"second file markers: {times2}")
-        ok = self.check_presses(numbers2, after_split, times2[1:], "second file") and ok
-        self.report(f"paused press at R={paused_press['before']['rendered']}")
+        self.report(f"{second_file.name}: {len(numbers2)} frames showing {numbers2[0]}..{numbers2[-1]}")
+        ok = self.check_presses(numbers2, [p for p in second if p], "second file") and ok
+        # The split: the old file ends where the new one begins.
+        split = next(e for e in events if e["output"] == "recording" and e["signal"] == "file_changed")["at"]
+        self.report(f"split: signal at R={split['rendered']} F={split['recording']}; old file {len(numbers)} frames, "
+                    f"new file's first frame shows {numbers2[0]}")
         check(ok, "a marker's frame in the recording is not the one on screen at its press")
 
+    @staticmethod
+    def pause_gap(seconds):
+        time.sleep(seconds)
+        return None
+
     def press(self, run, hotkey):
+        before = self.session(run)
         res = run.ws.vendor("press", {"hotkey": hotkey})
         check(res.get("found"), f"the probe found no hotkey {hotkey}")
         run.sync_ui()
+        res["ms"] = self.new_time(before, self.session(run))
+        res["what"] = hotkey
         return res
 
     def request(self, run, kind):
-        before = run.ws.vendor("counters")["now"]
+        before = self.session(run)
+        lo = run.ws.vendor("counters")["now"]
         call(run.ws, "AddMarker", {"type": kind})
-        after = run.ws.vendor("counters")["now"]
+        hi = run.ws.vendor("counters")["now"]
         run.sync_ui()
-        return {"before": before, "after": after}
+        return {"before": lo, "after": hi, "ms": self.new_time(before, self.session(run)), "what": f"AddMarker {kind}"}
 
     def session(self, run):
-        return call(run.ws, "GetSession")
+        return {m["id"]: m for m in call(run.ws, "GetSession")["markers"]}
 
     @staticmethod
-    def marker_times(markers):
-        times = []
-        for m in markers:
-            times.append(m["start"]["ms"])
-            if m["type"] == "clip" and m.get("end") and not m.get("open"):
-                times.append(m["end"]["ms"])
-        return sorted(times)
+    def new_time(before, after):
+        """The time the press gave: a new marker's start, or a clip's end."""
+        for mid, m in after.items():
+            if mid not in before:
+                return m["start"]["ms"]
+            if m != before[mid] and m["type"] == "clip" and not m.get("open"):
+                return m["end"]["ms"]
+        raise AssertionError(f"the press changed no marker: {after}")
 
-    def check_presses(self, numbers, presses, times, where):
+    def check_presses(self, numbers, presses, where, shown_at=None):
         ok = True
-        for p, ms in zip(presses, times):
+        for p in presses:
+            ms = p["ms"]
             idx = frame_at(ms)
             shown = numbers[idx] if 0 <= idx < len(numbers) else None
-            lo, hi = p["before"]["rendered"], p["after"]["rendered"]
+            lo, hi = (p["before"]["rendered"], p["after"]["rendered"]) if not shown_at else shown_at(p)
             good = shown is not None and lo - 1 <= shown <= hi + 1
             old = p["before"]["recording"]
             old_shown = numbers[old] if 0 <= old < len(numbers) else None
-            self.report(f"{where}: press at R={lo}..{hi} V={p['before']['video']} F={old}: marker {ms} ms = frame "
-                        f"{idx} shows {shown}; frame F shows {old_shown} "
-                        f"(lag {lo - old_shown if old_shown is not None else '?'})")
+            self.report(f"{where}: {p['what']} at R={p['before']['rendered']}..{p['after']['rendered']} "
+                        f"V={p['before']['video']} F={old}: {ms} ms = frame {idx} shows {shown} (want {lo}..{hi}); "
+                        f"the encoded count's frame shows {old_shown}"
+                        + (f" ({p['before']['rendered'] - old_shown} frames earlier)" if old_shown is not None else ""))
             ok = ok and good
         return ok
 

@@ -792,7 +792,6 @@ void req_split_events(obs_data_t *, obs_data_t *res, void *)
 	obs_data_array_release(list);
 }
 
-
 // ---- the frame clock: what was on screen when, and where it went in the file
 
 // A source that draws the render loop's frame count (obs_get_total_frames at
@@ -962,8 +961,8 @@ void req_watch_outputs(obs_data_t *, obs_data_t *res, void *)
 		std::lock_guard<std::mutex> lock(event_mutex);
 		output_events.clear();
 	}
-	const std::pair<const char *, obs_output_t *> outputs[] = {
-		{"recording", obs_frontend_get_recording_output()}, {"streaming", obs_frontend_get_streaming_output()}};
+	const std::pair<const char *, obs_output_t *> outputs[] = {{"recording", obs_frontend_get_recording_output()},
+								   {"streaming", obs_frontend_get_streaming_output()}};
 	for (const auto &o : outputs) {
 		if (!o.second)
 			continue;
