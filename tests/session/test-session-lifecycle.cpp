@@ -25,6 +25,19 @@ const char *eventName(int event)
 
 } // namespace
 
+// OBS starts a recording: "starting", the output's "activate" once its
+// encoders take frames (at this video count; not seen by the session when
+// `seen` is false), then "started".
+void startSeen(SessionFixture &f, bool seen, quint32 videoAtStart)
+{
+	fake::setRecordingOutput(f.output);
+	if (seen)
+		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTING);
+	fake::setVideoFrames(videoAtStart);
+	fake::emitOutputSignal(f.output, "activate");
+	f.startRecording();
+}
+
 class SessionLifecycleTest : public QObject {
 	Q_OBJECT
 
@@ -62,6 +75,96 @@ private slots:
 		fake::setTotalFrames(f.output, frames);
 		QCOMPARE(s.clock().nowMs(), ms);
 		QCOMPARE(s.clock().recordingTimeMs(frames), ms);
+	}
+
+	// A recording whose start the session saw is timed at the frame on
+	// screen (the video output's count); one it did not see, or that joins
+	// the stream's running encoder (its file starts at a later keyframe), by
+	// the encoded frames.
+	void clockOnScreen_data()
+	{
+		QTest::addColumn<bool>("seen");
+		QTest::addColumn<bool>("sharedEncoder");
+		QTest::addColumn<double>("fps");
+		QTest::addColumn<quint32>("videoAtStart");
+		QTest::addColumn<quint32>("videoAtPress");
+		QTest::addColumn<int>("encoded");
+		QTest::addColumn<qint64>("ms");
+		QTest::newRow("on screen at 30 fps") << true << false << 30.0 << 100u << 160u << 40 << qint64(2000);
+		QTest::newRow("on screen at 60 fps truncates")
+			<< true << false << 60.0 << 100u << 107u << 0 << qint64(116);
+		QTest::newRow("on screen at 30000/1001")
+			<< true << false << 30000.0 / 1001.0 << 0u << 30u << 10 << qint64(1001);
+		QTest::newRow("video counter wraps")
+			<< true << false << 30.0 << 4294967280u << 14u << 10 << qint64(1000);
+		QTest::newRow("start not seen: encoded frames")
+			<< false << false << 30.0 << 100u << 160u << 40 << qint64(1333);
+		QTest::newRow("stream's running encoder: encoded frames")
+			<< true << true << 30.0 << 100u << 160u << 40 << qint64(1333);
+	}
+	void clockOnScreen()
+	{
+		QFETCH(bool, seen);
+		QFETCH(bool, sharedEncoder);
+		QFETCH(double, fps);
+		QFETCH(quint32, videoAtStart);
+		QFETCH(quint32, videoAtPress);
+		QFETCH(int, encoded);
+		QFETCH(qint64, ms);
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		obs_output_t *stream = fake::createOutput(QString());
+		fake::setStreamingOutput(stream);
+		if (sharedEncoder) {
+			fake::shareVideoEncoder(stream, f.output);
+			fake::setStreamingActive(true);
+		}
+		fake::setOutputFrameRate(f.output, fps);
+		startSeen(f, seen, videoAtStart);
+		QCOMPARE(s.clock().followsPicture(), seen && !sharedEncoder);
+		fake::setVideoFrames(videoAtPress);
+		fake::setTotalFrames(f.output, encoded);
+		QCOMPARE(s.clock().nowMs(), ms);
+		QCOMPARE(s.clock().pressTime().ms, ms);
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		fake::setStreamingOutput(nullptr);
+		fake::destroyOutput(stream);
+	}
+
+	// Pause, resume and split as OBS 29 does them (figures of a real run at
+	// 30 fps): the file ends with the frame after the pause's count, leaves
+	// out what the encoder says it skipped, and a split moves the file's start
+	// to the recording's frame of the cut.
+	void clockThroughPauseAndSplit()
+	{
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		startSeen(f, true, 0);
+		QCOMPARE(fake::outputSignalConnections(f.output, "activate"), 0);
+		QCOMPARE(fake::outputSignalConnections(f.output, "pause"), 1);
+		fake::setVideoFrames(60);
+		QCOMPARE(s.clock().nowMs(), qint64(2000));
+		fake::setVideoFrames(147);
+		fake::emitOutputSignal(f.output, "pause");
+		fake::setVideoFrames(180);
+		QCOMPARE(s.clock().nowMs(), qint64(4933)); // frame 148
+		fake::setVideoFrames(221);
+		fake::setPauseOffsetNs(f.output, 74ull * 1000000000ull / 30ull);
+		fake::emitOutputSignal(f.output, "unpause");
+		fake::setVideoFrames(257);
+		QCOMPARE(s.clock().nowMs(), qint64(6100)); // frame 183
+		fake::setVideoFrames(330);
+		splitRecording(s, f.output, f.path("b.mkv"), 233);
+		QCOMPARE(s.session().recordingPath, f.path("b.mkv"));
+		QCOMPARE(s.clock().nowMs(), qint64(766)); // 330 - 74 - 233 = 23 frames
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QCOMPARE(fake::outputSignalConnections(f.output, "pause"), 0);
+		QCOMPARE(fake::outputSignalConnections(f.output, "unpause"), 0);
+		QCOMPARE(s.clock().nowMs(), qint64(0));
+		// The next recording starts unpaused and unsplit.
+		startSeen(f, true, 1000);
+		fake::setVideoFrames(1030);
+		QCOMPARE(s.clock().nowMs(), qint64(1000));
 	}
 
 	void clockWithoutOutputAndStream()
