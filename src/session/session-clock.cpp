@@ -1,6 +1,9 @@
 #include "session/session-clock.hpp"
+#include "session/h264-reorder.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tallyhook {
 
@@ -26,6 +29,18 @@ qint32 SessionClock::outputFrames() const
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	return output ? qint32(obs_output_get_total_frames(output)) : 0;
+}
+
+qint32 SessionClock::framesAtCut() const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	if (!output)
+		return 0;
+	const qint32 counted = qint32(obs_output_get_total_frames(output));
+	// Without audio the host cuts at the keyframe itself, before counting it.
+	if (!obs_output_get_audio_encoder(output, 0))
+		return counted;
+	return counted > reorder ? counted - 1 - reorder : 0;
 }
 
 qint64 SessionClock::recordingTimeMs(qint32 frames) const
@@ -66,6 +81,13 @@ void SessionClock::attachOutput(obs_output_t *recording)
 	change([&] {
 		output = obs_output_get_ref(recording);
 		frameOffset = 0;
+		reorder = 0;
+		obs_encoder_t *encoder = recording ? obs_output_get_video_encoder(recording) : nullptr;
+		const char *codec = encoder ? obs_encoder_get_codec(encoder) : nullptr;
+		uint8_t *headers = nullptr;
+		size_t size = 0;
+		if (codec && strcmp(codec, "h264") == 0 && obs_encoder_get_extra_data(encoder, &headers, &size))
+			reorder = std::max(0, h264ReorderFrames(headers, size));
 		picture = RecordingFrames();
 		// Only the start of this very output tells where its file begins.
 		if (recording && activated == recording)
@@ -132,7 +154,9 @@ qint64 SessionClock::nowMsLocked() const
 		return streamTimer.isValid() ? streamTimer.elapsed() : 0;
 	if (!output)
 		return 0;
-	if (picture.started()) {
+	// Once the output stopped, its encoded count is the file's whole length:
+	// the picture goes on without it.
+	if (picture.started() && obs_output_active(output)) {
 		const double rate = frameRateLocked();
 		if (!(rate > 0.0))
 			return 0;

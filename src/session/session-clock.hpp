@@ -19,7 +19,8 @@ namespace tallyhook {
 // less the paused ones and the earlier files' (RecordingFrames). Only a
 // recording whose start it did not see (or that shares the stream's running
 // encoder, and so starts at a later keyframe) is timed by the output's count
-// of encoded frames, which lags the picture by the encoder's delay.
+// of encoded frames, which lags the picture by the encoder's delay; so is a
+// stopped output, whose count is then the file's length.
 //
 // OBS's hotkey thread, obs-websocket's worker threads and the output's own
 // thread read it while the UI thread changes it, and the output's signals
@@ -45,6 +46,11 @@ public:
 	// The followed output's count of encoded frames now (the frames of the
 	// recording written so far); 0 when no output is followed.
 	qint32 outputFrames() const;
+	// Read at the output's "file_changed" signal: the recording's frame at
+	// which the host cut, its keyframe. By then the output has counted that
+	// keyframe and the frames held back with it until the audio caught up,
+	// as many as the encoder shows out of order.
+	qint32 framesAtCut() const;
 	// Where the recording's frame with this number (counted over all its
 	// files, as outputFrames) lands in the current file.
 	qint64 recordingTimeMs(qint32 frames) const;
@@ -89,6 +95,8 @@ private:
 	const obs_output_t *activated = nullptr;
 	quint32 activatedAt = 0;
 	RecordingFrames picture;
+	// Frames the video encoder reorders (its B-frames); 0 when unknown.
+	qint32 reorder = 0;
 	QElapsedTimer streamTimer;
 	quint64 base = 0;
 };

@@ -17,18 +17,18 @@ struct MarkerName {
 // puts it into words.
 struct SessionMessage {
 	enum class Kind {
-		HotkeyClipStarted,         // at
-		HotkeyClipEnded,           // at
-		HotkeyMarkSaved,           // at
-		SavedInEndedSession,       // marker: a popup's answer after its session ended
-		SavedInNewSession,         // marker: ... after another session took its place
-		SavedInNewSessionUnknown,  // marker: the same, with an unknown time
-		HandEditNotCopied,         // the hand-edited file could not be copied aside
-		HandEditKept,              // path: the copy of the hand-edited file
-		NotesNotSaved,             // the notes file could not be written
-		CustomFolderUnusable,      // path: the folder used instead
-		NotesMoved,                // path: where the notes file is now
-		RecordingSplit,            // path: the new file's name
+		HotkeyClipStarted,        // at
+		HotkeyClipEnded,          // at
+		HotkeyMarkSaved,          // at
+		SavedInEndedSession,      // marker: a popup's answer after its session ended
+		SavedInNewSession,        // marker: ... after another session took its place
+		SavedInNewSessionUnknown, // marker: the same, with an unknown time
+		HandEditNotCopied,        // the hand-edited file could not be copied aside
+		HandEditKept,             // path: the copy of the hand-edited file
+		NotesNotSaved,            // the notes file could not be written
+		CustomFolderUnusable,     // path: the folder used instead
+		NotesMoved,               // path: where the notes file is now
+		RecordingSplit,           // path: the new file's name
 	};
 
 	Kind kind;

@@ -14,7 +14,7 @@ void MarkerSession::onFileChanged(void *data, calldata_t *calldata)
 	if (!calldata_get_string(calldata, "next_file", &next))
 		next = nullptr;
 	const QString nextFile = QString::fromUtf8(next ? next : "");
-	const qint32 frames = self->timeBase.outputFrames();
+	const qint32 frames = self->timeBase.framesAtCut();
 	QMetaObject::invokeMethod(
 		self, [self, nextFile, frames] { self->splitRecordingFile(nextFile, frames); }, Qt::QueuedConnection);
 }

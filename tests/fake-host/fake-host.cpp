@@ -46,6 +46,8 @@ struct obs_output {
 	QMap<QByteArray, QList<QPair<signal_callback_t, void *>>> otherSignals;
 	obs_encoder ownEncoder{};
 	obs_encoder_t *videoEncoder = &ownEncoder;
+	QByteArray encoderHeaders; // the video encoder's H.264 headers, if any
+	bool withAudio = false;    // a split then cuts at the count of its signal
 	std::atomic<quint64> pauseOffsetNs{0};
 };
 
@@ -412,6 +414,16 @@ void shareVideoEncoder(obs_output_t *a, obs_output_t *b)
 	a->videoEncoder = b->videoEncoder = &shared;
 }
 
+void setEncoderHeaders(obs_output_t *output, const QByteArray &headers)
+{
+	output->encoderHeaders = headers;
+}
+
+void setOutputAudio(obs_output_t *output, bool withAudio)
+{
+	output->withAudio = withAudio;
+}
+
 void setPauseOffsetNs(obs_output_t *output, quint64 ns)
 {
 	output->pauseOffsetNs = ns;
@@ -716,13 +728,44 @@ obs_encoder_t *obs_output_get_video_encoder(const obs_output_t *output)
 	return output->videoEncoder;
 }
 
-uint64_t obs_encoder_get_pause_offset(const obs_encoder_t *encoder)
+obs_encoder_t *obs_output_get_audio_encoder(const obs_output_t *output, size_t idx)
+{
+	static obs_encoder audio;
+	return output->withAudio && idx == 0 ? &audio : nullptr;
+}
+
+namespace {
+
+const obs_output_t *outputOfEncoder(const obs_encoder_t *encoder)
 {
 	for (obs_output_t *output : {state().recordingOutput, state().streamingOutput}) {
 		if (output && output->videoEncoder == encoder)
-			return output->pauseOffsetNs;
+			return output;
 	}
-	return 0;
+	return nullptr;
+}
+
+} // namespace
+
+const char *obs_encoder_get_codec(const obs_encoder_t *)
+{
+	return "h264";
+}
+
+bool obs_encoder_get_extra_data(const obs_encoder_t *encoder, uint8_t **extra_data, size_t *size)
+{
+	const obs_output_t *output = outputOfEncoder(encoder);
+	if (!output || output->encoderHeaders.isEmpty())
+		return false;
+	*extra_data = reinterpret_cast<uint8_t *>(const_cast<char *>(output->encoderHeaders.constData()));
+	*size = size_t(output->encoderHeaders.size());
+	return true;
+}
+
+uint64_t obs_encoder_get_pause_offset(const obs_encoder_t *encoder)
+{
+	const obs_output_t *output = outputOfEncoder(encoder);
+	return output ? output->pauseOffsetNs.load() : 0;
 }
 
 obs_output_t *obs_frontend_get_streaming_output(void)

@@ -74,6 +74,10 @@ void setVideoFrames(uint32_t frames);
 void setStreamingOutput(obs_output_t *output);
 void shareVideoEncoder(obs_output_t *a, obs_output_t *b);
 void setPauseOffsetNs(obs_output_t *output, quint64 ns);
+// The recording's video encoder headers (H.264), and whether it has audio
+// (none unless set).
+void setEncoderHeaders(obs_output_t *output, const QByteArray &headers);
+void setOutputAudio(obs_output_t *output, bool withAudio);
 // Raises an output signal with the output in its calldata ("activate",
 // "pause", "unpause"), as the host does on the thread that caused it.
 void emitOutputSignal(obs_output_t *output, const char *signal);

@@ -167,6 +167,58 @@ private slots:
 		QCOMPARE(s.clock().nowMs(), qint64(1000));
 	}
 
+	// The host cuts a split at a keyframe. With audio it signals once it has
+	// counted that keyframe and the frames held back with it, as many as the
+	// encoder reorders: the old file's end and the new file's start are that
+	// keyframe (figures of real OBS 29 runs: 236 counted for 233 frames with
+	// veryfast, 256 for 255 with zerolatency).
+	void splitAtTheKeyframe_data()
+	{
+		QTest::addColumn<bool>("audio");
+		QTest::addColumn<QByteArray>("headers");
+		QTest::addColumn<int>("counted");
+		QTest::addColumn<qint64>("splitMs");
+		const QByteArray veryfast =
+			QByteArray::fromHex("0164000dffe1001c6764000dacd941419f9f016a020202800000030080"
+					    "00001e478a14cb01000468efbcb0fdf8f800");
+		const QByteArray zerolatency =
+			QByteArray::fromHex("0164000dffe1001d6764000dacb40a0cfcf80b50101014000003000"
+					    "400000300f23c50aa8001000468ef3cb0fdf8f800");
+		QTest::newRow("B-frames: keyframe and two held back") << true << veryfast << 236 << qint64(7766);
+		QTest::newRow("no B-frames: the keyframe") << true << zerolatency << 256 << qint64(8500);
+		QTest::newRow("headers unknown: the keyframe") << true << QByteArray() << 256 << qint64(8500);
+		QTest::newRow("no audio: cut before the count") << false << veryfast << 256 << qint64(8533);
+		QTest::newRow("nothing counted yet") << true << veryfast << 2 << qint64(0);
+	}
+	void splitAtTheKeyframe()
+	{
+		QFETCH(bool, audio);
+		QFETCH(QByteArray, headers);
+		QFETCH(int, counted);
+		QFETCH(qint64, splitMs);
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		fake::setOutputAudio(f.output, audio);
+		fake::setEncoderHeaders(f.output, headers);
+		startSeen(f, true, 0);
+		startClip(s, 0, TimeQuality::Exact, QString(), QString());
+		fake::setTotalFrames(f.output, counted);
+		const QByteArray next = f.path("b.mkv").toUtf8();
+		fake::emitFileChanged(f.output, &next);
+		QCoreApplication::processEvents();
+		const Marker &continued = s.session().markers.value(0);
+		QCOMPARE(s.session().recordingPath, f.path("b.mkv"));
+		QCOMPARE(continued.start.ms, qint64(0));
+		// The new file counts from the cut: the frame on screen 30 frames on.
+		const qint64 cut = splitMs * 30 / 1000 + (splitMs * 30 % 1000 ? 1 : 0);
+		fake::setVideoFrames(quint32(cut + 30));
+		QCOMPARE(s.clock().nowMs(), qint64(1000));
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		const QByteArray old = f.read(f.path("rec time notes.txt"));
+		QVERIFY2(old.contains(QStringLiteral("File split at %1.").arg(formatTime(splitMs)).toUtf8()),
+			 old.constData());
+	}
+
 	void clockWithoutOutputAndStream()
 	{
 		SessionFixture f;
