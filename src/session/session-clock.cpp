@@ -89,6 +89,7 @@ void SessionClock::attachOutput(obs_output_t *recording)
 		if (codec && strcmp(codec, "h264") == 0 && obs_encoder_get_extra_data(encoder, &headers, &size))
 			reorder = std::max(0, h264ReorderFrames(headers, size));
 		picture = RecordingFrames();
+		stopped = false;
 		// Only the start of this very output tells where its file begins.
 		if (recording && activated == recording)
 			picture.start(activatedAt);
@@ -130,6 +131,12 @@ void SessionClock::outputResumed()
 	picture.resume(videoFramesLocked(), paused);
 }
 
+void SessionClock::outputStopped()
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	stopped = true;
+}
+
 void SessionClock::splitAt(qint32 frames)
 {
 	change([&] {
@@ -156,7 +163,7 @@ qint64 SessionClock::nowMsLocked() const
 		return 0;
 	// Once the output stopped, its encoded count is the file's whole length:
 	// the picture goes on without it.
-	if (picture.started() && obs_output_active(output)) {
+	if (picture.started() && !stopped) {
 		const double rate = frameRateLocked();
 		if (!(rate > 0.0))
 			return 0;

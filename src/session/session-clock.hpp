@@ -70,6 +70,8 @@ public:
 	// The output's "pause" and "unpause" signals.
 	void outputPaused();
 	void outputResumed();
+	// The output's "stop" signal: it takes no more frames.
+	void outputStopped();
 	// The current file starts at the recording's frame with this number.
 	void splitAt(qint32 frames);
 	void startStream();
@@ -95,6 +97,7 @@ private:
 	const obs_output_t *activated = nullptr;
 	quint32 activatedAt = 0;
 	RecordingFrames picture;
+	bool stopped = false;
 	// Frames the video encoder reorders (its B-frames); 0 when unknown.
 	qint32 reorder = 0;
 	QElapsedTimer streamTimer;

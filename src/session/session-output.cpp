@@ -47,6 +47,11 @@ void MarkerSession::onResumed(void *data, calldata_t *)
 	static_cast<MarkerSession *>(data)->timeBase.outputResumed();
 }
 
+void MarkerSession::onStopped(void *data, calldata_t *)
+{
+	static_cast<MarkerSession *>(data)->timeBase.outputStopped();
+}
+
 void MarkerSession::watchRecordingStart()
 {
 	activated.Disconnect();
@@ -63,6 +68,7 @@ void MarkerSession::attachRecordingOutput(obs_output_t *recording)
 		fileChanged.Connect(handler, "file_changed", onFileChanged, this);
 		paused.Connect(handler, "pause", onPaused, this);
 		resumed.Connect(handler, "unpause", onResumed, this);
+		stopped.Connect(handler, "stop", onStopped, this);
 	}
 }
 
@@ -71,6 +77,7 @@ void MarkerSession::detachRecordingOutput()
 	fileChanged.Disconnect();
 	paused.Disconnect();
 	resumed.Disconnect();
+	stopped.Disconnect();
 	timeBase.detachOutput();
 }
 

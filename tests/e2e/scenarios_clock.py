@@ -34,22 +34,40 @@ def use_frame_number_scene(run):
     scene_file.write_text(json.dumps(scenes))
 
 
-def read_numbers(path):
+def add_frame_number(run, scale=1.0):
+    """Puts the probe's frame number source on top of the scene, scaled from
+    the top left corner."""
+    scene_file = run.obs_config / "basic" / "scenes" / "Test.json"
+    scenes = json.loads(scene_file.read_text())
+    scenes["sources"].insert(0, {"id": SOURCE_ID, "versioned_id": SOURCE_ID, "name": "Number", "enabled": True,
+                                 "settings": {}})
+    scene = next(s for s in scenes["sources"] if s["id"] == "scene")
+    item_id = scene["settings"].get("id_counter", len(scene["settings"]["items"])) + 1
+    scene["settings"]["items"].append({"name": "Number", "id": item_id, "visible": True, "locked": False,
+                                       "pos": {"x": 0.0, "y": 0.0}, "scale": {"x": scale, "y": scale}, "rot": 0.0,
+                                       "align": 5, "bounds_type": 0})
+    scene["settings"]["id_counter"] = item_id
+    scene_file.write_text(json.dumps(scenes))
+
+
+def read_numbers(path, scale=1.0):
     """The number drawn in every frame of the video, in presentation order
-    (None where the blocks do not read back: the check row disagrees)."""
+    (None where the blocks do not read back: the check row disagrees);
+    `scale` as the source was put into the scene."""
     r = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", str(path), "-map", "0:v:0", "-vsync", "passthrough",
                         "-f", "rawvideo", "-pix_fmt", "gray", "-"], capture_output=True, timeout=300)
     check(r.returncode == 0, f"ffmpeg could not decode {path.name}: {r.stderr.decode(errors='replace')}")
     size = WIDTH * HEIGHT
-    bw, bh = WIDTH // 8, HEIGHT // 3
+    bw, bh = int(WIDTH * scale) // 8, int(HEIGHT * scale) // 3
+    half = max(2, min(bw, bh) // 5)
     numbers = []
     for f in range(len(r.stdout) // size):
         frame = r.stdout[f * size:(f + 1) * size]
 
         def bit(row, col):
-            y0, x0 = row * bh + bh // 2 - 4, col * bw + bw // 2 - 4
-            total = sum(frame[(y0 + dy) * WIDTH + x0 + dx] for dy in range(8) for dx in range(8))
-            return total > 128 * 64
+            y0, x0 = row * bh + bh // 2 - half, col * bw + bw // 2 - half
+            total = sum(frame[(y0 + dy) * WIDTH + x0 + dx] for dy in range(2 * half) for dx in range(2 * half))
+            return total > 128 * 4 * half * half
 
         rows = [[bit(row, col) for col in range(8)] for row in range(3)]
         ok = all(rows[0][c] != rows[2][c] for c in range(8))

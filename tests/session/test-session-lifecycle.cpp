@@ -157,6 +157,11 @@ private slots:
 		splitRecording(s, f.output, f.path("b.mkv"), 233);
 		QCOMPARE(s.session().recordingPath, f.path("b.mkv"));
 		QCOMPARE(s.clock().nowMs(), qint64(766)); // 330 - 74 - 233 = 23 frames
+		// Stopped, the file is as long as the frames encoded; the picture goes on.
+		fake::setTotalFrames(f.output, 290);
+		fake::emitOutputSignal(f.output, "stop");
+		fake::setVideoFrames(400);
+		QCOMPARE(s.clock().nowMs(), qint64(1900)); // 290 - 233 = 57 frames
 		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		QCOMPARE(fake::outputSignalConnections(f.output, "pause"), 0);
 		QCOMPARE(fake::outputSignalConnections(f.output, "unpause"), 0);
