@@ -992,10 +992,21 @@ void req_output_events(obs_data_t *, obs_data_t *res, void *)
 	obs_data_array_release(list);
 }
 
+// Our references on the outputs go at OBS's exit, while the frontend still
+// holds its own: the last release of a running output waits for it to stop.
+void on_frontend_event(enum obs_frontend_event event, void *)
+{
+	if (event == OBS_FRONTEND_EVENT_EXIT) {
+		unwatch();
+		unwatch_outputs();
+	}
+}
+
 } // namespace
 
 bool obs_module_load(void)
 {
+	obs_frontend_add_event_callback(on_frontend_event, nullptr);
 	struct obs_source_info number = {};
 	number.id = "tallyhook_e2e_frame_number";
 	number.type = OBS_SOURCE_TYPE_INPUT;
@@ -1012,6 +1023,7 @@ bool obs_module_load(void)
 
 void obs_module_unload(void)
 {
+	obs_frontend_remove_event_callback(on_frontend_event, nullptr);
 	unwatch();
 	unwatch_outputs();
 }
