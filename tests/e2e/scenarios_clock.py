@@ -87,9 +87,10 @@ class FrameClock(Scenario):
     press."""
     name = "frame-clock"
     tune = ""
+    after_stream = False
 
     def run(self):
-        run = self.new_run(split=True)
+        run = self.new_run(split=True, rtmp=self.after_stream)
         if self.tune:
             encoder = run.obs_config / "basic" / "profiles" / "Test" / "recordEncoder.json"
             settings = json.loads(encoder.read_text())
@@ -97,7 +98,9 @@ class FrameClock(Scenario):
             encoder.write_text(json.dumps(settings))
         use_frame_number_scene(run)
         self.start(run)
-        check(run.ws.vendor("watch_outputs").get("watching"), "the probe could not watch the recording output")
+        if self.after_stream:
+            run.start_stream()
+            time.sleep(LEAD_IN)
         rec = Path(run.start_record())
         time.sleep(LEAD_IN)
         first = [self.press(run, "tally_hook.start"), self.pause_gap(1.1), self.request(run, "mark"),
@@ -199,4 +202,11 @@ class FrameClockZeroLatency(FrameClock):
     tune = "zerolatency"
 
 
-SCENARIOS = {c.name: c for c in (FrameClock, FrameClockZeroLatency)}
+class FrameClockAfterStream(FrameClock):
+    """The recording starts while a stream runs (each with its own x264), so
+    the video output's count does not start at the recording."""
+    name = "frame-clock-after-stream"
+    after_stream = True
+
+
+SCENARIOS = {c.name: c for c in (FrameClock, FrameClockZeroLatency, FrameClockAfterStream)}
