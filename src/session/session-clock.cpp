@@ -49,12 +49,6 @@ qint64 SessionClock::recordingTimeMs(qint32 frames) const
 	return recordingTimeMsLocked(frames);
 }
 
-bool SessionClock::followsPicture() const
-{
-	std::lock_guard<std::mutex> lock(mutex);
-	return output && picture.started();
-}
-
 bool SessionClock::streamRunning() const
 {
 	std::lock_guard<std::mutex> lock(mutex);

@@ -54,9 +54,6 @@ public:
 	// Where the recording's frame with this number (counted over all its
 	// files, as outputFrames) lands in the current file.
 	qint64 recordingTimeMs(qint32 frames) const;
-	// Whether presses are timed at the frame on screen (else by the encoded
-	// count).
-	bool followsPicture() const;
 	bool streamRunning() const;
 
 	// What the session follows: every change starts a new time base.

@@ -12,7 +12,7 @@ import time
 from pathlib import Path
 
 import obs_harness as h
-from scenarios import HOTKEYS, LEAD_IN, Scenario, check, notes_for, read_text, wait_for
+from scenarios import LEAD_IN, Scenario, check
 from scenarios_remote import call
 
 FPS = h.FPS

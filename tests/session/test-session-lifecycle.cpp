@@ -121,7 +121,6 @@ private slots:
 		}
 		fake::setOutputFrameRate(f.output, fps);
 		startSeen(f, seen, videoAtStart);
-		QCOMPARE(s.clock().followsPicture(), seen && !sharedEncoder);
 		fake::setVideoFrames(videoAtPress);
 		fake::setTotalFrames(f.output, encoded);
 		QCOMPARE(s.clock().nowMs(), ms);
