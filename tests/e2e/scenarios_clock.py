@@ -76,10 +76,10 @@ def read_numbers(path, scale=1.0):
     return numbers
 
 
-def frame_at(ms):
+def frame_at(ms, fps=FPS):
     """The frame of a file position in milliseconds (the plug-in truncates
     frames * 1000 / rate to whole milliseconds)."""
-    return (ms + 1) * FPS // 1000
+    return (ms + 1) * fps // 1000
 
 
 class FrameClock(Scenario):
@@ -88,9 +88,12 @@ class FrameClock(Scenario):
     name = "frame-clock"
     tune = ""
     after_stream = False
+    fps = FPS
 
     def run(self):
         run = self.new_run(split=True, rtmp=self.after_stream)
+        if self.fps != FPS:
+            run.set_profile_key("Video", "FPSInt", self.fps)
         if self.tune:
             encoder = run.obs_config / "basic" / "profiles" / "Test" / "recordEncoder.json"
             settings = json.loads(encoder.read_text())
@@ -183,7 +186,7 @@ class FrameClock(Scenario):
         ok = True
         for p in presses:
             ms = p["ms"]
-            idx = frame_at(ms)
+            idx = frame_at(ms, self.fps)
             shown = numbers[idx] if 0 <= idx < len(numbers) else None
             lo, hi = (p["before"]["rendered"], p["after"]["rendered"]) if not shown_at else shown_at(p)
             good = shown is not None and lo - 1 <= shown <= hi + 1
@@ -209,4 +212,10 @@ class FrameClockAfterStream(FrameClock):
     after_stream = True
 
 
-SCENARIOS = {c.name: c for c in (FrameClock, FrameClockZeroLatency, FrameClockAfterStream)}
+class FrameClock60(FrameClock):
+    """At 60 frames a second."""
+    name = "frame-clock-60fps"
+    fps = 60
+
+
+SCENARIOS = {c.name: c for c in (FrameClock, FrameClockZeroLatency, FrameClockAfterStream, FrameClock60)}
