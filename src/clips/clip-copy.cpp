@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 
+extern "C" {
+#include <libavcodec/version.h>
+}
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -48,6 +52,10 @@ bool addStreams(const Recording &recording, AVFormatContext *output)
 		to->disposition = from->disposition;
 		if (av_dict_copy(&to->metadata, from->metadata, 0) < 0)
 			return false;
+#if LIBAVCODEC_VERSION_INT < AV_VERSION_INT(60, 30, 100)
+		// Before FFmpeg 6.1 a stream's side data (display matrix, HDR
+		// metadata) stands beside its codec parameters; since then it is
+		// part of them, and avcodec_parameters_copy copies it.
 		for (int s = 0; s < from->nb_side_data; ++s) {
 			const AVPacketSideData &data = from->side_data[s];
 			uint8_t *copy = av_stream_new_side_data(to, data.type, data.size);
@@ -55,6 +63,7 @@ bool addStreams(const Recording &recording, AVFormatContext *output)
 				return false;
 			std::memcpy(copy, data.data, data.size);
 		}
+#endif
 	}
 	return av_dict_copy(&output->metadata, input->metadata, 0) >= 0;
 }

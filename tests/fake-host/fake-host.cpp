@@ -81,6 +81,8 @@ struct State {
 	bool recordingActive = false;
 	bool streamingActive = false;
 	bool recordingPaused = false;
+	bool recordingTakesChapters = false;
+	QStringList chapters;
 	void *mainWindow = nullptr;
 	bool refuseDock = false;
 	QList<void *> docks;
@@ -299,6 +301,16 @@ void setRecordingActive(bool active)
 void setStreamingActive(bool active)
 {
 	state().streamingActive = active;
+}
+
+void setRecordingTakesChapters(bool takes)
+{
+	state().recordingTakesChapters = takes;
+}
+
+QStringList &addedChapters()
+{
+	return state().chapters;
 }
 
 void setRecordingPaused(bool paused)
@@ -617,6 +629,18 @@ bool obs_frontend_recording_paused(void)
 {
 	return state().recordingPaused;
 }
+
+#if LIBOBS_API_VER >= MAKE_SEMANTIC_VERSION(30, 2, 0)
+// As OBS: no chapter unless the recording runs unpaused, and only an output
+// with an "add_chapter" procedure (Hybrid MP4) takes one.
+bool obs_frontend_recording_add_chapter(const char *name)
+{
+	if (!state().recordingActive || state().recordingPaused || !state().recordingTakesChapters)
+		return false;
+	state().chapters.append(QString::fromUtf8(name ? name : ""));
+	return true;
+}
+#endif
 
 bool obs_frontend_recording_active(void)
 {

@@ -47,6 +47,10 @@ void setNoProfile(bool none);
 void setRecordingActive(bool active);
 void setStreamingActive(bool active);
 void setRecordingPaused(bool paused);
+// Whether the recording output takes chapters (only Hybrid MP4 does), and
+// the chapter names that obs_frontend_recording_add_chapter (OBS 30.2+) put in.
+void setRecordingTakesChapters(bool takes);
+QStringList &addedChapters();
 void setMainWindow(void *window);
 void setRefuseDock(bool refuse);
 QList<void *> &addedDocks();
