@@ -7,8 +7,11 @@ namespace tallyhook {
 namespace {
 
 // The host stops a recording at the frame two intervals after the last one
-// its encoder took: the frame after the count at the pause is still written.
-constexpr qint64 frames_after_pause = 1;
+// its encoder took, so the frame after the count at the pause is still
+// written; a press while paused is put on the frame of that count all the
+// same, one frame early rather than after the pause should the recording's
+// start have been a frame later than counted.
+constexpr qint64 frames_after_pause = 0;
 
 } // namespace
 

@@ -16,8 +16,8 @@ class RecordingFrames {
 public:
 	// The recording starts: the next frame of the video output is its first.
 	void start(quint32 videoFrames);
-	// Paused at this count: the file ends with the frame after it (the host
-	// rounds a pause to the frame after the one in flight).
+	// Paused at this count: the file ends with this frame or the one after
+	// it (the host rounds a pause to the frame after the one in flight).
 	void pause(quint32 videoFrames);
 	// Resumed at this count; pausedFrames is what the host left out in all
 	// pauses so far when it says (-1: count the frames since the pause).

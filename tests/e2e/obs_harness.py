@@ -603,7 +603,7 @@ class ObsRun:
         """The recording's frame (all files) of the frame on screen, from the
         probe's counters: the video output's frames since the recording
         output's activate signal, less those rendered while it was paused; while
-        paused, the frame after the pause's count (the last one OBS writes).
+        paused, the frame of the pause's count.
         Without the output's start the encoded frame count."""
         now = self.ws.vendor("counters")["now"]
         events = [e for e in self.ws.vendor("output_events")["events"] if e["output"] == "recording"]
@@ -617,7 +617,7 @@ class ObsRun:
             elif e["signal"] == "unpause" and paused_at is not None:
                 paused += e["at"]["video"] - paused_at
                 paused_at = None
-        shown = now["video"] if paused_at is None else min(now["video"], paused_at + 1)
+        shown = now["video"] if paused_at is None else min(now["video"], paused_at)
         return max(0, shown - first - paused)
 
     def record_position_ms(self):

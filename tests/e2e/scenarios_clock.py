@@ -134,7 +134,7 @@ class FrameClock(Scenario):
                     f"{sum(n is None for n in numbers)} unreadable; at the output's activate R={start['rendered']} "
                     f"V={start['video']}")
         ok = self.check_presses(numbers, [p for p in first if p], "first file")
-        # A press while paused stands at the last frame before the pause.
+        # A press while paused stands at the pause: one of the last frames before it.
         pause_at = next(e for e in events if e["output"] == "recording" and e["signal"] == "pause")["at"]
         ok = self.check_presses(numbers, [paused], "first file, while paused",
                                 shown_at=lambda p: (pause_at["rendered"], pause_at["rendered"] + 1)) and ok

@@ -24,8 +24,8 @@ private slots:
 		QTest::newRow("from the first frame") << "start 100" << 160u << qint64(60);
 		QTest::newRow("the first frame itself") << "start 100" << 100u << qint64(0);
 		QTest::newRow("read before the first frame") << "start 100" << 90u << qint64(0);
-		QTest::newRow("paused: the frame after the pause is the last")
-			<< "start 0; pause 147" << 180u << qint64(148);
+		QTest::newRow("paused: stands at the frame of the pause")
+			<< "start 0; pause 147" << 180u << qint64(147);
 		QTest::newRow("paused, read at the pause") << "start 0; pause 147" << 147u << qint64(147);
 		QTest::newRow("resumed: the paused frames are not in the file")
 			<< "start 0; pause 147; resume 221" << 257u << qint64(183);
@@ -45,7 +45,7 @@ private slots:
 		QTest::newRow("split: before the new file's first frame") << "start 0; split 200" << 150u << qint64(0);
 		QTest::newRow("split after a pause counts written frames")
 			<< "start 0; pause 100; resume 150; split 100" << 300u << qint64(150);
-		QTest::newRow("paused after a split") << "start 0; split 100; pause 250" << 400u << qint64(151);
+		QTest::newRow("paused after a split") << "start 0; split 100; pause 250" << 400u << qint64(150);
 		QTest::newRow("counter wraps after the start") << "start 4294967290" << 10u << qint64(16);
 		QTest::newRow("counter wraps during a pause")
 			<< "start 4294967000; pause 4294967295; resume 100" << 200u << qint64(395);

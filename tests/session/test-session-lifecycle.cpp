@@ -131,7 +131,7 @@ private slots:
 	}
 
 	// Pause, resume and split as OBS 29 does them (figures of a real run at
-	// 30 fps): the file ends with the frame after the pause's count, leaves
+	// 30 fps): a press while paused stands at the pause's count, the file leaves
 	// out what the encoder says it skipped, and a split moves the file's start
 	// to the recording's frame of the cut.
 	void clockThroughPauseAndSplit()
@@ -146,7 +146,7 @@ private slots:
 		fake::setVideoFrames(147);
 		fake::emitOutputSignal(f.output, "pause");
 		fake::setVideoFrames(180);
-		QCOMPARE(s.clock().nowMs(), qint64(4933)); // frame 148
+		QCOMPARE(s.clock().nowMs(), qint64(4900)); // frame 147
 		fake::setVideoFrames(221);
 		fake::setPauseOffsetNs(f.output, 74ull * 1000000000ull / 30ull);
 		fake::emitOutputSignal(f.output, "unpause");
