@@ -22,6 +22,13 @@ ClipFailureKind writeFailure(int error)
 								    : ClipFailureKind::WriteFailed;
 }
 
+QString errorText(int error)
+{
+	char text[AV_ERROR_MAX_STRING_SIZE] = {};
+	av_strerror(error, text, sizeof text);
+	return QString::fromUtf8(text);
+}
+
 // The recording's codec tag when the clip's container knows it for that
 // codec, or none (the muxer picks its own).
 unsigned int keptCodecTag(const AVOutputFormat *muxer, const AVCodecParameters *codec)
@@ -108,8 +115,12 @@ struct StreamCut {
 	bool done = false;
 };
 
+constexpr int maxReorder = maxReorderFrames;
+
 // Decoding times made from the presentation times, as FFmpeg's muxers make
-// them: each the smallest of the last `delay` + 1 times shown.
+// them: each the smallest of the last `delay` + 1 times shown. They grow and
+// never pass the frame's own time as long as no frame is shown more than
+// `delay` frames after it is decoded.
 class DecodingTimes {
 public:
 	explicit DecodingTimes(int delay) : delay(qBound(0, delay, maxDelay)) {}
@@ -130,7 +141,7 @@ public:
 	}
 
 private:
-	static constexpr int maxDelay = 16;
+	static constexpr int maxDelay = maxReorder;
 	int delay;
 	bool started = false;
 	int64_t times[maxDelay + 1] = {};
@@ -169,7 +180,8 @@ private:
 	// Video frames at or after END, written only when a frame before END
 	// that needs them follows.
 	std::vector<Packet> held;
-	static const size_t maxHeld = 8;
+	// Up to the decoding times' delay past END, and a few more.
+	static const size_t maxHeld = 2 * maxReorder + 4;
 
 	Take take(const AVPacket *packet);
 	int write(AVFormatContext *output, AVPacket *packet);
@@ -311,9 +323,20 @@ int Copier::write(AVFormatContext *output, AVPacket *packet)
 	packet->stream_index = to->index;
 	packet->pos = -1;
 	const qint64 size = packet->size;
+	const int64_t pts = packet->pts;
+	const int64_t dts = packet->dts;
 	const int written = av_interleaved_write_frame(output, packet);
-	if (written >= 0)
+	if (written >= 0) {
 		count(size);
+	} else if (!output->pb->error) {
+		// The muxer refused the packet (its times, its contents): the disk
+		// did not fail.
+		result.refusal = QStringLiteral("%1 (stream %2, pts %3, dts %4)")
+					 .arg(errorText(written))
+					 .arg(index)
+					 .arg(pts == AV_NOPTS_VALUE ? QStringLiteral("none") : QString::number(pts))
+					 .arg(dts == AV_NOPTS_VALUE ? QStringLiteral("none") : QString::number(dts));
+	}
 	return written;
 }
 
@@ -325,7 +348,10 @@ int Copier::openFile(AVFormatContext *output, const QString &path)
 	// The recording is interleaved already: a stream that pauses holds
 	// back at most this much of the others, whatever the bitrate.
 	output->max_interleave_delta = AV_TIME_BASE / 10;
-	return avformat_write_header(output, nullptr);
+	const int header = avformat_write_header(output, nullptr);
+	if (header < 0 && !output->pb->error)
+		result.refusal = errorText(header) + QStringLiteral(" (the file's header)");
+	return header;
 }
 
 ClipCopy Copier::run(const QString &path)
@@ -369,7 +395,7 @@ ClipCopy Copier::run(const QString &path)
 	if (status >= 0)
 		status = avio_closep(&output->pb);
 	if (status < 0) {
-		result.failure = writeFailure(status);
+		result.failure = result.refusal.isEmpty() ? writeFailure(status) : ClipFailureKind::MuxerRefused;
 		return result;
 	}
 	count(start.bytes);

@@ -6,7 +6,8 @@ namespace tallyhook {
 
 // How writing one clip file went.
 struct ClipCopy {
-	ClipFailureKind failure = ClipFailureKind::None; // DiskFull, WriteFailed or Cancelled
+	ClipFailureKind failure = ClipFailureKind::None; // DiskFull, WriteFailed, MuxerRefused or Cancelled
+	QString refusal;          // MuxerRefused: FFmpeg's reason, and the packet's stream and times
 	qint64 endMs = 0;         // where the file's video really ends, from the recording's start
 	bool endCutShort = false; // the recording's video ends before END
 	bool readBroken = false;  // the recording could not be read to its end

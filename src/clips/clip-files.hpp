@@ -79,10 +79,19 @@ enum class ClipFailureKind {
 	RecordingMissing,     // `path`: the recording looked for
 	NotAVideo,            // `path`; `container` when one was recognised
 	ContainerNotWritable, // `container`: cannot be written back
-	IndexMissing,         // an mp4/mov without its index (moov): `container`
-	DiskFull,             // `label`: the clip that failed
-	WriteFailed,          // `label`, `path`: any other write error
-	Cancelled,            // `label`: the clip being cut when Cancel came
+	IndexMissing,         // an mp4/mov without its index (moov): `path`, `container`
+	DiskFull,             // `label`, `path`: the clip that failed
+	WriteFailed,          // `label`, `path`: any other write error (the disk, the folder)
+	Cancelled,            // `label`, `path`: the clip being cut when Cancel came
+	// The clip's muxer refused a packet or the header: `label`, `path`
+	// (the clip's file), `reason`: FFmpeg's own words.
+	MuxerRefused,
+	// A plain mp4 or mov that OBS is still writing has no index until it
+	// stops: `path`, `container`. Cut it after the recording stops.
+	NotWhileRecording,
+	// The clip would leave less than `marginBytes` free on the folder's disk:
+	// `label`, `path` (the folder), `neededBytes`, `freeBytes`, `marginBytes`.
+	NoRoom,
 };
 
 struct ClipFailure {
@@ -90,7 +99,22 @@ struct ClipFailure {
 	QString label;
 	QString path;
 	QString container;
+	QString reason; // MuxerRefused: FFmpeg's words ("Invalid argument: stream 0, dts 1000 after 1001")
+	qint64 neededBytes = 0;
+	qint64 freeBytes = 0;
+	qint64 marginBytes = 0;
 };
+
+inline ClipFailure clipFailure(ClipFailureKind kind, const QString &label, const QString &path,
+			       const QString &container = QString())
+{
+	ClipFailure failure;
+	failure.kind = kind;
+	failure.label = label;
+	failure.path = path;
+	failure.container = container;
+	return failure;
+}
 
 // One clip file written whole.
 struct ClipWritten {
@@ -138,6 +162,9 @@ struct ClipFilesResult {
 // temporary file beside its place and is renamed when whole; a file already
 // there is never overwritten (" (2)" is added to the name).
 ClipFilesResult cutClipFiles(const ClipPlan &plan, ClipProgress &progress);
+
+// "350 MB", "1.2 GB" (with `decimalPoint`).
+QString byteText(qint64 bytes, QChar decimalPoint = QLatin1Char('.'));
 
 // The result in English, one line per clip and per problem, for the command
 // line: "Clip 3 starts 1.4 s before its START, at a keyframe".

@@ -6,6 +6,14 @@
 
 namespace tallyhook {
 
+QString byteText(qint64 bytes, QChar decimalPoint)
+{
+	if (bytes >= 1000LL * 1000 * 1000)
+		return QStringLiteral("%1 GB").arg(
+			QString::number(double(bytes) / 1e9, 'f', 1).replace(QLatin1Char('.'), decimalPoint));
+	return QStringLiteral("%1 MB").arg(QString::number((bytes + 500000) / 1000000));
+}
+
 namespace {
 
 QString failureText(const ClipFailure &failure)
@@ -22,16 +30,31 @@ QString failureText(const ClipFailure &failure)
 			return QStringLiteral("%1 is not a video that can be read.").arg(failure.path);
 		return QStringLiteral("%1 holds no video (its container is %2).").arg(failure.path, failure.container);
 	case ClipFailureKind::ContainerNotWritable:
-		return QStringLiteral("The recording's container, %1, cannot be written back; clips are cut from "
+		return QStringLiteral("The container of %1, %2, cannot be written back; clips are cut from "
 				      "mkv, mp4, mov, flv and ts recordings.")
-			.arg(failure.container);
+			.arg(failure.path, failure.container);
 	case ClipFailureKind::IndexMissing:
-		return QStringLiteral("The recording (%1) has no index (moov), as when OBS stops before it finishes "
+		return QStringLiteral("%1 (%2) has no index (moov), as when OBS stops before it finishes "
 				      "the file: it cannot be cut.")
-			.arg(failure.container);
+			.arg(failure.path, failure.container);
 	case ClipFailureKind::DiskFull:
-		return QStringLiteral("The disk is full: %1 was not written, and no part of it is left.")
-			.arg(failure.label);
+		return QStringLiteral("The disk is full: %1 was not written to %2, and no part of it is left.")
+			.arg(failure.label, failure.path);
+	case ClipFailureKind::MuxerRefused:
+		return QStringLiteral("%1 could not be cut into %2: FFmpeg's muxer refused it (%3); no part of it "
+				      "is left.")
+			.arg(failure.label, failure.path, failure.reason);
+	case ClipFailureKind::NotWhileRecording:
+		return QStringLiteral("%1 is a plain %2 that OBS is still writing: it has no index until the "
+				      "recording stops, so its clips are cut after the stop. To cut clips while "
+				      "recording, choose mkv or Hybrid MP4 in OBS's output settings.")
+			.arg(failure.path, failure.container);
+	case ClipFailureKind::NoRoom:
+		return QStringLiteral("%1 was not cut: after its %2 the disk of %3 would keep %4 free, less than "
+				      "the %5 kept for the recording.")
+			.arg(failure.label, byteText(failure.neededBytes), failure.path,
+			     byteText(qMax<qint64>(failure.freeBytes - failure.neededBytes, 0)),
+			     byteText(failure.marginBytes));
 	case ClipFailureKind::WriteFailed:
 		return QStringLiteral("%1 could not be written to %2; no part of it is left.")
 			.arg(failure.label, failure.path);

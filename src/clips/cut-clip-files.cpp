@@ -13,15 +13,6 @@
 
 namespace tallyhook {
 
-namespace {
-
-ClipFailure clipFailure(ClipFailureKind kind, const QString &label, const QString &path = {})
-{
-	return {kind, label, path, QString()};
-}
-
-} // namespace
-
 ClipFilesResult cutClipFiles(const ClipPlan &plan, ClipProgress &progress)
 {
 	ClipFilesResult result;
@@ -43,7 +34,7 @@ ClipFilesResult cutClipFiles(const ClipPlan &plan, ClipProgress &progress)
 	qint64 total = 0;
 	for (const ClipCut &cut : plan.cuts) {
 		if (progress.cancelled()) {
-			result.failure = clipFailure(ClipFailureKind::Cancelled, cut.label);
+			result.failure = clipFailure(ClipFailureKind::Cancelled, cut.label, QString());
 			return result;
 		}
 		starts.push_back(findClipStart(recording, cut.startMs, cut.endMs));
@@ -70,6 +61,7 @@ ClipFilesResult cutClipFiles(const ClipPlan &plan, ClipProgress &progress)
 		if (copy.failure != ClipFailureKind::None) {
 			QFile::remove(partPath);
 			result.failure = clipFailure(copy.failure, cut.label, QDir(plan.folder).filePath(cut.fileName));
+			result.failure.reason = copy.refusal;
 			break;
 		}
 		int error = 0;

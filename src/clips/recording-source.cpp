@@ -158,40 +158,28 @@ bool findStreamInfo(AVFormatContext *input)
 	return result >= 0;
 }
 
-// Reads the first video packets: the first frame's time (in AV_TIME_BASE)
-// and how many frames the video shows out of order at most (B-frames): an
-// mkv keeps no decoding times, and its reader guesses them only after
-// decoding, which the cut does not.
+// Reads the first video packets for the first frame's time (in AV_TIME_BASE)
+// when the container does not state it. An mkv keeps no decoding times, and
+// its reader guesses them only after decoding, which the cut does not: they
+// are made with the largest delay H.264 and HEVC allow (see clip-copy.cpp).
 void readFirstFrames(Recording *recording)
 {
 	AVFormatContext *input = recording->input.get();
 	const AVStream *stream = input->streams[recording->video];
 	recording->zero = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
-	bool zeroFound = stream->start_time != AV_NOPTS_VALUE;
-	if (zeroFound)
+	recording->reorderDelay = isMatroska(input->iformat) ? maxReorderFrames : -1;
+	if (stream->start_time != AV_NOPTS_VALUE) {
 		recording->zero = av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q);
-	const bool delayKnown = !isMatroska(input->iformat);
-	recording->reorderDelay = delayKnown ? -1 : 0;
-	if (zeroFound && delayKnown)
 		return;
+	}
 	const Packet packet(av_packet_alloc());
-	std::vector<int64_t> shown;
-	for (int read = 0; packet && read < 1000 && shown.size() < 64 && av_read_frame(input, packet.get()) >= 0;
-	     ++read) {
+	for (int read = 0; packet && read < 1000 && av_read_frame(input, packet.get()) >= 0; ++read) {
 		const int64_t pts = packet->stream_index == recording->video ? packet->pts : AV_NOPTS_VALUE;
 		av_packet_unref(packet.get());
-		if (pts == AV_NOPTS_VALUE)
-			continue;
-		if (!zeroFound) {
+		if (pts != AV_NOPTS_VALUE) {
 			recording->zero = av_rescale_q(pts, stream->time_base, AV_TIME_BASE_Q);
-			zeroFound = true;
+			return;
 		}
-		int later = 0;
-		for (const int64_t before : shown)
-			later += before > pts ? 1 : 0;
-		if (!delayKnown)
-			recording->reorderDelay = qMax(recording->reorderDelay, later);
-		shown.push_back(pts);
 	}
 }
 
@@ -212,35 +200,46 @@ qint64 Recording::recordingMs(int64_t time, int stream) const
 	return (av_rescale_q(time, input->streams[stream]->time_base, AV_TIME_BASE_Q) - zero) / 1000;
 }
 
-ClipFailure openRecording(const QString &path, Recording *recording)
+ClipFailure openRecording(const QString &path, Recording *recording, WindowIo window, int64_t zero)
 {
 	const QFileInfo file(path);
 	if (!file.exists())
-		return {ClipFailureKind::RecordingMissing, QString(), path, QString()};
+		return clipFailure(ClipFailureKind::RecordingMissing, QString(), path, QString());
 	const QByteArray url = fileUrl(path);
 	AVFormatContext *opened = nullptr;
+	if (window) {
+		opened = avformat_alloc_context();
+		if (opened) {
+			opened->pb = window.get();
+			opened->flags |= AVFMT_FLAG_CUSTOM_IO;
+		}
+		recording->window = std::move(window);
+	}
 	if (!file.isFile() || avformat_open_input(&opened, url.constData(), nullptr, nullptr) < 0) {
 		const AVInputFormat *format = file.isFile() ? recognisedFormat(url) : nullptr;
 		// The mp4 and mov of an OBS that stopped before it wrote their index.
 		if (format && isMov(format))
-			return {ClipFailureKind::IndexMissing, QString(), path, demuxerWord(format, path)};
-		return {ClipFailureKind::NotAVideo, QString(), path, format ? demuxerWord(format, path) : QString()};
+			return clipFailure(ClipFailureKind::IndexMissing, QString(), path, demuxerWord(format, path));
+		return clipFailure(ClipFailureKind::NotAVideo, QString(), path,
+				   format ? demuxerWord(format, path) : QString());
 	}
 	recording->input.reset(opened);
 	AVFormatContext *input = opened;
 	const QString word = demuxerWord(input->iformat, path);
 	if (!findStreamInfo(input) || (recording->video = findVideo(input)) < 0)
-		return {ClipFailureKind::NotAVideo, QString(), path, word};
+		return clipFailure(ClipFailureKind::NotAVideo, QString(), path, word);
 	const WritableContainer *container = writableContainer(input->iformat, path);
 	if (!container)
-		return {ClipFailureKind::ContainerNotWritable, QString(), path, word};
+		return clipFailure(ClipFailureKind::ContainerNotWritable, QString(), path, word);
 	recording->muxer = av_guess_format(container->muxer, nullptr, nullptr);
 	if (!recording->muxer)
-		return {ClipFailureKind::ContainerNotWritable, QString(), path, word};
+		return clipFailure(ClipFailureKind::ContainerNotWritable, QString(), path, word);
 	// The times of the notes file are positions in the video, as a player
 	// shows them: 0 at the first frame (an encoder's audio may begin a
 	// little earlier).
 	readFirstFrames(recording);
+	if (zero != -1)
+		recording->zero = zero;
 	recording->container = QString::fromLatin1(container->word);
 	recording->holdsChapters = container->chapters;
 	recording->unfinished =

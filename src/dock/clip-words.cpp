@@ -26,11 +26,23 @@ QString failureWords(const ClipFailure &failure)
 			return text("Tallyhook.ClipFiles.NotAVideo").arg(nativePath(failure.path));
 		return text("Tallyhook.ClipFiles.NotAVideoIn").arg(nativePath(failure.path), failure.container);
 	case ClipFailureKind::ContainerNotWritable:
-		return text("Tallyhook.ClipFiles.ContainerNotWritable").arg(failure.container);
+		return text("Tallyhook.ClipFiles.ContainerNotWritableIn")
+			.arg(nativePath(failure.path), failure.container);
 	case ClipFailureKind::IndexMissing:
-		return text("Tallyhook.ClipFiles.IndexMissing").arg(failure.container);
+		return text("Tallyhook.ClipFiles.IndexMissingIn").arg(nativePath(failure.path), failure.container);
 	case ClipFailureKind::DiskFull:
-		return text("Tallyhook.ClipFiles.DiskFull").arg(label);
+		return text("Tallyhook.ClipFiles.DiskFullAt").arg(label, nativePath(failure.path));
+	case ClipFailureKind::MuxerRefused:
+		return text("Tallyhook.ClipFiles.MuxerRefused").arg(label, nativePath(failure.path), failure.reason);
+	case ClipFailureKind::NotWhileRecording:
+		return text("Tallyhook.ClipFiles.NotWhileRecording").arg(nativePath(failure.path), failure.container);
+	case ClipFailureKind::NoRoom: {
+		const QChar point = text("Tallyhook.ClipFiles.DecimalPoint").at(0);
+		return text("Tallyhook.ClipFiles.NoRoom")
+			.arg(label, byteText(failure.neededBytes, point), nativePath(failure.path),
+			     byteText(qMax<qint64>(failure.freeBytes - failure.neededBytes, 0), point),
+			     byteText(failure.marginBytes, point));
+	}
 	case ClipFailureKind::WriteFailed:
 		return text("Tallyhook.ClipFiles.WriteFailed").arg(label, nativePath(failure.path));
 	case ClipFailureKind::Cancelled:

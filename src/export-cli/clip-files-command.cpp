@@ -14,6 +14,8 @@ extern "C" {
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdarg>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -23,6 +25,22 @@ namespace tallyhook {
 namespace {
 
 ClipProgress *runningCut = nullptr;
+
+// FFmpeg's own error lines while cutting: shown when a muxer refused a clip,
+// as its reason.
+std::mutex ffmpegLinesLock;
+QStringList ffmpegLines;
+
+void keepFfmpegErrors(void *, int level, const char *format, va_list arguments)
+{
+	if (level > AV_LOG_ERROR)
+		return;
+	char line[1024];
+	std::vsnprintf(line, sizeof line, format, arguments);
+	const std::lock_guard<std::mutex> lock(ffmpegLinesLock);
+	if (ffmpegLines.size() < 20)
+		ffmpegLines.append(QString::fromUtf8(line).trimmed());
+}
 
 extern "C" void cancelOnSignal(int)
 {
@@ -58,7 +76,10 @@ ExitCode exitCode(const ClipFilesResult &result)
 	case ClipFailureKind::NotAVideo:
 	case ClipFailureKind::ContainerNotWritable:
 	case ClipFailureKind::IndexMissing:
+	case ClipFailureKind::MuxerRefused:
+	case ClipFailureKind::NotWhileRecording:
 		return ExitCode::CutFailed;
+	case ClipFailureKind::NoRoom:
 	case ClipFailureKind::DiskFull:
 	case ClipFailureKind::WriteFailed:
 		return ExitCode::NotWritten;
@@ -72,8 +93,9 @@ ExitCode exitCode(const ClipFilesResult &result)
 
 int cutClipsCommand(const Session &session, const QString &folder)
 {
-	// What went wrong is in the report; FFmpeg's own lines would only repeat it.
-	av_log_set_level(AV_LOG_QUIET);
+	// What went wrong is in the report; FFmpeg's own lines would mostly
+	// repeat it, so they are shown only for a muxer's refusal.
+	av_log_set_callback(keepFfmpegErrors);
 	const ClipPlan plan = planClipFiles(session, folder);
 	ClipProgress progress;
 	ClipFilesResult result;
@@ -113,6 +135,11 @@ int cutClipsCommand(const Session &session, const QString &folder)
 		report.first().prepend(QStringLiteral("Clip files: "));
 	for (const QString &line : report)
 		say(line);
+	if (result.failure.kind == ClipFailureKind::MuxerRefused) {
+		const std::lock_guard<std::mutex> lock(ffmpegLinesLock);
+		for (const QString &line : ffmpegLines)
+			say(QStringLiteral("FFmpeg: %1").arg(line));
+	}
 	for (const ClipWritten &clip : result.written)
 		say(QStringLiteral("Wrote %1").arg(clip.path));
 	return int(exitCode(result));

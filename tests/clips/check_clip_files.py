@@ -158,6 +158,22 @@ with open(ws.file("plain file"), "w") as f:
     f.write("x")
 result = call(mkv_notes, "--format", "clips", "--out", ws.file("plain file/clips"))
 check(result.returncode == 4 and "could not be written" in result.stderr, "unwritable: %d %r" % (result.returncode, result.stderr))
+# A muxer's refusal is a cutting failure (5), not a write failure (4): a clock
+# that jumps back 1 s at 5 s makes decoding times that do not grow.
+jump = ws.file("jump.mkv")
+run("ffmpeg", "-nostdin", "-v", "error", "-y", "-i", mkv, "-map", "0:v", "-c", "copy", "-bsf:v",
+    "setts=pts=if(gte(PTS\\,5000)\\,PTS-1000\\,PTS):dts=N", jump)
+jump_notes = notes(jump, [("clip", 4, 9, "")], "jump time notes.txt")
+result = call(jump_notes, "--format", "clips")
+check(result.returncode == 5 and "Clip 1 could not be cut into %s" % ws.file("jump clips/jump Clip 1.mkv") in result.stderr
+      and "FFmpeg: " in result.stderr, "refused: %d %r" % (result.returncode, result.stderr))
+check(not os.path.exists(ws.file("jump clips")), "refused: nothing left")
+# An mp4 without its index: the error names the file.
+with open(ws.file("noindex.mp4"), "wb") as f:
+    f.write(open(ws.file("rec.mp4"), "rb").read()[:4096])  # its moov comes last
+result = call(notes(ws.file("noindex.mp4"), [("clip", 1, 2, "")], "noindex time notes.txt"), "--format", "clips")
+check(result.returncode == 5 and ws.file("noindex.mp4") in result.stderr, "no index: %d %r" % (result.returncode,
+                                                                                           result.stderr))
 
 # The progress on a terminal.
 leader, follower = pty.openpty()

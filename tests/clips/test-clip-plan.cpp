@@ -230,7 +230,7 @@ private slots:
 
 		const auto failed = [](ClipFailureKind kind, const QString &path, const QString &container) {
 			ClipFilesResult result;
-			result.failure = {kind, QStringLiteral("Clip 2"), path, container};
+			result.failure = clipFailure(kind, QStringLiteral("Clip 2"), path, container);
 			return result;
 		};
 		QTest::newRow("missing") << failed(ClipFailureKind::RecordingMissing, "/v/rec.mkv", "")
@@ -243,18 +243,38 @@ private slots:
 						 << QStringList{"/v/rec.mkv holds no video (its container is mkv)."};
 		QTest::newRow("container")
 			<< failed(ClipFailureKind::ContainerNotWritable, "/v/rec.m3u8", "hls")
-			<< QStringList{"The recording's container, hls, cannot be written back; clips "
+			<< QStringList{"The container of /v/rec.m3u8, hls, cannot be written back; clips "
 				       "are cut from mkv, mp4, mov, flv and ts recordings."};
 		QTest::newRow("index") << failed(ClipFailureKind::IndexMissing, "/v/rec.mp4", "mp4")
-				       << QStringList{
-						  "The recording (mp4) has no index (moov), as when OBS stops before "
-						  "it finishes the file: it cannot be cut."};
+				       << QStringList{"/v/rec.mp4 (mp4) has no index (moov), as when OBS stops before "
+						      "it finishes the file: it cannot be cut."};
+		ClipFilesResult refusedPacket = failed(ClipFailureKind::MuxerRefused, "/out/rec Clip 2.mkv", "");
+		refusedPacket.failure.reason = "Invalid argument (stream 0, pts 900, dts 1000)";
+		QTest::newRow("muxer refused")
+			<< refusedPacket
+			<< QStringList{"Clip 2 could not be cut into /out/rec Clip 2.mkv: FFmpeg's muxer refused it "
+				       "(Invalid argument (stream 0, pts 900, dts 1000)); no part of it is left."};
+		QTest::newRow("plain mp4 while recording")
+			<< failed(ClipFailureKind::NotWhileRecording, "/v/rec.mp4", "mp4")
+			<< QStringList{"/v/rec.mp4 is a plain mp4 that OBS is still writing: it has no index until the "
+				       "recording stops, so its clips are cut after the stop. To cut clips while "
+				       "recording, choose mkv or Hybrid MP4 in OBS's output settings."};
+		ClipFilesResult noRoom = failed(ClipFailureKind::NoRoom, "/out", "");
+		noRoom.failure.neededBytes = 350 * 1000 * 1000;
+		noRoom.failure.freeBytes = 2100LL * 1000 * 1000;
+		noRoom.failure.marginBytes = 2000LL * 1000 * 1000;
+		QTest::newRow("no room")
+			<< noRoom
+			<< QStringList{"Clip 2 was not cut: after its 350 MB the disk of /out would keep 1.8 GB free, "
+				       "less than the 2.0 GB kept for the recording."};
 		ClipFilesResult full = failed(ClipFailureKind::DiskFull, "/out/rec Clip 2.mkv", "");
 		full.written = {written("Clip 1", 1000, 1000)};
 		QTest::newRow("disk full after a clip")
 			<< full
-			<< QStringList{"The disk is full: Clip 2 was not written, and no part of it is left.",
-				       "Clip 1 starts at its START, at a keyframe"};
+			<< QStringList{
+				   "The disk is full: Clip 2 was not written to /out/rec Clip 2.mkv, and no part of "
+				   "it is left.",
+				   "Clip 1 starts at its START, at a keyframe"};
 		QTest::newRow("write") << failed(ClipFailureKind::WriteFailed, "/out/rec Clip 2.mkv", "")
 				       << QStringList{
 						  "Clip 2 could not be written to /out/rec Clip 2.mkv; no part of it "

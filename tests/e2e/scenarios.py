@@ -1172,3 +1172,7 @@ SCENARIOS.update(scenarios_clips.SCENARIOS)
 import scenarios_clock  # noqa: E402
 
 SCENARIOS.update(scenarios_clock.SCENARIOS)
+
+import scenarios_clip_spans  # noqa: E402
+
+SCENARIOS.update(scenarios_clip_spans.SCENARIOS)
