@@ -133,6 +133,7 @@ private:
 	static void onActivated(void *data, calldata_t *calldata);
 	static void onPaused(void *data, calldata_t *calldata);
 	static void onResumed(void *data, calldata_t *calldata);
+	static void onStopping(void *data, calldata_t *calldata);
 	static void onStopped(void *data, calldata_t *calldata);
 	// Before the recording starts: its start tells the clock where the file's
 	// first frame is.
@@ -197,6 +198,7 @@ private:
 	OBSSignal activated;
 	OBSSignal paused;
 	OBSSignal resumed;
+	OBSSignal stopping;
 	OBSSignal stopped;
 };
 

@@ -19,6 +19,7 @@ void RecordingFrames::start(quint32 videoFrames)
 {
 	running = true;
 	pausing = false;
+	stopping = false;
 	first = videoFrames;
 	pausedAt = 0;
 	pausedFrames = 0;
@@ -49,11 +50,21 @@ void RecordingFrames::split(qint64 recordedFrames)
 	fileStart = recordedFrames;
 }
 
+void RecordingFrames::stop(quint32 videoFrames)
+{
+	if (!running || stopping)
+		return;
+	stopping = true;
+	stoppedAt = videoFrames;
+}
+
 qint64 RecordingFrames::recorded(quint32 videoFrames) const
 {
 	if (!running)
 		return 0;
 	qint64 shown = since(first, videoFrames);
+	if (stopping)
+		shown = std::min(shown, since(first, stoppedAt));
 	if (pausing)
 		shown = std::min(shown, since(first, pausedAt) + frames_after_pause);
 	return std::max<qint64>(0, shown - pausedFrames);

@@ -25,6 +25,9 @@ public:
 	// The current file starts at this frame of the recording (the frames
 	// written to the files before it).
 	void split(qint64 recordedFrames);
+	// Asked to stop at this count: the file ends with the frame on screen
+	// then, whatever the picture does while the encoder drains.
+	void stop(quint32 videoFrames);
 
 	bool started() const { return running; }
 	bool paused() const { return pausing; }
@@ -40,6 +43,8 @@ private:
 
 	bool running = false;
 	bool pausing = false;
+	bool stopping = false;
+	quint32 stoppedAt = 0;
 	quint32 first = 0;
 	quint32 pausedAt = 0;
 	qint64 pausedFrames = 0;

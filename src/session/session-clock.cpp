@@ -13,6 +13,14 @@ qint64 SessionClock::nowMs() const
 	return nowMsLocked();
 }
 
+qint64 SessionClock::writtenMs() const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	if (kind == SessionKind::Recording && output)
+		return recordingTimeMsLocked(obs_output_get_total_frames(output));
+	return nowMsLocked();
+}
+
 SessionClock::PressTime SessionClock::pressTime() const
 {
 	std::lock_guard<std::mutex> lock(mutex);
@@ -123,6 +131,13 @@ void SessionClock::outputResumed()
 			paused = qint64(std::llround(double(ns) * rate / 1e9));
 	}
 	picture.resume(videoFramesLocked(), paused);
+}
+
+void SessionClock::outputStopping()
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	if (output)
+		picture.stop(videoFramesLocked());
 }
 
 void SessionClock::outputStopped()

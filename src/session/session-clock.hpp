@@ -39,6 +39,10 @@ public:
 	SessionClock &operator=(const SessionClock &) = delete;
 
 	qint64 nowMs() const;
+	// In a recording, the position of the last frame the output has written
+	// (its encoded count, behind the picture by the encoder's delay); else
+	// nowMs.
+	qint64 writtenMs() const;
 	PressTime pressTime() const;
 	// The time of the press, unless the time base changed since (a split, a
 	// new session): a press from the previous file is timed anew.
@@ -67,7 +71,9 @@ public:
 	// The output's "pause" and "unpause" signals.
 	void outputPaused();
 	void outputResumed();
-	// The output's "stop" signal: it takes no more frames.
+	// The output's "stopping" signal (asked to stop: its file ends with the
+	// frame on screen now) and its "stop" signal (it takes no more frames).
+	void outputStopping();
 	void outputStopped();
 	// The current file starts at the recording's frame with this number.
 	void splitAt(qint32 frames);

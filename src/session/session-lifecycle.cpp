@@ -157,7 +157,9 @@ void MarkerSession::endSession(const QString &endLine, const QString &reason)
 void MarkerSession::handleExit()
 {
 	if (current.active) {
-		const QString at = formatTime(timeBase.nowMs());
+		// A recording that OBS ends on its way out may lose the frames its
+		// encoder still holds: the line names the last frame surely written.
+		const QString at = formatTime(timeBase.writtenMs());
 		endSession(endLineText(EndLine::ObsClosed, at), reasonText(Reason::ObsClosed, at));
 	}
 	detachRecordingOutput();

@@ -47,6 +47,11 @@ void MarkerSession::onResumed(void *data, calldata_t *)
 	static_cast<MarkerSession *>(data)->timeBase.outputResumed();
 }
 
+void MarkerSession::onStopping(void *data, calldata_t *)
+{
+	static_cast<MarkerSession *>(data)->timeBase.outputStopping();
+}
+
 void MarkerSession::onStopped(void *data, calldata_t *)
 {
 	static_cast<MarkerSession *>(data)->timeBase.outputStopped();
@@ -68,6 +73,7 @@ void MarkerSession::attachRecordingOutput(obs_output_t *recording)
 		fileChanged.Connect(handler, "file_changed", onFileChanged, this);
 		paused.Connect(handler, "pause", onPaused, this);
 		resumed.Connect(handler, "unpause", onResumed, this);
+		stopping.Connect(handler, "stopping", onStopping, this);
 		stopped.Connect(handler, "stop", onStopped, this);
 	}
 }
@@ -77,6 +83,7 @@ void MarkerSession::detachRecordingOutput()
 	fileChanged.Disconnect();
 	paused.Disconnect();
 	resumed.Disconnect();
+	stopping.Disconnect();
 	stopped.Disconnect();
 	timeBase.detachOutput();
 }

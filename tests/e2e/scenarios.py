@@ -591,7 +591,9 @@ class Exit(Scenario):
         time.sleep(GAP)
         _, b_m1, _ = self.hotkey(run, "tally_hook.mark", notes, 2, run.record_ms)
         time.sleep(GAP)
-        lo_exit = run.record_ms()
+        # OBS may drop what the encoder holds on its way out: the line names the
+        # last frame written, from the encoded count on.
+        lo_exit = run.record_frames() * 1000 // h.FPS
         rc = run.stop_obs(signal.SIGINT)
         check(rc == 0, f"OBS exited with {rc}")
         doc = nt.recording_header(rec) + [
@@ -605,7 +607,8 @@ class Exit(Scenario):
         self.check_in("s1 (F9)", v["s1"], b_s1)
         self.check_in("m1", v["m1"], b_m1)
         dur = h.ffprobe_video_frames(rec) * 1000 / h.FPS
-        self.check_in("OBS closed at", v["closed"], Bracket("position at the exit (before, file length)", lo_exit, dur),
+        self.check_in("OBS closed at", v["closed"], Bracket("frames written at the exit (before, file length)", lo_exit,
+                                                            dur),
                       tol=3 * h.FRAME_MS)
 
         check(run.settings_path.exists(), "the settings file is gone")

@@ -16,7 +16,8 @@ private slots:
 	{
 		// steps: "start N", "pause N", "resume N" (or "resume N host P": the
 		// host left P frames out in all pauses), "split F"; then the count
-		// read at the press and the frame of the current file it shows.
+		// read at the press and the frame of the current file it shows; "stop N"
+		// is the host's request to stop.
 		QTest::addColumn<QString>("steps");
 		QTest::addColumn<quint32>("count");
 		QTest::addColumn<qint64>("inFile");
@@ -46,6 +47,10 @@ private slots:
 		QTest::newRow("split after a pause counts written frames")
 			<< "start 0; pause 100; resume 150; split 100" << 300u << qint64(150);
 		QTest::newRow("paused after a split") << "start 0; split 100; pause 250" << 400u << qint64(150);
+		QTest::newRow("stopping: stands at the frame of the stop")
+			<< "start 0; stop 200" << 260u << qint64(200);
+		QTest::newRow("stopping while paused: the pause")
+			<< "start 0; pause 150; stop 200" << 260u << qint64(150);
 		QTest::newRow("counter wraps after the start") << "start 4294967290" << 10u << qint64(16);
 		QTest::newRow("counter wraps during a pause")
 			<< "start 4294967000; pause 4294967295; resume 100" << 200u << qint64(395);
@@ -67,6 +72,8 @@ private slots:
 				frames.pause(n);
 			else if (words[0] == QLatin1String("resume"))
 				frames.resume(n, words.size() == 4 ? words[3].toLongLong() : -1);
+			else if (words[0] == QLatin1String("stop"))
+				frames.stop(n);
 			else if (words[0] == QLatin1String("split"))
 				frames.split(words[1].toLongLong());
 			else

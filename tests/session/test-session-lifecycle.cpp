@@ -130,6 +130,21 @@ private slots:
 		fake::destroyOutput(stream);
 	}
 
+	// OBS ends a recording on its way out and may drop what the encoder
+	// still holds: the exit line names the last frame written, not the one
+	// on screen.
+	void exitNamesTheLastFrameWritten()
+	{
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		startSeen(f, true, 0);
+		fake::setVideoFrames(300);
+		fake::setTotalFrames(f.output, 280);
+		QCOMPARE(s.clock().nowMs(), qint64(10000));
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
+		QCOMPARE(s.session().endLine, QString("OBS closed at 00:00:09"));
+	}
+
 	// Pause, resume and split as OBS 29 does them (figures of a real run at
 	// 30 fps): a press while paused stands at the pause's count, the file leaves
 	// out what the encoder says it skipped, and a split moves the file's start
@@ -156,7 +171,12 @@ private slots:
 		splitRecording(s, f.output, f.path("b.mkv"), 233);
 		QCOMPARE(s.session().recordingPath, f.path("b.mkv"));
 		QCOMPARE(s.clock().nowMs(), qint64(766)); // 330 - 74 - 233 = 23 frames
-		// Stopped, the file is as long as the frames encoded; the picture goes on.
+		// Asked to stop, the file ends with the frame on screen then; stopped,
+		// it is as long as the frames encoded; the picture goes on.
+		fake::setVideoFrames(340);
+		fake::emitOutputSignal(f.output, "stopping");
+		fake::setVideoFrames(360);
+		QCOMPARE(s.clock().nowMs(), qint64(1100)); // 340 - 74 - 233 = 33 frames
 		fake::setTotalFrames(f.output, 290);
 		fake::emitOutputSignal(f.output, "stop");
 		fake::setVideoFrames(400);
