@@ -1,6 +1,7 @@
 #include "bench/sample-session.hpp"
 #include "bench/session-replay.hpp"
 #include "clips/clip-files-job.hpp"
+#include "live-clips/live-clips.hpp"
 #include "dock/marker-dock.hpp"
 #include "tests/fake-host/fake-host.hpp"
 
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 using namespace tallyhook;
 
@@ -35,7 +37,7 @@ struct SampleDock {
 		session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
 		replaySession(session, sampleSession(markerCount));
 		session.flushNotes(60000);
-		panel = std::make_unique<MarkerDock>(session, clipFiles);
+		panel = std::make_unique<MarkerDock>(session, clipFiles, liveClips);
 		panel->resize(420, 700);
 		panel->show();
 	}
@@ -50,6 +52,7 @@ struct SampleDock {
 	obs_output_t *output = nullptr;
 	MarkerSession session;
 	ClipFilesJob clipFiles;
+	LiveClips liveClips{session};
 	std::unique_ptr<MarkerDock> panel;
 };
 
@@ -152,6 +155,32 @@ void hotkeyInDockedPanel(benchmark::State &state)
 	}
 }
 BENCHMARK(hotkeyInDockedPanel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// "Cut clip file" on the UI thread: the clip's plan, its place in the queue
+// and its row's state in the list; the cut itself runs on the queue's thread
+// (here it fails at once: the sample has no recording on disk) and its
+// outcome is handled outside the timing.
+void queueClipCut(benchmark::State &state)
+{
+	QTemporaryDir dir;
+	SampleDock sample(int(state.range(0)), dir);
+	std::vector<int> clips;
+	for (const Marker &marker : sample.session.session().markers) {
+		if (marker.type == MarkerType::Clip && !marker.open && marker.start.quality != TimeQuality::Unknown &&
+		    marker.end.quality != TimeQuality::Unknown)
+			clips.push_back(marker.id);
+	}
+	size_t next = 0;
+	for (auto _ : state) {
+		const int id = clips[next++ % clips.size()];
+		benchmark::DoNotOptimize(sample.liveClips.cut(id));
+		state.PauseTiming();
+		while (sample.liveClips.status(id) && sample.liveClips.status(id)->state == ClipFileState::Cutting)
+			QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+		state.ResumeTiming();
+	}
+}
+BENCHMARK(queueClipCut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The 250 ms tick with an open clip at the end of a long session.
 void refreshStatus(benchmark::State &state)

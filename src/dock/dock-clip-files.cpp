@@ -10,6 +10,7 @@
 #include "dock/marker-dock.hpp"
 #include "dock/panel-words.hpp"
 #include "host/module-text.hpp"
+#include "live-clips/live-clips.hpp"
 
 #include <QAction>
 #include <QPushButton>
@@ -25,15 +26,22 @@ void MarkerDock::buildClipFiles()
 
 void MarkerDock::refreshClipFilesAction()
 {
-	// A recording still being written cannot be cut, and one cut at a time.
+	// One cut of the whole session at a time; while the recording goes on,
+	// each clip that has ended is queued on its own.
 	const Session &session = markers->session();
-	clipFilesAction->setEnabled(!session.active && !session.recordingPath.isEmpty() && !clipFilesJob->running());
+	clipFilesAction->setEnabled(!session.recordingPath.isEmpty() && !clipFilesJob->running());
 }
 
 void MarkerDock::cutClipFiles()
 {
 	if (clipFilesJob->running())
 		return;
+	if (markers->session().active) {
+		const int queued = liveClips->cutEveryEndedClip();
+		showMessage(queued > 0 ? text("Tallyhook.ClipFile.CuttingWhileRecording").arg(queued)
+				       : text("Tallyhook.ClipFile.NothingNew"));
+		return;
+	}
 	const ClipPlan plan = planClipFiles(markers->session());
 	if (!plan.ok()) {
 		QStringList said{text("Tallyhook.ClipFiles.Failed").arg(exportFailureWords(plan.failure))};

@@ -6,6 +6,7 @@
 #include "dock/marker-list-delegate.hpp"
 #include "dock/marker-list-model.hpp"
 #include "dock/wrapped-line.hpp"
+#include "live-clips/live-clips.hpp"
 #include "host/module-text.hpp"
 
 #include <QAction>
@@ -27,8 +28,8 @@
 
 namespace tallyhook {
 
-MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, QWidget *parent)
-	: QWidget(parent), markers(&session), clipFilesJob(&clipFiles)
+MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, LiveClips &live, QWidget *parent)
+	: QWidget(parent), markers(&session), clipFilesJob(&clipFiles), liveClips(&live)
 {
 	// The panel paints its own background: a line or the list's scroll bar
 	// that changes at every marker then repaints the panel under it, not the
@@ -51,6 +52,7 @@ MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, QWidget 
 	});
 
 	connectController();
+	followLiveClips();
 	refreshSettings();
 	rebuildList();
 	refreshStatus();
@@ -65,6 +67,7 @@ MarkerDock::~MarkerDock()
 	listModel->disconnect(this);
 	markers->disconnect(this);
 	clipFilesJob->disconnect(this);
+	liveClips->disconnect(this);
 }
 
 void MarkerDock::connectController()
@@ -130,6 +133,7 @@ void MarkerDock::buildWidgets()
 	timeOnSaveCheck->setToolTip(text("Tallyhook.Panel.TimeOnSave.Tip"));
 	layout->addWidget(timeOnSaveCheck);
 	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
+	buildLiveClips(layout);
 
 	markerList = new QTreeView(this);
 	markerList->setObjectName(QStringLiteral("markers"));

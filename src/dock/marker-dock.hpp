@@ -17,12 +17,14 @@ class QPushButton;
 class QTimer;
 class QTreeView;
 class QVariantAnimation;
+class QVBoxLayout;
 
 namespace tallyhook {
 
 class ClipFilesJob;
 class ClipFilesRow;
 struct ClipFilesResult;
+class LiveClips;
 class MarkerListModel;
 class WrappedLine;
 
@@ -34,7 +36,7 @@ class MarkerDock : public QWidget {
 	Q_OBJECT
 
 public:
-	MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, QWidget *parent = nullptr);
+	MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, LiveClips &liveClips, QWidget *parent = nullptr);
 	~MarkerDock() override;
 
 	// What the buttons and the list do; each may open popups.
@@ -76,6 +78,12 @@ private:
 	void refreshClipFilesAction();
 	void cutClipFiles();
 	void clipFilesFinished(const ClipFilesResult &result);
+	// Clip files while the recording goes on (dock-live-clips.cpp).
+	void buildLiveClips(QVBoxLayout *layout);
+	void followLiveClips();
+	void showClipFile(int markerId);
+	void showCutAnswer(int markerId, int answer);
+	void clipMenu(const QPoint &at);
 	void openNotesFile();
 	void openNotesFolder();
 
@@ -101,6 +109,8 @@ private:
 	QPushButton *exportButton = nullptr;
 	QAction *clipFilesAction = nullptr;
 	ClipFilesJob *clipFilesJob;
+	LiveClips *liveClips;
+	QCheckBox *cutAtEndCheck = nullptr;
 	ClipFilesRow *clipFilesRow = nullptr;
 	QString clipFilesFolder;
 	QPushButton *saveLocationButton = nullptr;

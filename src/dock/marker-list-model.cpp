@@ -190,6 +190,18 @@ void MarkerListModel::setAttentionBrush(const QBrush &brush)
 		emit dataChanged(index(0, 0), index(int(rows.size()) - 1, columns - 1), {Qt::ForegroundRole});
 }
 
+void MarkerListModel::setClipFile(int markerId, int state, const QIcon &icon, const QString &tip)
+{
+	if (state == 0)
+		clipFiles.remove(markerId);
+	else
+		clipFiles.insert(markerId, {state, icon, tip});
+	const int row = rowOfMarker(markerId);
+	if (row >= 0)
+		emit dataChanged(index(row, 0), index(row, columns - 1),
+				 {Qt::DecorationRole, Qt::ToolTipRole, clipFileStateRole});
+}
+
 int MarkerListModel::markerId(int row) const
 {
 	return row >= 0 && size_t(row) < rows.size() ? rows[size_t(row)]->marker.id : 0;
@@ -222,8 +234,21 @@ QVariant MarkerListModel::data(const QModelIndex &index, int role) const
 		return row.marker.id;
 	case Qt::DisplayRole:
 		return textsOf(row).cells[index.column()];
-	case Qt::ToolTipRole:
+	case Qt::ToolTipRole: {
+		const auto file = clipFiles.constFind(row.marker.id);
+		if (file != clipFiles.constEnd() && !file->tip.isEmpty())
+			return textsOf(row).toolTip + QLatin1Char('\n') + file->tip;
 		return textsOf(row).toolTip;
+	}
+	case clipFileStateRole: {
+		const auto file = clipFiles.constFind(row.marker.id);
+		return file == clipFiles.constEnd() ? 0 : file->state;
+	}
+	case Qt::DecorationRole: {
+		const auto file = clipFiles.constFind(row.marker.id);
+		return file == clipFiles.constEnd() || index.column() != columns - 1 ? QVariant()
+										     : QVariant(file->icon);
+	}
 	case Qt::ForegroundRole:
 		return textsOf(row).coloured[index.column()] ? QVariant(attention) : QVariant();
 	default:

@@ -5,6 +5,8 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QHash>
+#include <QIcon>
 
 #include <memory>
 #include <vector>
@@ -13,6 +15,8 @@ namespace tallyhook {
 
 // The list's rows carry their marker's id under this role.
 constexpr int markerIdRole = Qt::UserRole;
+// A clip's file (ClipFileState as int: none, waiting, cutting, written, failed).
+constexpr int clipFileStateRole = Qt::UserRole + 1;
 
 // The rows of the panel's list, one per marker, in the order given. It keeps
 // a copy of every marker it shows, so that a new list is told to the view as
@@ -37,6 +41,10 @@ public:
 	void follow(const Session &session, const DisplayOrder &order, const MarkerDelta &delta);
 	// The colour of text that asks for attention.
 	void setAttentionBrush(const QBrush &brush);
+	// What became of a clip's file (ClipFileState as int, 0 none), shown
+	// by an icon in its note cell, and the path or the reason for its
+	// tooltip.
+	void setClipFile(int markerId, int state, const QIcon &icon, const QString &tip);
 
 	int markerId(int row) const;
 	// -1 when no row shows it.
@@ -63,6 +71,12 @@ private:
 	// not markers.
 	std::vector<std::unique_ptr<Row>> rows;
 	QBrush attention;
+	struct ClipFileLook {
+		int state;
+		QIcon icon;
+		QString tip;
+	};
+	QHash<int, ClipFileLook> clipFiles;
 };
 
 } // namespace tallyhook

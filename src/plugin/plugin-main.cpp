@@ -2,6 +2,7 @@
 #include "dock/marker-dock.hpp"
 #include "host/module-text.hpp"
 #include "host/plugin-log.hpp"
+#include "live-clips/live-clips.hpp"
 #include "plugin/hotkeys.hpp"
 #include "plugin/remote-control.hpp"
 #include "plugin/settings-file.hpp"
@@ -30,8 +31,10 @@ const char dock_id[] = "tally_hook_dock";
 // outlives all that uses it: the hotkeys, the remote requests and the panel.
 struct Module {
 	MarkerSession session;
+	// Clip files cut while the recording or the stream goes on.
+	LiveClips liveClips{session};
 	Hotkeys hotkeys{session};
-	RemoteControl remote{session};
+	RemoteControl remote{session, liveClips};
 	// Clip files being cut, on a thread of its own.
 	ClipFilesJob clipFiles;
 	// Belongs to the main window, which may destroy it first.
@@ -47,6 +50,7 @@ void on_frontend_event(enum obs_frontend_event event, void *data)
 	Module &module = *static_cast<Module *>(data);
 	if (event != OBS_FRONTEND_EVENT_EXIT) {
 		module.session.handleFrontendEvent(event);
+		module.liveClips.handleFrontendEvent(event);
 		return;
 	}
 	// Saved first, while the hotkeys are still registered.
@@ -62,6 +66,7 @@ void on_frontend_event(enum obs_frontend_event event, void *data)
 	// A cut still running stops at its next packet and leaves no partial
 	// file; unload waits for it.
 	module.clipFiles.cancel();
+	module.liveClips.stop();
 }
 
 void on_frontend_save(obs_data_t *, bool saving, void *data)
@@ -120,7 +125,7 @@ bool obs_module_load(void)
 
 	// Without the panel the hotkeys, the remote requests and the notes file
 	// still work.
-	auto *panel = new MarkerDock(module.session, module.clipFiles, mainWindow);
+	auto *panel = new MarkerDock(module.session, module.clipFiles, module.liveClips, mainWindow);
 	if (add_dock(panel, mainWindow)) {
 		module.panel = panel;
 	} else {

@@ -2,6 +2,8 @@
 
 #include "host/plugin-log.hpp"
 #include "model/time-text.hpp"
+#include "live-clips/live-clips.hpp"
+#include "remote/clip-requests.hpp"
 #include "remote/marker-changes.hpp"
 #include "remote/marker-json.hpp"
 #include "remote/marker-requests.hpp"
@@ -194,14 +196,93 @@ void getNotesTextRequest(obs_data_t *, obs_data_t *response, void *priv)
 	answer(response, okAnswer(json));
 }
 
+// The answer to CutClip once the clip is found: queued, or why not.
+QJsonObject cutClipAnswer(LiveClips::Ask asked, const CutClipRequest &request, const QString &label, qint32 id)
+{
+	const QString field = request.field();
+	QJsonObject json;
+	json[QStringLiteral("label")] = label;
+	json[QStringLiteral("id")] = id;
+	switch (asked) {
+	case LiveClips::Ask::Queued:
+	case LiveClips::Ask::FromReplay:
+	case LiveClips::Ask::Again:
+		json[QStringLiteral("queued")] = true;
+		return okAnswer(json);
+	case LiveClips::Ask::AfterStop:
+		json[QStringLiteral("queued")] = true;
+		json[QStringLiteral("reason")] =
+			QStringLiteral(
+				"An MP4 or MOV recording gets its index only when it stops: %1 is cut after the stop. "
+				"Record MKV or Hybrid MP4 to get clips while recording")
+				.arg(label);
+		return okAnswer(json);
+	case LiveClips::Ask::UnknownMarker:
+		return errorAnswer(field, QStringLiteral("No marker is %1 in this session").arg(label));
+	case LiveClips::Ask::NotAClip:
+		return errorAnswer(field, QStringLiteral("%1 is a mark, not a clip: only clips have files").arg(label));
+	case LiveClips::Ask::Open:
+		return errorAnswer(field,
+				   QStringLiteral("%1 is still open: it can be cut once it has its END").arg(label));
+	case LiveClips::Ask::NoTimes:
+		return errorAnswer(field,
+				   QStringLiteral("%1 has no known start or end, so it cannot be cut").arg(label));
+	case LiveClips::Ask::NothingToCut:
+		return errorAnswer(QString(),
+				   QStringLiteral("Nothing is recorded and the replay buffer is off: there is "
+						  "nothing to cut %1 from")
+					   .arg(label));
+	}
+	return errorAnswer(QString(), QStringLiteral("%1 was not queued").arg(label));
+}
+
+void cutClipRequest(obs_data_t *request, obs_data_t *response, void *priv)
+{
+	RemoteControl *remote = static_cast<RemoteControl *>(priv);
+	CutClipRequest parsed;
+	QJsonObject error;
+	if (!parseCutClip(requestJson(request), &parsed, &error)) {
+		answer(response, error);
+		return;
+	}
+	auto release = std::make_shared<std::function<void()>>();
+	answer(response, onUiThread(remote->session, [parsed, remote, release](MarkerSession &markers) {
+		       *release = remote->holdEvents();
+		       QJsonObject notFound;
+		       const Marker *marker = findRequestedMarker(markers.labelledMarkers(), parsed, &notFound);
+		       if (!marker)
+			       return notFound;
+		       const qint32 id = marker->id;
+		       const QString label = markers.session().markerLabel(*marker);
+		       return cutClipAnswer(remote->clips.cut(id), parsed, label, id);
+	       }));
+	if (*release)
+		QMetaObject::invokeMethod(&remote->session, *release, Qt::QueuedConnection);
+}
+
 } // namespace
 
 // Follows the session on the UI thread: events for the websocket,
 // chapters for the recording.
 class RemoteControl::Follower : public QObject {
 public:
-	Follower(MarkerSession *markers, const WebSocketVendor &vendor) : markers(markers), vendor(vendor)
+	Follower(MarkerSession *markers, LiveClips *clips, const WebSocketVendor &vendor)
+		: markers(markers), vendor(vendor)
 	{
+		connect(clips, &LiveClips::clipWritten, this,
+			[this](int id, const QString &label, const QString &path) {
+				if (!stopped)
+					emitEvent("ClipFileWritten", QJsonObject{{QStringLiteral("id"), id},
+										 {QStringLiteral("label"), label},
+										 {QStringLiteral("path"), path}});
+			});
+		connect(clips, &LiveClips::clipFailed, this,
+			[this](int id, const QString &label, const QString &reason) {
+				if (!stopped)
+					emitEvent("ClipFileFailed", QJsonObject{{QStringLiteral("id"), id},
+										{QStringLiteral("label"), label},
+										{QStringLiteral("reason"), reason}});
+			});
 		connect(markers, &MarkerSession::sessionStarted, this, [this] {
 			tracker.reset();
 			chaptersRefused = false;
@@ -329,7 +410,7 @@ private:
 	std::deque<HeldEvent> held;
 };
 
-RemoteControl::RemoteControl(MarkerSession &session) : session(session) {}
+RemoteControl::RemoteControl(MarkerSession &session, LiveClips &clips) : session(session), clips(clips) {}
 
 RemoteControl::~RemoteControl()
 {
@@ -344,15 +425,16 @@ void RemoteControl::start()
 		bool ok = vendor.registerRequest("AddMarker", addMarkerRequest, this);
 		ok = vendor.registerRequest("GetSession", getSessionRequest, this) && ok;
 		ok = vendor.registerRequest("GetNotesText", getNotesTextRequest, this) && ok;
+		ok = vendor.registerRequest("CutClip", cutClipRequest, this) && ok;
 		tallyhook_log(ok ? LOG_INFO : LOG_WARNING, "obs-websocket vendor %s: %s", vendor_name,
-			      ok ? "requests AddMarker, GetSession and GetNotesText registered"
+			      ok ? "requests AddMarker, GetSession, GetNotesText and CutClip registered"
 				 : "not every request could be registered");
 	} else {
 		tallyhook_log(LOG_INFO, "obs-websocket is not loaded: no remote requests or events");
 		if (!chapters_supported)
 			return;
 	}
-	follower = std::make_unique<Follower>(&session, vendor);
+	follower = std::make_unique<Follower>(&session, &clips, vendor);
 }
 
 std::function<void()> RemoteControl::holdEvents()

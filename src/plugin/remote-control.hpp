@@ -7,16 +7,18 @@
 
 namespace tallyhook {
 
+class LiveClips;
 class MarkerSession;
 
 // Marks from anywhere: obs-websocket clients (vendor "tallyhook") add
-// markers and read the session, and hear of every marker change; a Hybrid
+// markers, read the session and ask for clip files, and hear of every marker
+// change and clip file; a Hybrid
 // MP4 recording (OBS 30.2 and newer) gets a chapter at every START and MARK.
 // The requests run on obs-websocket's worker threads and reach the session
 // only through its clock and queued calls; the session must outlive this.
 class RemoteControl {
 public:
-	explicit RemoteControl(MarkerSession &session);
+	RemoteControl(MarkerSession &session, LiveClips &clips);
 	~RemoteControl();
 	RemoteControl(const RemoteControl &) = delete;
 	RemoteControl &operator=(const RemoteControl &) = delete;
@@ -38,6 +40,8 @@ public:
 	std::function<void()> holdEvents();
 
 	MarkerSession &session;
+	// Clip files for CutClip; their ClipFileWritten and ClipFileFailed events.
+	LiveClips &clips;
 
 private:
 	class Follower;

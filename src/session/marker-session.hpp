@@ -103,6 +103,7 @@ public:
 
 	// The settings; a new folder moves the session's notes file there.
 	void setTimeOnSave(bool on);
+	void setCutClipsWhenTheyEnd(bool on);
 	void useRecordingFolder();
 	void useFolder(const QString &folder);
 	void loadSettings(obs_data_t *settings);

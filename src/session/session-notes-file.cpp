@@ -111,6 +111,14 @@ void MarkerSession::setTimeOnSave(bool on)
 	emit settingsChanged();
 }
 
+void MarkerSession::setCutClipsWhenTheyEnd(bool on)
+{
+	if (stored.cutClipsWhenTheyEnd() == on)
+		return;
+	stored.setCutClipsWhenTheyEnd(on);
+	emit settingsChanged();
+}
+
 void MarkerSession::useRecordingFolder()
 {
 	stored.useRecordingFolder();

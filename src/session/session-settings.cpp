@@ -33,6 +33,7 @@ void SessionSettings::load(obs_data_t *settings)
 	if (chosenFolder.isEmpty())
 		customFolderOn = false;
 	saveTime = obs_data_get_bool(settings, "time_on_save");
+	cutAtEnd = obs_data_get_bool(settings, "cut_clips_when_they_end");
 }
 
 void SessionSettings::save(obs_data_t *settings) const
@@ -40,6 +41,7 @@ void SessionSettings::save(obs_data_t *settings) const
 	obs_data_set_bool(settings, "use_custom_folder", customFolderOn);
 	obs_data_set_string(settings, "custom_folder", chosenFolder.toUtf8().constData());
 	obs_data_set_bool(settings, "time_on_save", saveTime);
+	obs_data_set_bool(settings, "cut_clips_when_they_end", cutAtEnd);
 }
 
 QString SessionSettings::profileRecordingFolder()

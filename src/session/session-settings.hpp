@@ -7,16 +7,19 @@
 
 namespace tallyhook {
 
-// The panel's three settings (a folder of the user's own for the notes files,
-// and whether a popup's time is taken at Save) and where they put a session's
+// The panel's settings (a folder of the user's own for the notes files,
+// whether a popup's time is taken at Save, whether a clip's file is cut at its END) and where they put a session's
 // notes file. Read from the settings file at load, written back at every save.
 class SessionSettings {
 public:
 	bool useCustomFolder() const { return customFolderOn; }
 	QString customFolder() const { return chosenFolder; }
 	bool timeOnSave() const { return saveTime; }
+	// "Cut each clip when it ends": a clip's file is cut at its END.
+	bool cutClipsWhenTheyEnd() const { return cutAtEnd; }
 
 	void setTimeOnSave(bool on) { saveTime = on; }
+	void setCutClipsWhenTheyEnd(bool on) { cutAtEnd = on; }
 	void useRecordingFolder() { customFolderOn = false; }
 	void useFolder(const QString &folder);
 
@@ -39,6 +42,7 @@ private:
 	bool customFolderOn = false;
 	QString chosenFolder;
 	bool saveTime = false;
+	bool cutAtEnd = false;
 };
 
 } // namespace tallyhook

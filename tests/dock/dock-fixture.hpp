@@ -4,6 +4,7 @@
 
 #include "tests/support/host-fixture.hpp"
 #include "clips/clip-files-job.hpp"
+#include "live-clips/live-clips.hpp"
 #include "dock/marker-dock.hpp"
 #include "dock/marker-list-model.hpp"
 
@@ -19,13 +20,15 @@ public:
 	DockFixture()
 		: owned(std::make_unique<MarkerSession>()),
 		  clipFiles(std::make_unique<ClipFilesJob>()),
-		  dock(std::make_unique<MarkerDock>(*owned, *clipFiles))
+		  liveClips(std::make_unique<LiveClips>(*owned)),
+		  dock(std::make_unique<MarkerDock>(*owned, *clipFiles, *liveClips))
 	{
 		test(*owned);
 	}
 	~DockFixture()
 	{
 		dock.reset();
+		liveClips.reset();
 		clipFiles.reset();
 		owned.reset();
 	}
@@ -64,6 +67,7 @@ public:
 
 	std::unique_ptr<MarkerSession> owned;
 	std::unique_ptr<ClipFilesJob> clipFiles;
+	std::unique_ptr<LiveClips> liveClips;
 	std::unique_ptr<MarkerDock> dock;
 };
 

@@ -79,14 +79,16 @@ private slots:
 			QFAIL("the ffmpeg program makes the recordings of these tests; scripts/install-deps.sh installs it");
 	}
 
-	void offeredOnlyWhenTheRecordingHasStopped()
+	// While the recording goes on, each clip that has ended is queued on
+	// its own (tests/live-clips); after the stop the whole session is cut.
+	void offeredOnceThereIsARecording()
 	{
 		DockFixture f;
 		f.dock->show();
 		QVERIFY(!clipFilesAction(*f.dock)->isEnabled());
 		f.startRecording("game.mkv");
 		startClip(f.session(), 1000);
-		QVERIFY2(!clipFilesAction(*f.dock)->isEnabled(), "a recording still being written cannot be cut");
+		QVERIFY(clipFilesAction(*f.dock)->isEnabled());
 		fake::setRecordingActive(false);
 		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 		f.settle();

@@ -242,9 +242,9 @@ class BadSettings(Scenario):
     exit."""
     name = "bad-settings"
     GARBAGE = b"\x00\xff{\"use_custom_folder\": tr\xc3\x28 ]]]\n\x1b[0m garbage"
-    WRONG_TYPES = {"use_custom_folder": "yes", "custom_folder": 5, "time_on_save": [1],
+    WRONG_TYPES = {"use_custom_folder": "yes", "custom_folder": 5, "time_on_save": [1], "cut_clips_when_they_end": "on",
                    "hotkey_start": {}, "hotkey_end": "OBS_KEY_F9", "hotkey_mark": [3, "x", None]}
-    DEFAULTS = {"use_custom_folder": False, "custom_folder": "", "time_on_save": False,
+    DEFAULTS = {"use_custom_folder": False, "custom_folder": "", "time_on_save": False, "cut_clips_when_they_end": False,
                 "hotkey_start": [], "hotkey_end": [], "hotkey_mark": []}
 
     def run(self):

@@ -1176,6 +1176,10 @@ import scenarios_clock  # noqa: E402
 
 SCENARIOS.update(scenarios_clock.SCENARIOS)
 
+import scenarios_live_clips  # noqa: E402
+
+SCENARIOS.update(scenarios_live_clips.SCENARIOS)
+
 import scenarios_clip_spans  # noqa: E402
 
 SCENARIOS.update(scenarios_clip_spans.SCENARIOS)

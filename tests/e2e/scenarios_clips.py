@@ -61,6 +61,32 @@ def frame_hashes(path):
     return frames
 
 
+def make_clock_video(folder, seconds=60):
+    """A video whose every frame differs (testsrc2 counts and moves), so that
+    a frame tells where it is."""
+    folder.mkdir(parents=True, exist_ok=True)
+    clock = folder / "clock.mkv"
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi",
+                    "-i", f"testsrc2=size=320x180:rate={FPS}:duration={seconds}", "-c:v", "libx264", "-preset",
+                    "ultrafast", str(clock)], check=True, timeout=120)
+    return clock
+
+
+def add_clock_source(run, clock):
+    """The clock video, looping, as a media source in the scene of the run's OBS."""
+    scene_file = run.obs_config / "basic" / "scenes" / "Test.json"
+    scenes = json.loads(scene_file.read_text())
+    scenes["sources"].insert(0, {"id": "ffmpeg_source", "versioned_id": "ffmpeg_source", "name": "Clock",
+                                 "enabled": True, "settings": {"local_file": str(clock), "looping": True,
+                                                               "is_local_file": True}})
+    scene = next(s for s in scenes["sources"] if s["id"] == "scene")
+    scene["settings"]["items"].append({"name": "Clock", "id": 2, "visible": True, "locked": False,
+                                       "pos": {"x": 0.0, "y": 0.0}, "scale": {"x": 1.0, "y": 1.0}, "rot": 0.0,
+                                       "align": 5, "bounds_type": 0})
+    scene["settings"]["id_counter"] = 2
+    scene_file.write_text(json.dumps(scenes))
+
+
 class ClipFiles(Panel):
     """Clip files cut in the panel from an mkv and from an mp4 recording."""
     name = "clip-files"
@@ -71,30 +97,14 @@ class ClipFiles(Panel):
             self.one_recording(container, clock)
 
     def clock_video(self):
-        """A video whose every frame differs (testsrc2 counts and moves), played
-        by a media source in the scene, so that a frame tells where it is."""
-        keep = Path(self.args.keep) / self.name
-        keep.mkdir(parents=True, exist_ok=True)
-        clock = keep / "clock.mkv"
-        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", f"testsrc2=size=320x180:rate={FPS}:duration=60",
-                        "-c:v", "libx264", "-preset", "ultrafast", str(clock)], check=True, timeout=120)
-        return clock
+        """The clock video, played by a media source in the scene."""
+        return make_clock_video(Path(self.args.keep) / self.name)
 
     def one_recording(self, container, clock):
         run = self.new_run(label=container)
         run.set_profile_key("AdvOut", "RecFormat", container)
         run.set_profile_key("AdvOut", "RecTracks", "3")  # tracks 1 and 2
-        scene_file = run.obs_config / "basic" / "scenes" / "Test.json"
-        scenes = json.loads(scene_file.read_text())
-        scenes["sources"].insert(0, {"id": "ffmpeg_source", "versioned_id": "ffmpeg_source", "name": "Clock",
-                                     "enabled": True, "settings": {"local_file": str(clock), "looping": True,
-                                                                   "is_local_file": True}})
-        scene = next(s for s in scenes["sources"] if s["id"] == "scene")
-        scene["settings"]["items"].append({"name": "Clock", "id": 2, "visible": True, "locked": False,
-                                           "pos": {"x": 0.0, "y": 0.0}, "scale": {"x": 1.0, "y": 1.0}, "rot": 0.0,
-                                           "align": 5, "bounds_type": 0})
-        scene["settings"]["id_counter"] = 2
-        scene_file.write_text(json.dumps(scenes))
+        add_clock_source(run, clock)
         # The render loop's frame number in the top left quarter: what was on screen at END.
         add_frame_number(run, NUMBER_SCALE)
         self.start(run)

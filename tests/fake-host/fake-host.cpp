@@ -81,6 +81,9 @@ struct State {
 	bool recordingActive = false;
 	bool streamingActive = false;
 	bool recordingPaused = false;
+	bool replayBufferActive = false;
+	int replayBufferSaves = 0;
+	QString lastReplay;
 	bool recordingTakesChapters = false;
 	QStringList chapters;
 	void *mainWindow = nullptr;
@@ -316,6 +319,21 @@ QStringList &addedChapters()
 void setRecordingPaused(bool paused)
 {
 	state().recordingPaused = paused;
+}
+
+void setReplayBufferActive(bool active)
+{
+	state().replayBufferActive = active;
+}
+
+int replayBufferSaves()
+{
+	return state().replayBufferSaves;
+}
+
+void setLastReplay(const QString &path)
+{
+	state().lastReplay = path;
 }
 
 void setMainWindow(void *window)
@@ -650,6 +668,26 @@ bool obs_frontend_recording_active(void)
 bool obs_frontend_streaming_active(void)
 {
 	return state().streamingActive;
+}
+
+bool obs_frontend_replay_buffer_active(void)
+{
+	return state().replayBufferActive;
+}
+
+void obs_frontend_replay_buffer_save(void)
+{
+	++state().replayBufferSaves;
+}
+
+char *obs_frontend_get_last_replay(void)
+{
+	if (state().lastReplay.isEmpty())
+		return nullptr;
+	const QByteArray path = state().lastReplay.toUtf8();
+	char *copy = static_cast<char *>(bmalloc(size_t(path.size()) + 1));
+	memcpy(copy, path.constData(), size_t(path.size()) + 1);
+	return copy;
 }
 
 void *obs_frontend_get_main_window(void)

@@ -47,6 +47,11 @@ void setNoProfile(bool none);
 void setRecordingActive(bool active);
 void setStreamingActive(bool active);
 void setRecordingPaused(bool paused);
+// The replay buffer: whether it runs, the saves asked for, the file OBS
+// names as its last replay (empty: none).
+void setReplayBufferActive(bool active);
+int replayBufferSaves();
+void setLastReplay(const QString &path);
 // Whether the recording output takes chapters (only Hybrid MP4 does), and
 // the chapter names that obs_frontend_recording_add_chapter (OBS 30.2+) put in.
 void setRecordingTakesChapters(bool takes);

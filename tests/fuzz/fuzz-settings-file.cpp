@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	const QJsonObject object = document.object();
 	if (!object.value(QStringLiteral("use_custom_folder")).isBool() ||
 	    !object.value(QStringLiteral("custom_folder")).isString() ||
-	    !object.value(QStringLiteral("time_on_save")).isBool())
+	    !object.value(QStringLiteral("time_on_save")).isBool() ||
+	    !object.value(QStringLiteral("cut_clips_when_they_end")).isBool())
 		fail("the saved settings lack a panel key or have a wrong type", saved);
 	if (object.value(QStringLiteral("use_custom_folder")).toBool() &&
 	    object.value(QStringLiteral("custom_folder")).toString().isEmpty())

@@ -3,6 +3,7 @@
 // files on disk.
 
 #include "dock/marker-dock.hpp"
+#include "tests/clips/recording-maker.hpp"
 #include "tests/fake-host/fake-host.hpp"
 #include "tests/support/log-cause.hpp"
 
@@ -182,7 +183,8 @@ private slots:
 		QCOMPARE(fake::hotkeys().size(), 3);
 		QCOMPARE(fake::eventCallbackCount(), 1);
 		obs_module_post_load();
-		QCOMPARE(fake::vendorRequestTypes(), (QStringList{"AddMarker", "GetNotesText", "GetSession"}));
+		QCOMPARE(fake::vendorRequestTypes(),
+			 (QStringList{"AddMarker", "CutClip", "GetNotesText", "GetSession"}));
 
 		startRecording("game.mkv");
 		setSeconds(10);
@@ -282,6 +284,168 @@ private slots:
 		exitObs();
 	}
 
+	// Events of the given type heard so far.
+	static QList<QJsonObject> eventsOf(const QString &type)
+	{
+		QList<QJsonObject> found;
+		for (const fake::VendorEvent &event : fake::vendorEvents()) {
+			if (event.type == type)
+				found.append(event.data);
+		}
+		return found;
+	}
+
+	// A recording (12 s, written whole after the presses) with Clip 1 from 2 to
+	// 5 s, Mark 1 at 6 s and Clip 2 open from 8 s, marked by hotkeys.
+	bool recordClipsByHotkey(const QString &name)
+	{
+		fake::setWebSocket(true);
+		if (!load())
+			return false;
+		obs_module_post_load();
+		startRecording(name);
+		const QList<std::pair<double, const char *>> presses{{2, "tally_hook.start"},
+								     {5, "tally_hook.end"},
+								     {6, "tally_hook.mark"},
+								     {8, "tally_hook.start"}};
+		for (const auto &press : presses) {
+			setSeconds(press.first);
+			fake::pressHotkey(hotkeyId(press.second), true);
+			QCoreApplication::processEvents();
+		}
+		// What OBS has written by now: more than at the last END.
+		return makeRecording(temp->filePath(name), 12).isEmpty();
+	}
+
+	void cutClipAnswers_data()
+	{
+		QTest::addColumn<QJsonObject>("request");
+		QTest::addColumn<QString>("field");
+		QTest::addColumn<QString>("error");
+		QTest::newRow("nothing named") << QJsonObject() << "label"
+					       << "label or id is missing";
+		QTest::newRow("label not a string") << QJsonObject{{"label", 3}} << "label"
+						    << "label must be a string";
+		QTest::newRow("id not a number") << QJsonObject{{"id", "1"}} << "id"
+						 << "id must be a marker's id";
+		QTest::newRow("id not whole") << QJsonObject{{"id", 1.5}} << "id"
+					      << "id must be a marker's id";
+		QTest::newRow("both") << QJsonObject{{"label", "Clip 1"}, {"id", 1}} << "id"
+				      << "not both";
+		QTest::newRow("unknown label") << QJsonObject{{"label", "Clip 9"}} << "label"
+					       << "No marker is labelled \"Clip 9\"";
+		QTest::newRow("unknown id") << QJsonObject{{"id", 99}} << "id"
+					    << "No marker has the id 99";
+		QTest::newRow("a mark") << QJsonObject{{"label", "Mark 1"}} << "label"
+					<< "Mark 1 is a mark, not a clip";
+		QTest::newRow("an open clip") << QJsonObject{{"label", "clip 2"}} << "label"
+					      << "Clip 2 is still open";
+		QTest::newRow("queued by label") << QJsonObject{{"label", "Clip 1"}} << ""
+						 << "";
+		QTest::newRow("queued by id") << QJsonObject{{"id", 1}} << ""
+					      << "";
+	}
+	// CutClip answers at once; a queued cut is followed by ClipFileWritten
+	// with the file's path, after the answer.
+	void cutClipAnswers()
+	{
+		QFETCH(QJsonObject, request);
+		QFETCH(QString, field);
+		QFETCH(QString, error);
+		QVERIFY(recordClipsByHotkey("game.mkv"));
+		const QJsonObject answer = fromWorker("CutClip", request);
+		if (!error.isEmpty()) {
+			QCOMPARE(answer.value("ok"), QJsonValue(false));
+			QCOMPARE(answer.value("field").toString(), field);
+			QVERIFY2(answer.value("error").toString().contains(error),
+				 qPrintable(answer.value("error").toString()));
+			QTest::qWait(200);
+			QCOMPARE(eventsOf("ClipFileWritten").size() + eventsOf("ClipFileFailed").size(), 0);
+			exitObs();
+			return;
+		}
+		QCOMPARE(answer.value("ok"), QJsonValue(true));
+		QCOMPARE(answer.value("queued"), QJsonValue(true));
+		QCOMPARE(answer.value("label").toString(), QString("Clip 1"));
+		QCOMPARE(answer.value("id").toInt(), 1);
+		QVERIFY(!answer.contains("reason"));
+		QTRY_COMPARE_WITH_TIMEOUT(eventsOf("ClipFileWritten").size(), 1, 30000);
+		const QJsonObject written = eventsOf("ClipFileWritten").first();
+		QCOMPARE(written.value("id").toInt(), 1);
+		QCOMPARE(written.value("label").toString(), QString("Clip 1"));
+		QCOMPARE(written.value("path").toString(), temp->filePath("game clips/game Clip 1.mkv"));
+		QVERIFY(QFileInfo(written.value("path").toString()).size() > 0);
+		const QStringList wire = fake::vendorWire();
+		QVERIFY2(wire.indexOf("answer CutClip") < wire.indexOf("event ClipFileWritten"),
+			 qPrintable(wire.join(", ")));
+		exitObs();
+	}
+
+	// A plain mp4 waits for the stop (queued, with the reason); a clip whose
+	// recording is gone fails, with the reason in ClipFileFailed.
+	void cutClipWaitsOrFails()
+	{
+		fake::setProfileValue("SimpleOutput", "RecFormat2", "mp4");
+		QVERIFY(recordClipsByHotkey("game.mp4"));
+		const QJsonObject answer = fromWorker("CutClip", {{"label", "Clip 1"}});
+		QCOMPARE(answer.value("ok"), QJsonValue(true));
+		QCOMPARE(answer.value("queued"), QJsonValue(true));
+		QVERIFY2(answer.value("reason").toString().contains("gets its index only when it stops"),
+			 qPrintable(answer.value("reason").toString()));
+		QTest::qWait(300);
+		QCOMPARE(eventsOf("ClipFileWritten").size(), 0);
+		setSeconds(12);
+		fake::setRecordingActive(false);
+		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QTRY_COMPARE_WITH_TIMEOUT(eventsOf("ClipFileWritten").size(), 1, 30000);
+		QCOMPARE(eventsOf("ClipFileWritten").first().value("path").toString(),
+			 temp->filePath("game clips/game Clip 1.mp4"));
+
+		QVERIFY(QFile::remove(temp->filePath("game.mp4")));
+		QCOMPARE(fromWorker("CutClip", {{"label", "Clip 1"}}).value("queued"), QJsonValue(true));
+		QTRY_COMPARE_WITH_TIMEOUT(eventsOf("ClipFileFailed").size(), 1, 30000);
+		const QJsonObject failed = eventsOf("ClipFileFailed").first();
+		QCOMPARE(failed.value("id").toInt(), 1);
+		QCOMPARE(failed.value("label").toString(), QString("Clip 1"));
+		QVERIFY2(failed.value("reason").toString().contains(temp->filePath("game.mp4")),
+			 qPrintable(failed.value("reason").toString()));
+		exitObs();
+	}
+
+	// Only streaming: without the replay buffer there is nothing to cut from
+	// (refused, and told as ClipFileFailed); with it, the cut is queued and
+	// the replay buffer saved, never started.
+	void cutClipWhileOnlyStreaming()
+	{
+		fake::setWebSocket(true);
+		QVERIFY(load());
+		obs_module_post_load();
+		fake::setStreamingActive(true);
+		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+		fake::pressHotkey(hotkeyId("tally_hook.start"), true);
+		QCoreApplication::processEvents();
+		QTest::qWait(50);
+		fake::pressHotkey(hotkeyId("tally_hook.end"), true);
+		QCoreApplication::processEvents();
+
+		const QJsonObject refused = fromWorker("CutClip", {{"label", "Clip 1"}});
+		QCOMPARE(refused.value("ok"), QJsonValue(false));
+		QCOMPARE(refused.value("field").toString(), QString());
+		QVERIFY2(refused.value("error").toString().startsWith(
+				 "Nothing is recorded and the replay buffer is off"),
+			 qPrintable(refused.value("error").toString()));
+		QTRY_COMPARE(eventsOf("ClipFileFailed").size(), 1);
+		QCOMPARE(eventsOf("ClipFileFailed").first().value("label").toString(), QString("Clip 1"));
+		QCOMPARE(fake::replayBufferSaves(), 0);
+
+		fake::setReplayBufferActive(true);
+		const QJsonObject queued = fromWorker("CutClip", {{"id", 1}});
+		QCOMPARE(queued.value("ok"), QJsonValue(true));
+		QCOMPARE(queued.value("queued"), QJsonValue(true));
+		QCOMPARE(fake::replayBufferSaves(), 1);
+		exitObs();
+	}
+
 	void loadRegistersEverything()
 	{
 		fake::setLocaleText("Tallyhook.Hotkey.Start", "Start of %1");
@@ -348,15 +512,21 @@ private slots:
 		QTest::addColumn<bool>("custom");
 		QTest::addColumn<QString>("folder");
 		QTest::addColumn<bool>("timeOnSave");
-		QTest::newRow("no file") << QJsonObject() << false << QString() << false;
+		QTest::addColumn<bool>("cutAtEnd");
+		QTest::newRow("no file") << QJsonObject() << false << QString() << false << false;
 		QTest::newRow("all set") << QJsonObject{{"use_custom_folder", true},
 							{"custom_folder", QString::fromUtf8("/srv/Заметки")},
 							{"time_on_save", true},
+							{"cut_clips_when_they_end", true},
 							{"hotkey_start", f9Binding}}
-					 << true << QString::fromUtf8("/srv/Заметки") << true;
+					 << true << QString::fromUtf8("/srv/Заметки") << true << true;
 		QTest::newRow("custom flag without folder")
 			<< QJsonObject{{"use_custom_folder", true}, {"custom_folder", ""}} << false << QString()
-			<< false;
+			<< false << false;
+		QTest::newRow("cut at end alone")
+			<< QJsonObject{{"cut_clips_when_they_end", true}} << false << QString() << false << true;
+		QTest::newRow("cut at end not a bool")
+			<< QJsonObject{{"cut_clips_when_they_end", "yes"}} << false << QString() << false << false;
 	}
 	void settingsLoaded()
 	{
@@ -364,10 +534,12 @@ private slots:
 		QFETCH(bool, custom);
 		QFETCH(QString, folder);
 		QFETCH(bool, timeOnSave);
+		QFETCH(bool, cutAtEnd);
 		if (!file.isEmpty())
 			writeJson(settingsPath(), file);
 		QVERIFY(load());
 		QCOMPARE(panel()->findChild<QCheckBox *>(QStringLiteral("timeOnSave"))->isChecked(), timeOnSave);
+		QCOMPARE(panel()->findChild<QCheckBox *>(QStringLiteral("cutClipsWhenTheyEnd"))->isChecked(), cutAtEnd);
 		QCOMPARE(fake::hotkeys().at(0).bindings, file.contains("hotkey_start") ? f9Binding : QJsonArray());
 
 		// What was read is what the next save writes.
@@ -376,6 +548,7 @@ private slots:
 		QCOMPARE(saved.value("use_custom_folder").toBool(), custom);
 		QCOMPARE(saved.value("custom_folder").toString(), folder);
 		QCOMPARE(saved.value("time_on_save").toBool(), timeOnSave);
+		QCOMPARE(saved.value("cut_clips_when_they_end"), QJsonValue(cutAtEnd));
 		QCOMPARE(fake::liveDataObjects(), 0);
 	}
 
@@ -387,12 +560,14 @@ private slots:
 		fake::emitFrontendSave(false);
 		QVERIFY(!QFile::exists(settingsPath()));
 		panel()->findChild<QCheckBox *>(QStringLiteral("timeOnSave"))->setChecked(true);
+		panel()->findChild<QCheckBox *>(QStringLiteral("cutClipsWhenTheyEnd"))->setChecked(true);
 		fake::hotkeys()[1].bindings = f9Binding;
 		fake::emitFrontendSave(true);
 		const QJsonObject saved = readJson(settingsPath());
 		QCOMPARE(saved.value("use_custom_folder"), QJsonValue(false));
 		QCOMPARE(saved.value("custom_folder"), QJsonValue(""));
 		QCOMPARE(saved.value("time_on_save"), QJsonValue(true));
+		QCOMPARE(saved.value("cut_clips_when_they_end"), QJsonValue(true));
 		QCOMPARE(saved.value("hotkey_start"), QJsonValue(QJsonArray()));
 		QCOMPARE(saved.value("hotkey_end"), QJsonValue(f9Binding));
 		QVERIFY(saved.contains("hotkey_mark"));

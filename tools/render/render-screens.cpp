@@ -7,6 +7,7 @@
 // scripts/render-screens.sh builds this program and runs it.
 
 #include "clips/clip-files-job.hpp"
+#include "live-clips/live-clips.hpp"
 #include "dialogs/edit-dialog.hpp"
 #include "dialogs/note-dialog.hpp"
 #include "dialogs/session-notes-dialog.hpp"
@@ -258,7 +259,8 @@ int main(int argc, char **argv)
 	{
 		MarkerSession session;
 		ClipFilesJob clipFiles;
-		MarkerDock dock(session, clipFiles);
+		LiveClips liveClips(session);
+		MarkerDock dock(session, clipFiles, liveClips);
 		dock.setWindowTitle(text("Tallyhook.Dock"));
 
 		dock.resize(420, 520);

@@ -709,6 +709,7 @@ void put_output(obs_data_t *res, const char *key, obs_output_t *output)
 		obs_data_set_bool(o, "active", obs_output_active(output));
 		obs_data_set_bool(o, "paused", obs_output_paused(output));
 		obs_data_set_int(o, "totalFrames", obs_output_get_total_frames(output));
+		obs_data_set_int(o, "droppedFrames", obs_output_get_frames_dropped(output));
 		obs_data_t *settings = obs_output_get_settings(output);
 		obs_data_set_string(o, "path", settings ? obs_data_get_string(settings, "path") : "");
 		obs_data_set_string(o, "url", settings ? obs_data_get_string(settings, "url") : "");
