@@ -13,7 +13,9 @@ packages=(
 	xvfb x11-utils xdotool imagemagick ffmpeg melt
 	nginx-light libnginx-mod-rtmp
 	python3 python3-websockets iproute2 util-linux
+	fonts-noto-cjk  # the panel in Japanese, Korean and Chinese: in the screenshots and the tests that measure its words
 	dpkg-dev lintian  # the .deb: dpkg-shlibdeps computes its dependencies, lintian checks it
+	debootstrap  # the Debian 13 and unstable roots (scripts/root.sh)
 )
 # LibreOffice Calc opens the CSV exports in the tests; the headless build,
 # unless the desktop one (which would conflict with it) is there already.

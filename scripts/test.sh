@@ -2,7 +2,9 @@
 # Builds the plug-in with Qt 5 and with Qt 6 and runs every test of both builds
 # through ctest; then builds the unit tests and the fuzz targets once more with
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer (Qt 5) and runs them
-# (each fuzz target replays its corpus and fuzzes for a short while).
+# (each fuzz target replays its corpus and fuzzes for a short while); then
+# builds and tests with Qt 6 in a root of Debian 13 and one of unstable
+# (scripts/root.sh), which it makes first when the machine has none.
 # Installs the Debian packages it needs first.
 set -uo pipefail
 
@@ -21,14 +23,17 @@ build_and_test() {
 	local label="$1" build="$2"
 	shift 2
 	local started=$SECONDS
+	# Inside a root (with only loopback) when TALLYHOOK_IN_ROOT names one.
+	local in=()
+	[ -n "${TALLYHOOK_IN_ROOT:-}" ] && in=(bash "$root/scripts/root.sh" run-offline "$TALLYHOOK_IN_ROOT")
 	echo "=== $label: configure and build in $build"
-	if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"; then
+	if ! "${in[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"; then
 		echo "$label: configure failed"
 		status=1
 		total_failed=$((total_failed + 1))
 		return
 	fi
-	if ! cmake --build "$build" -j"$jobs"; then
+	if ! "${in[@]}" cmake --build "$build" -j"$jobs"; then
 		echo "$label: build failed"
 		status=1
 		total_failed=$((total_failed + 1))
@@ -37,7 +42,7 @@ build_and_test() {
 	local built=$SECONDS
 	echo "=== $label: tests"
 	local log="$build/ctest.log"
-	(cd "$build" && ctest --output-on-failure -j"$jobs") 2>&1 | tee "$log"
+	"${in[@]}" bash -c 'cd "$1" && ctest --output-on-failure -j"$2"' ctest "$build" "$jobs" 2>&1 | tee "$log"
 	[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 	echo "=== $label: build $((built - started)) s, tests $((SECONDS - built)) s"
 	local summary
@@ -64,7 +69,25 @@ build_and_test "Sanitizers and fuzzing (clang, Qt 5)" "$root/build/sanitizers" -
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTALLYHOOK_SANITIZE=ON -DTALLYHOOK_FUZZ=ON \
 	-DTALLYHOOK_E2E=OFF -DTALLYHOOK_BUILD_BENCH=OFF -DTALLYHOOK_BUILD_TOOLS=OFF
 
+# The same code in Debian 13 (OBS 30.2, Qt 6.8, FFmpeg 7.1) and unstable
+# (OBS 32, Qt 6.11, FFmpeg 9), each in a root of its own (scripts/root.sh),
+# made when the machine has none and reused when it has.
+for release in trixie sid; do
+	started=$SECONDS
+	echo "=== root $release: make or reuse"
+	if ! bash "$root/scripts/root.sh" make "$release"; then
+		echo "root $release: not made"
+		status=1
+		total_failed=$((total_failed + 1))
+		continue
+	fi
+	echo "=== root $release: ready in $((SECONDS - started)) s"
+	TALLYHOOK_IN_ROOT="$release" build_and_test "OBS in $release (Qt 6)" "$root/build/$release" -DQT_VERSION=6 \
+		-DTALLYHOOK_BUILD_BENCH=OFF
+	echo "=== root $release: $((SECONDS - started)) s in all"
+done
+
 echo
-echo "Qt 5, Qt 6 and sanitized builds together:"
+echo "Qt 5, Qt 6, sanitized and root builds together:"
 echo "$total_passed passed, $total_failed failed"
 exit $status

@@ -378,6 +378,16 @@ ClipCopy Copier::run(const QString &path)
 		streams[i].to = recording.streamTime(cut.endMs, int(i));
 	}
 
+	// A clip cut after the recording's start holds none of the encoder's
+	// priming samples: with the recording's padding (Matroska's CodecDelay
+	// since FFmpeg 7) players would drop as many of its first real samples.
+	for (unsigned i = 0; i < input->nb_streams; ++i) {
+		const AVStream *from = input->streams[i];
+		if (recording.outputStream[i] >= 0 && from->codecpar->initial_padding > 0 &&
+		    (from->start_time == AV_NOPTS_VALUE || streams[i].from > from->start_time))
+			output->streams[recording.outputStream[i]]->codecpar->initial_padding = 0;
+	}
+
 	int status = openFile(output.get(), path);
 	if (status >= 0) {
 		if (av_seek_frame(input, recording.video, start.seekTime, AVSEEK_FLAG_BACKWARD) < 0)

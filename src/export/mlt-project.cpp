@@ -96,6 +96,11 @@ ExportResult exportMltProject(const Session &session, const ExportOptions &optio
 	out.reserve(int(timeline.clips.size() + timeline.marks.size()) * 320 + 1024);
 	out += QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
 	out += QStringLiteral("<mlt LC_NUMERIC=\"C\" producer=\"main\" title=\"%1\">\n").arg(title);
+	// The frame rate that the clock times count in: MLT 7.30 no longer takes
+	// it from the recording and renders at 25 fps without it.
+	out += QStringLiteral("  <profile frame_rate_num=\"%1\" frame_rate_den=\"%2\"/>\n")
+		       .arg(options.frameRateNum)
+		       .arg(options.frameRateDen);
 	out += QLatin1String("  <producer id=\"recording\">\n");
 	out += QStringLiteral("    <property name=\"resource\">%1</property>\n").arg(xml(session.recordingPath));
 	out += QLatin1String("  </producer>\n");

@@ -107,7 +107,7 @@ private slots:
 
 		std::unique_ptr<QDialog> dialog = makeDialog(kind);
 		dialog->show();
-		QApplication::setActiveWindow(dialog.get());
+		dialog->activateWindow();
 		QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
 		QWidget *target = focusTarget(*dialog, focus);
 		QVERIFY(target);
@@ -133,7 +133,7 @@ private slots:
 					 point(TimeQuality::Exact, 90000, "b")),
 				  QStringLiteral("Clip 1"));
 		dialog.show();
-		QApplication::setActiveWindow(&dialog);
+		dialog.activateWindow();
 		QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
 		// Every stop that Tab reaches lies below, or on the same row right of, the one before.

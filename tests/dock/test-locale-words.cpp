@@ -1,10 +1,11 @@
 // Every word the panel and its dialogs show comes from the module's locale.
 // Under the fake host's pseudo-locale each locale text is marked ⟦like this⟧:
 // a visible text with a letter outside the marks that is not the user's own
-// data (a note, a path, a time) was written into the code. German, the
-// longest of our languages, must fit the panel at its narrowest. And the
-// locale files agree with each other and with the code.
+// data (a note, a path, a time) was written into the code. Every language
+// must fit the panel at its narrowest. And the locale files agree with each
+// other and with the code.
 
+#include "dialogs/point-editor.hpp"
 #include "dock/panel-words.hpp"
 #include "tests/dock/dock-fixture.hpp"
 #include "tests/support/marker-builders.hpp"
@@ -15,18 +16,26 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QTimer>
 
 #include <obs-module.h>
+
+#include <functional>
 
 using namespace tallyhook;
 
@@ -156,11 +165,98 @@ private:
 	QStringList data;
 };
 
-// Looks at a modal widget, then lets the action answer it.
-ModalAnswer::Action seeThen(Words &words, ModalAnswer::Action answer)
+// How wide a button must be: as wide as its style makes it (the panel), or
+// wide enough for its text (a dialog's small step buttons are narrower than
+// the style's minimum on purpose).
+enum class Buttons { styleWidth, textWidth };
+
+// Where a widget shows less than its words: a button, one-line label or
+// combo box narrower than its text, a wrapped line shorter than its lines, a
+// time cut off in its field, a progress bar's text wider than the bar.
+QStringList cutWords(QWidget *root, Buttons buttons)
 {
-	return [&words, answer](QWidget *modal) {
-		words.widget(modal);
+	static const QRegularExpression time(QStringLiteral("^~?\\d+:\\d\\d:\\d\\d$"));
+	QStringList cut;
+	const auto check = [&cut, root](bool fits, QWidget *w, const QString &shown) {
+		if (!fits)
+			cut << QStringLiteral("%1 %2#%3: \"%4\" (%5 px wide)")
+					.arg(root->metaObject()->className(), w->metaObject()->className(),
+					     w->objectName(), shown)
+					.arg(w->width());
+	};
+	QList<QWidget *> widgets = root->findChildren<QWidget *>();
+	for (QWidget *w : widgets) {
+		if (!w->isVisible())
+			continue;
+		if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+			bool fits = button->width() >= button->minimumSizeHint().width();
+			if (auto *push = qobject_cast<QPushButton *>(w);
+			    !fits && push && buttons == Buttons::textWidth) {
+				QStyleOptionButton option;
+				option.initFrom(push);
+				const QRect contents =
+					push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+				fits = contents.width() >=
+				       push->fontMetrics().horizontalAdvance(QString(push->text()).remove('&'));
+			}
+			check(fits, w, button->text());
+		}
+		if (auto *combo = qobject_cast<QComboBox *>(w))
+			check(combo->width() >= combo->minimumSizeHint().width(), w, combo->currentText());
+		if (auto *label = qobject_cast<QLabel *>(w); label && !label->text().isEmpty()) {
+			if (label->wordWrap())
+				check(label->height() >= label->heightForWidth(label->width()), w, label->text());
+			else
+				check(label->width() >= label->minimumSizeHint().width(), w, label->text());
+		}
+		if (auto *edit = qobject_cast<QLineEdit *>(w); edit && time.match(edit->text()).hasMatch()) {
+			// Where QLineEdit paints its text: its contents less its margins.
+			QStyleOptionFrame frame;
+			frame.initFrom(edit);
+			frame.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+											&frame, edit)
+							   : 0;
+			const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
+			const QMargins margins = edit->textMargins();
+			const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
+			check(room >= edit->fontMetrics().horizontalAdvance(edit->text()) + 1, w, edit->text());
+		}
+		// The bar draws its text inside itself, whatever its width.
+		if (auto *bar = qobject_cast<QProgressBar *>(w))
+			check(bar->contentsRect().width() >= bar->fontMetrics().horizontalAdvance(bar->text()), w,
+			      bar->text());
+	}
+	// Nor does a control lie over its neighbour, as when a layout has less
+	// room than it needs.
+	QList<QWidget *> controls;
+	for (QWidget *w : widgets) {
+		if (w->isVisible() && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w) ||
+				       qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w) ||
+				       qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QProgressBar *>(w)))
+			controls << w;
+	}
+	for (int i = 0; i < controls.size(); ++i) {
+		for (int j = i + 1; j < controls.size(); ++j) {
+			QWidget *a = controls.at(i);
+			QWidget *b = controls.at(j);
+			if (a->parentWidget() == b->parentWidget() && a->geometry().intersects(b->geometry()))
+				cut << QStringLiteral("%1: \"%2\" and \"%3\" overlap by %4 px")
+						.arg(QString::fromLatin1(root->metaObject()->className()),
+						     a->property("text").toString(), b->property("text").toString())
+						.arg(a->geometry().intersected(b->geometry()).width());
+		}
+	}
+	return cut;
+}
+
+// What a test does with each modal widget it meets.
+using Look = std::function<void(QWidget *)>;
+
+// Looks at a modal widget, then lets the action answer it.
+ModalAnswer::Action seeThen(const Look &look, ModalAnswer::Action answer)
+{
+	return [look, answer](QWidget *modal) {
+		look(modal);
 		return answer(modal);
 	};
 }
@@ -216,6 +312,45 @@ class LocaleWordsTest : public QObject {
 		pressMark(s);
 	}
 
+	// The locale files besides en-US.ini, by their names (de-DE, ...).
+	static QStringList otherLanguages()
+	{
+		QStringList names;
+		const QStringList files = QDir(QStringLiteral(TALLYHOOK_SOURCE_DIR "/data/locale"))
+						  .entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
+		for (const QString &file : files) {
+			if (file != QLatin1String("en-US.ini"))
+				names << QFileInfo(file).completeBaseName();
+		}
+		return names;
+	}
+
+	// The states of the panel whose words differ.
+	enum State { idle, recordingWithClipOpen, paused, ended, streaming, cuttingClipFiles };
+
+	static void toState(DockFixture &f, int state)
+	{
+		if (state == idle)
+			return;
+		if (state == streaming) {
+			fake::setStreamingActive(true);
+			f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_STREAMING_STARTED);
+			startClip(f.session(), 10000, TimeQuality::Exact, "free kick");
+			return;
+		}
+		fill(f);
+		if (state == paused) {
+			fake::setRecordingPaused(true);
+			f.dock->refreshStatus();
+		} else if (state == ended) {
+			fake::setRecordingActive(false);
+			f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		} else if (state == cuttingClipFiles) {
+			f.find<QWidget>("clipFilesRow")->setVisible(true);
+			f.find<QProgressBar>("clipFilesProgress")->setValue(420);
+		}
+	}
+
 private slots:
 	void init() { obs_module_set_locale(fake::pseudoLocale); }
 	void cleanup() { obs_module_set_locale("en-US"); }
@@ -251,61 +386,107 @@ private slots:
 		QVERIFY(words.checked > 100);
 	}
 
-	void everyPopupAndDialog()
+	// START with a clip open, END with and without one, MARK, the time taken
+	// at Save, editing with a bad time, deleting and the session notes: every
+	// popup, dialog and message box the panel opens, each looked at.
+	static void openEveryDialog(DockFixture &f, const Look &look)
 	{
-		DockFixture f;
-		Words words(userData(f));
 		fill(f);
 		f.dock->show();
 		ModalAnswer answers;
 
 		// START with a clip open: the question, its end, then the start.
-		answers.then("QMessageBox", seeThen(words, clickButton(0)))
-			.then("NoteDialog", seeThen(words, typeNoteAndSave("great save")))
-			.then("NoteDialog", seeThen(words, typeNoteAndSave(QString())))
-			.then("QMessageBox", seeThen(words, clickButton(0)));
+		answers.then("QMessageBox", seeThen(look, clickButton(0)))
+			.then("NoteDialog", seeThen(look, typeNoteAndSave("great save")))
+			.then("NoteDialog", seeThen(look, typeNoteAndSave(QString())))
+			.then("QMessageBox", seeThen(look, clickButton(0)));
 		f.dock->startPressed();
 		// END of the open clip, END without one, MARK.
-		answers.then("NoteDialog", seeThen(words, typeNoteAndSave("free kick")));
+		answers.then("NoteDialog", seeThen(look, typeNoteAndSave("free kick")));
 		f.dock->endPressed();
-		answers.then("NoteDialog", seeThen(words, typeNoteAndSave("free kick")));
+		answers.then("NoteDialog", seeThen(look, typeNoteAndSave("free kick")));
 		f.dock->endPressed();
-		answers.then("NoteDialog", seeThen(words, typeNoteAndSave("a chat moment")));
+		answers.then("NoteDialog", seeThen(look, typeNoteAndSave("a chat moment")));
 		f.dock->markPressed();
 		// The same with the time taken at Save.
 		f.find<QCheckBox>("timeOnSave")->setChecked(true);
-		answers.then("NoteDialog", seeThen(words, typeNoteAndSave("a chat moment")));
+		answers.then("NoteDialog", seeThen(look, typeNoteAndSave("a chat moment")));
 		f.dock->markPressed();
 
 		// Editing a clip with a bad time, and deleting a mark from its dialog.
 		f.selectRow(f.list()->model()->rowCount() - 1);
-		answers.then("EditDialog", seeThen(words, [&words](QWidget *modal) {
-				     modal->findChildren<QLineEdit *>().first()->setText("no time");
-				     // The dialog's warning box runs its own loop: looked at there.
-				     QTimer::singleShot(50, modal, [&words] {
-					     if (QWidget *box = QApplication::activeModalWidget()) {
-						     words.widget(box);
-						     clickButton(0)(box);
-					     }
-				     });
-				     ModalAnswer::click(QDialogButtonBox::Save)(modal);
-				     return ModalAnswer::click(QDialogButtonBox::Cancel)(modal);
-			     }));
+		// The warning box of Save runs in the dialog's own loop, the next step.
+		answers.then("EditDialog",
+			     seeThen(look,
+				     [](QWidget *modal) {
+					     // An exact start with a time that is none: Save warns.
+					     auto *start = modal->findChild<PointEditor *>();
+					     auto *quality = start ? start->findChild<QComboBox *>() : nullptr;
+					     if (!quality)
+						     return false;
+					     quality->setCurrentIndex(quality->findData(int(TimeQuality::Exact)));
+					     start->findChildren<QLineEdit *>().first()->setText("no time");
+					     ModalAnswer::click(QDialogButtonBox::Save)(modal);
+					     return ModalAnswer::click(QDialogButtonBox::Cancel)(modal);
+				     }))
+			.then("QMessageBox", seeThen(look, clickButton(0)));
 		f.dock->editSelected();
 		f.selectRow(0);
-		answers.then("EditDialog", seeThen(words, [](QWidget *modal) {
+		answers.then("EditDialog", seeThen(look, [](QWidget *modal) {
 				     return ModalAnswer::click(QDialogButtonBox::Cancel)(modal);
 			     }));
 		f.dock->editSelected();
-		answers.then("QMessageBox", seeThen(words, clickButton(1)));
+		answers.then("QMessageBox", seeThen(look, clickButton(1)));
 		f.dock->deleteSelected();
-		answers.then("SessionNotesDialog", seeThen(words, ModalAnswer::click(QDialogButtonBox::Cancel)));
+		answers.then("SessionNotesDialog", seeThen(look, ModalAnswer::click(QDialogButtonBox::Cancel)));
 		f.dock->editSessionNotes();
 
-		QVERIFY2(answers.allAnswered(),
+		QVERIFY2(answers.allAnswered() && answers.unexpected().isEmpty(),
 			 qPrintable(answers.failures().join('\n') + answers.unexpected().join('\n')));
+	}
+
+	void everyPopupAndDialog()
+	{
+		DockFixture f;
+		Words words(userData(f));
+		openEveryDialog(f, [&words](QWidget *modal) { words.widget(modal); });
+		if (QTest::currentTestFailed())
+			return;
 		QVERIFY2(words.problems.isEmpty(), qPrintable(words.problems.join('\n')));
 		QVERIFY(words.checked > 80);
+	}
+
+	// In every language every popup and dialog shows its words whole: no
+	// button, one-line label or time field narrower than its text, no wrapped
+	// line shorter than its lines.
+	void everyDialogFitsItsWords_data()
+	{
+		QTest::addColumn<QString>("language");
+		for (const QString &language : QStringList(QStringLiteral("en-US")) + otherLanguages())
+			QTest::newRow(qPrintable(language)) << language;
+	}
+
+	void everyDialogFitsItsWords()
+	{
+		QFETCH(QString, language);
+		obs_module_set_locale(language.toUtf8().constData());
+		DockFixture f;
+		QStringList problems;
+		int looked = 0;
+		openEveryDialog(f, [&problems, &looked](QWidget *modal) {
+			++looked;
+			// Qt gives a new window at most two thirds of its screen, and the
+			// offscreen screen is 800 px wide: as wide as on a desktop.
+			if (modal->width() < modal->sizeHint().width()) {
+				modal->resize(modal->sizeHint().width(), modal->height());
+				modal->layout()->activate();
+			}
+			problems << cutWords(modal, Buttons::textWidth);
+		});
+		if (QTest::currentTestFailed())
+			return;
+		QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+		QCOMPARE(looked, 13);
 	}
 
 	// What the session and the exports report, in words, and the export
@@ -337,62 +518,74 @@ private slots:
 		QVERIFY(words.checked > 20);
 	}
 
-	// German words are long: the panel is no wider at its narrowest than in
-	// English, and there no text is cut.
-	void germanFitsTheNarrowestPanel()
+	// Words in other languages are longer: in every language and every state
+	// the panel is no wider at its narrowest than in English, and there no
+	// text is cut.
+	void everyLanguageFitsTheNarrowestPanel_data()
 	{
+		QTest::addColumn<QString>("language");
+		QTest::addColumn<int>("state");
+		const QStringList stateNames = {"idle",      "recording with a clip open", "paused", "ended",
+						"streaming", "cutting clip files"};
+		for (const QString &language : otherLanguages()) {
+			for (int state = 0; state < stateNames.size(); ++state)
+				QTest::addRow("%s, %s", qPrintable(language), qPrintable(stateNames.at(state)))
+					<< language << state;
+		}
+	}
+
+	void everyLanguageFitsTheNarrowestPanel()
+	{
+		QFETCH(QString, language);
+		QFETCH(int, state);
 		int englishWidth = 0;
 		{
 			obs_module_set_locale("en-US");
 			DockFixture f;
-			fill(f);
+			toState(f, state);
 			englishWidth = f.dock->minimumSizeHint().width();
 		}
-		obs_module_set_locale("de-DE");
+		obs_module_set_locale(language.toUtf8().constData());
 		DockFixture f;
-		fill(f);
-		QVERIFY2(
-			f.dock->minimumSizeHint().width() <= englishWidth,
-			qPrintable(QStringLiteral("%1 > %2").arg(f.dock->minimumSizeHint().width()).arg(englishWidth)));
+		toState(f, state);
+		QVERIFY2(f.dock->minimumSizeHint().width() <= englishWidth,
+			 qPrintable(QStringLiteral("%1 > %2 (English)")
+					    .arg(f.dock->minimumSizeHint().width())
+					    .arg(englishWidth)));
 		f.dock->resize(englishWidth, 640);
 		f.dock->show();
 		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
 		QApplication::processEvents();
-		QCOMPARE(f.find<QPushButton>("start")->text(), QString("LÄUFT"));
-		const QList<QWidget *> widgets = f.dock->findChildren<QWidget *>();
-		for (QWidget *w : widgets) {
-			if (!w->isVisible())
-				continue;
-			if (auto *button = qobject_cast<QAbstractButton *>(w))
-				QVERIFY2(button->width() >= button->minimumSizeHint().width(),
-					 qPrintable(button->text()));
-			if (auto *label = qobject_cast<QLabel *>(w);
-			    label && !label->wordWrap() && !label->text().isEmpty())
-				QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
-		}
+		if (state == recordingWithClipOpen)
+			QCOMPARE(f.find<QPushButton>("start")->text(),
+				 fake::localeFile(language).value("Tallyhook.Panel.Started"));
+		const QStringList cut = cutWords(f.dock.get(), Buttons::styleWidth);
+		QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 	}
 
-	// Both languages have the same keys and the same placeholders, and every
-	// key the code asks for is there.
+	// Every language has the same keys and the same placeholders (%1, and the
+	// progress bar's %p), and every key the code asks for is there.
 	void localeFilesAgree()
 	{
 		const QMap<QString, QString> english = fake::localeFile("en-US");
-		const QMap<QString, QString> german = fake::localeFile("de-DE");
 		QVERIFY(english.size() > 100);
-		QCOMPARE(german.keys(), english.keys());
-		const QRegularExpression placeholder(QStringLiteral("%\\d"));
-		for (auto it = english.begin(); it != english.end(); ++it) {
-			const auto placeholders = [&placeholder](const QString &value) {
-				QStringList found;
-				QRegularExpressionMatchIterator matches = placeholder.globalMatch(value);
-				while (matches.hasNext())
-					found << matches.next().captured();
-				found.sort();
-				return found;
-			};
-			const QStringList inEnglish = placeholders(it.value());
-			const QStringList inGerman = placeholders(german.value(it.key()));
-			QVERIFY2(inEnglish == inGerman, qPrintable(it.key()));
+		const QStringList languages = otherLanguages();
+		QVERIFY2(languages.size() >= 11, qPrintable(languages.join(' ')));
+		const QRegularExpression placeholder(QStringLiteral("%\\d|%p"));
+		const auto placeholders = [&placeholder](const QString &value) {
+			QStringList found;
+			QRegularExpressionMatchIterator matches = placeholder.globalMatch(value);
+			while (matches.hasNext())
+				found << matches.next().captured();
+			found.sort();
+			return found;
+		};
+		for (const QString &language : languages) {
+			const QMap<QString, QString> translated = fake::localeFile(language);
+			QVERIFY2(translated.keys() == english.keys(), qPrintable(language));
+			for (auto it = english.begin(); it != english.end(); ++it)
+				QVERIFY2(placeholders(it.value()) == placeholders(translated.value(it.key())),
+					 qPrintable(language + ": " + it.key()));
 		}
 
 		const QRegularExpression key(QStringLiteral("\"(Tallyhook\\.[A-Za-z.]+)\""));

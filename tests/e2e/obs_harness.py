@@ -391,6 +391,13 @@ class ObsRun:
                   "REC_DIR": str(self.rec_dir), "SPLIT": "true" if self.split else "false",
                   "SPLIT_TYPE": self.split_type, "RTMP_PORT": self.rtmp_port or 1935}
         (self.obs_config / "global.ini").write_text(_fill((t / "global.ini.in").read_text(), values))
+        if obs_version() >= (30,):
+            # obs-websocket 5.5 (OBS 30+) keeps its settings in a file of its own.
+            ws_config = self.obs_config / "plugin_config" / "obs-websocket"
+            ws_config.mkdir(parents=True)
+            (ws_config / "config.json").write_text(json.dumps({
+                "alerts_enabled": False, "auth_required": False, "first_load": False, "server_enabled": True,
+                "server_password": "", "server_port": self.ws_port}))
         (prof / "basic.ini").write_text(_fill((t / "basic.ini.in").read_text(), values))
         (prof / "service.json").write_text(_fill((t / "service.json.in").read_text(), values))
         shutil.copy(t / "recordEncoder.json", prof / "recordEncoder.json")
@@ -410,6 +417,13 @@ class ObsRun:
         if plugin_settings is not None:
             self.plugin_config.mkdir(parents=True)
             self.settings_path.write_text(json.dumps(plugin_settings, indent=4))
+
+    def set_record_format(self, name):
+        """The recording's format ("mkv", "mp4", "hybrid_mp4", ...): RecFormat2
+        in OBS 30+, RecFormat before, in both output modes."""
+        for section in ("AdvOut", "SimpleOutput"):
+            self.set_profile_key(section, "RecFormat", name)
+            self.set_profile_key(section, "RecFormat2", name)
 
     def set_profile_key(self, section, key, value):
         """Changes a key of the profile's basic.ini before OBS starts."""
@@ -891,6 +905,22 @@ def ffprobe_video_frames(path):
         return int(r.stdout.strip())
     except ValueError:
         raise HarnessError(f"ffprobe could not count the frames of {path}: {r.stderr.strip()}")
+
+
+_obs_version = None
+
+
+def obs_version():
+    """The installed OBS's version as a tuple of numbers: (29, 0, 2), (30, 2, 3), (32, 2, 2)."""
+    global _obs_version
+    if _obs_version is None:
+        text = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "obs-studio"], capture_output=True,
+                              text=True).stdout
+        numbers = re.match(r"(?:\d+:)?(\d+)\.(\d+)\.?(\d*)", text)
+        if not numbers:
+            raise HarnessError(f"no version of obs-studio installed: {text!r}")
+        _obs_version = tuple(int(n or 0) for n in numbers.groups())
+    return _obs_version
 
 
 def websocket_module():

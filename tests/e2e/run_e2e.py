@@ -7,7 +7,7 @@
 SCENARIO is one of: load, hotkeys, pause, split, stream, exit, kill, panel, keys,
 harness (scenarios.py), slow-disk, burst (scenarios_load.py),
 unwritable-first-save, custom-folder-is-file, kill-storm, bad-settings,
-split-unchanged (fault_scenarios.py).
+split-unchanged (fault_scenarios.py), chapters (scenarios_chapters.py, OBS 30.2+).
 The script re-executes itself in a private network namespace (unshare --net)
 with only loopback; Xvfb, nginx, OBS and the websocket client all run there.
 Without --probe, the probe module (tests/e2e/probe) is built first.
@@ -82,7 +82,7 @@ def main():
     ap.add_argument("--data", required=True, help="the module's data folder (the repository's data/)")
     ap.add_argument("--probe", help="the built tallyhook-e2e-probe.so")
     ap.add_argument("--keep", help="keep every run's files under this folder")
-    ap.add_argument("--expect-version", dest="version", help="the version the module must log (default 0.1.4)")
+    ap.add_argument("--expect-version", dest="version", help="the version the module must log (default 0.2.0)")
     ap.add_argument("--deadline", type=float, default=240, help="give up after this many seconds (default 240)")
     args = ap.parse_args()
 

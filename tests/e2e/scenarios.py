@@ -19,7 +19,7 @@ from pathlib import Path
 import notes_text as nt
 import obs_harness as h
 
-VERSION_DEFAULT = "0.1.4"
+VERSION_DEFAULT = "0.2.0"
 DOCK_OBJECT = "tally_hook_dock"
 HOTKEYS = ["tally_hook.start", "tally_hook.end", "tally_hook.mark"]
 GAP = 1.1  # seconds between presses, so that every marker has a time of its own
@@ -836,9 +836,24 @@ class Panel(Scenario):
         self.xdo(run, "key", "--clearmodifiers", keysym)
 
     def pointer_window(self, run):
+        """The top-level window under the pointer, and the pointer's place.
+        xdotool may name a native child window (Qt 6.11 gives OBS 32's docks
+        and preview windows of their own): its top-level ancestor counts."""
         out = self.xdo(run, "getmouselocation", "--shell")
         values = dict(l.split("=", 1) for l in out.split() if "=" in l)
-        return int(values.get("WINDOW", "0")), int(values.get("X", "-1")), int(values.get("Y", "-1"))
+        return self.top_level(run, int(values.get("WINDOW", "0"))), int(values.get("X", "-1")), int(values.get("Y", "-1"))
+
+    @staticmethod
+    def top_level(run, win):
+        for _ in range(32):
+            r = subprocess.run(["xwininfo", "-children", "-id", str(win)], env=run.env(), capture_output=True,
+                               text=True, timeout=30)
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", r.stdout)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", r.stdout)
+            if r.returncode != 0 or not root or not parent or parent.group(1) in (root.group(1), "0x0"):
+                return win
+            win = int(parent.group(1), 16)
+        return win
 
     def widgets(self, run, within):
         res = run.ws.vendor("widgets", {"within": within})
@@ -1168,6 +1183,10 @@ import scenarios_locale  # noqa: E402  (the same)
 
 SCENARIOS.update(scenarios_locale.SCENARIOS)
 
+import scenarios_languages  # noqa: E402  (the same)
+
+SCENARIOS.update(scenarios_languages.SCENARIOS)
+
 import scenarios_clips  # noqa: E402
 
 SCENARIOS.update(scenarios_clips.SCENARIOS)
@@ -1183,3 +1202,7 @@ SCENARIOS.update(scenarios_live_clips.SCENARIOS)
 import scenarios_clip_spans  # noqa: E402
 
 SCENARIOS.update(scenarios_clip_spans.SCENARIOS)
+
+import scenarios_chapters  # noqa: E402
+
+SCENARIOS.update(scenarios_chapters.SCENARIOS)

@@ -102,7 +102,7 @@ class ClipFiles(Panel):
 
     def one_recording(self, container, clock):
         run = self.new_run(label=container)
-        run.set_profile_key("AdvOut", "RecFormat", container)
+        run.set_record_format(container)
         run.set_profile_key("AdvOut", "RecTracks", "3")  # tracks 1 and 2
         add_clock_source(run, clock)
         # The render loop's frame number in the top left quarter: what was on screen at END.

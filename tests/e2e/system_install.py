@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The Debian package in the real OBS Studio: installs the built .deb with
-dpkg, checks that OBS loads the module from the system folder, and removes the
+apt, checks that OBS loads the module from the system folder, and removes the
 package again.
 
     system_install.py --deb PATH --module PATH --data PATH [--probe PATH]
@@ -11,7 +11,7 @@ package again.
    file, all from /usr/lib/<multiarch>/obs-plugins/tallyhook.so.
 2. The same module in the user's folder as well (--module, --data): what OBS
    does with two modules of the same name.
-3. dpkg -r, and no file or folder of the package is left.
+3. apt-get remove, and no file or folder of the package is left.
 
 While the package is installed every OBS started on this machine loads it, so
 the script holds the machine-wide real-OBS lock exclusively from before it
@@ -100,14 +100,17 @@ class SystemInstall(sc.Scenario):
 
     def install(self):
         pkg = self.package
-        check_version = self.args.version or sc.VERSION_DEFAULT
+        check_version = self.args.deb_version or self.args.version or sc.VERSION_DEFAULT
         sc.check(pkg.version == check_version, f"the package has version {pkg.version}, not {check_version}")
         self.before = pkg.existing()
         strays = sorted(p for p in self.before if p in pkg.files)
         sc.check(not strays, f"files of the package exist before it is installed: {strays}")
         self.installed = True  # from here on, remove() runs whatever happens
-        dpkg("--install", pkg.deb)
-        sc.check(pkg.state() == "installed", f"dpkg reports {pkg.name} as {pkg.state()} after dpkg -i")
+        # As a user installs it: apt, which also sees that its dependencies are there.
+        r = subprocess.run(["apt-get", "install", "-y", "-o", "Dpkg::Use-Pty=0", str(Path(pkg.deb).resolve())],
+                           capture_output=True, text=True, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        sc.check(r.returncode == 0, f"apt-get install {pkg.deb} failed ({r.returncode}): {r.stderr.strip()}")
+        sc.check(pkg.state() == "installed", f"dpkg reports {pkg.name} as {pkg.state()} after apt-get install")
         listed = {p for p in dpkg("--listfiles", pkg.name).stdout.splitlines() if p != "/."}
         sc.check(listed == pkg.files | pkg.dirs,
                  f"dpkg -L and the .deb differ: {sorted(listed ^ (pkg.files | pkg.dirs))}")
@@ -122,17 +125,19 @@ class SystemInstall(sc.Scenario):
         self.report(f"installed {pkg.deb} ({len(pkg.files)} files): module {self.module_path}, data {self.data_path}")
 
     def remove(self):
-        """dpkg -r, then no file of the package may be left, and its folders
+        """apt-get remove, then no file of the package may be left, and its folders
         exist only when they existed before (shared ones like /usr/lib)."""
         if not self.installed:
             return
         pkg = self.package
-        dpkg("--remove", pkg.name)
+        r = subprocess.run(["apt-get", "remove", "-y", "-o", "Dpkg::Use-Pty=0", pkg.name], capture_output=True,
+                           text=True, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
         self.installed = False
+        sc.check(r.returncode == 0, f"apt-get remove {pkg.name} failed ({r.returncode}): {r.stderr.strip()}")
         sc.check(pkg.state() in (None, "not-installed", "config-files"),
-                 f"dpkg reports {pkg.name} as {pkg.state()} after dpkg -r")
+                 f"dpkg reports {pkg.name} as {pkg.state()} after apt-get remove")
         left = sorted(pkg.existing() - self.before)
-        sc.check(not left, f"left after dpkg -r: {left}")
+        sc.check(not left, f"left after apt-get remove: {left}")
         gone = sorted(self.before - pkg.existing())
         sc.check(not gone, f"folders that existed before the install are gone: {gone}")
         self.report(f"removed: none of the package's {len(pkg.files)} files and "
@@ -204,10 +209,22 @@ class SystemInstall(sc.Scenario):
         sc.check(len(self.loaded_lines(run)) == 2, f"{len(self.loaded_lines(run))} load lines, not 2")
         docks = [d for d in run.ws.vendor("docks")["docks"] if d["objectName"] == sc.DOCK_OBJECT]
         entries = [a["text"] for a in run.ws.vendor("docks")["docksMenu"] if a["text"] == self.dock_title]
-        sc.check(len(docks) == 2 and len(entries) == 2, f"{len(docks)} docks {sc.DOCK_OBJECT} and "
-                                                        f"{len(entries)} Docks menu entries, not 2 of each")
         names = run.hotkey_names()
         sc.check(all(names.count(n) == 2 for n in sc.HOTKEYS), f"hotkeys: {[n for n in names if n in sc.HOTKEYS]}")
+        if h.obs_version() >= (30,):
+            # OBS 30+ takes one dock per id: the module loaded second has no panel and says so.
+            refused = [l for l in run.log_text().splitlines()
+                       if l.split(": ", 1)[-1] == "[tallyhook] Could not add the Zara Dudor dock"]
+            sc.check(len(docks) == 1 and len(entries) == 1, f"{len(docks)} docks {sc.DOCK_OBJECT} and "
+                                                            f"{len(entries)} Docks menu entries, not 1 of each")
+            sc.check(len(refused) == 1, f"{len(refused)} log lines 'Could not add the Zara Dudor dock', not 1")
+            self.report(f"user and system module at once: OBS {'.'.join(map(str, h.obs_version()))} loads both "
+                        f"({sorted(mapped)}), 1 dock titled {self.dock_title!r} (the other refused), every hotkey twice")
+            rc = run.stop_obs(None)
+            sc.check(rc == 0, f"OBS exited with {rc}")
+            return
+        sc.check(len(docks) == 2 and len(entries) == 2, f"{len(docks)} docks {sc.DOCK_OBJECT} and "
+                                                        f"{len(entries)} Docks menu entries, not 2 of each")
         self.report(f"user and system module at once: OBS loads both ({sorted(mapped)}), "
                     f"2 docks titled {self.dock_title!r}, every hotkey twice")
 
@@ -235,7 +252,8 @@ def main():
     ap.add_argument("--data", required=True, help="the module's data folder, for the user's folder")
     ap.add_argument("--probe", help="the built tallyhook-e2e-probe.so")
     ap.add_argument("--keep", help="keep every run's files under this folder")
-    ap.add_argument("--expect-version", dest="version", help="the version of the package and its log line")
+    ap.add_argument("--expect-version", dest="version", help="the version of the module's log line")
+    ap.add_argument("--deb-version", help="the package's version (X.Y.Z~RELEASE)")
     ap.add_argument("--deadline", type=float, default=360, help="give up after this many seconds (default 360)")
     args = ap.parse_args()
     for p in (args.deb, args.module, args.data):
@@ -258,6 +276,8 @@ def main():
         argv += ["--keep", args.keep]
     if args.version:
         argv += ["--expect-version", args.version]
+    if args.deb_version:
+        argv += ["--deb-version", args.deb_version]
     h.enter_private_network(argv)  # returns only inside the private namespace
 
     arm_deadline(args.deadline)  # the wait for the lock counts too

@@ -369,8 +369,12 @@ private slots:
 		QStringList markerTexts;
 		QString resource;
 		QString property;
+		QString frameRate;
 		while (!xml.atEnd()) {
 			xml.readNext();
+			if (xml.isStartElement() && xml.name() == QLatin1String("profile"))
+				frameRate = xml.attributes().value("frame_rate_num").toString() + "/" +
+					    xml.attributes().value("frame_rate_den").toString();
 			if (xml.isStartElement() && xml.name() == QLatin1String("entry"))
 				entries << xml.attributes().value("in").toString() + "-" +
 						   xml.attributes().value("out").toString();
@@ -385,6 +389,7 @@ private slots:
 		}
 		QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
 		QCOMPARE(resource, session.recordingPath);
+		QCOMPARE(frameRate, QString("25/1"));
 		QCOMPARE(entries, (QStringList{"00:00:10.000-00:00:19.960", "00:00:30.000-00:00:34.960"}));
 		QCOMPARE(markerTexts, (QStringList{"Clip 1: x < y & \"z\" ", "00:00:00.000", "00:00:09.960", "Clip 2",
 						   "00:00:10.000", "00:00:14.960", "Mark 1: inside", "00:00:05.000",

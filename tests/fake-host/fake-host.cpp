@@ -5,6 +5,7 @@
 #include "tests/fake-host/fake-host.hpp"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -703,11 +704,19 @@ void *obs_frontend_add_dock(void *dock)
 	return &dockAction;
 }
 
-bool obs_frontend_add_dock_by_id(const char *, const char *, void *widget)
+// As OBS 30+: the frontend wraps the widget in a dock of its own, named
+// after the id and hidden, that belongs to the main window.
+bool obs_frontend_add_dock_by_id(const char *id, const char *title, void *widget)
 {
 	if (state().refuseDock)
 		return false;
-	state().docks.append(widget);
+	auto *dock = new QDockWidget(static_cast<QWidget *>(state().mainWindow));
+	dock->setObjectName(QString::fromUtf8(id));
+	dock->setWindowTitle(QString::fromUtf8(title));
+	dock->setWidget(static_cast<QWidget *>(widget));
+	dock->setFloating(true);
+	dock->hide();
+	state().docks.append(dock);
 	return true;
 }
 

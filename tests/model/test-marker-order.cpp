@@ -75,9 +75,8 @@ private slots:
 	void earlierStartMovesUpAndRenumbers()
 	{
 		Session session;
-		const Marker &first =
-			add(session, MarkerType::Clip, point(TimeQuality::Exact, 600000), TimePoint(), true);
-		const int firstId = first.id;
+		const int firstId =
+			add(session, MarkerType::Clip, point(TimeQuality::Exact, 600000), TimePoint(), true).id;
 		QCOMPARE(session.markerLabel(*session.findMarker(firstId)), QString("Clip 1"));
 		add(session, MarkerType::Mark, point(TimeQuality::Exact, 300000));
 		add(session, MarkerType::Clip, point(TimeQuality::Estimated, 120000));

@@ -1,7 +1,8 @@
 # The packages as a test: `--target package` makes the .deb and the archive
 # (package-build), their contents and lintian are checked (package-check), and
-# in Qt 5 builds the .deb is installed into the system and tried in the real
-# OBS 29, then removed (e2e-system-install). Included at the end of the
+# in builds with the Qt of the OBS installed (Qt 5 for OBS 29, Qt 6 for OBS
+# 30 and 32 in the roots) the .deb is installed into the system with apt and
+# tried in that real OBS, then removed (e2e-system-install). Included at the end of the
 # top-level CMakeLists.txt, once every installed program is known.
 
 set(_tallyhook_deb "${PROJECT_BINARY_DIR}/${CPACK_DEBIAN_FILE_NAME}")
@@ -18,11 +19,12 @@ endforeach()
 add_test(NAME package-check
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_packages.py
                  --deb ${_tallyhook_deb} --archive ${_tallyhook_archive} --data ${PROJECT_SOURCE_DIR}/data
-                 --version ${PROJECT_VERSION} --qt ${QT_VERSION} --obs-version ${TALLYHOOK_OBS_VERSION}
+                 --version ${PROJECT_VERSION} --deb-version ${TALLYHOOK_DEB_VERSION} --qt ${QT_VERSION} --obs-version ${TALLYHOOK_OBS_VERSION}
                  ${_tallyhook_program_args})
 set_tests_properties(package-check PROPERTIES FIXTURES_REQUIRED tallyhook-packages TIMEOUT 300 LABELS package)
 
-if(TALLYHOOK_E2E AND QT_VERSION STREQUAL "5")
+if(TALLYHOOK_E2E AND ((QT_VERSION STREQUAL "5" AND _tallyhook_obs_major LESS 30)
+                      OR (QT_VERSION STREQUAL "6" AND _tallyhook_obs_major GREATER_EQUAL 30)))
   # Installs the package system-wide: no other OBS may run meanwhile. The
   # script holds the machine-wide real-OBS lock exclusively; the resource lock
   # keeps this build's other end-to-end tests from waiting on it in parallel.
@@ -33,6 +35,7 @@ if(TALLYHOOK_E2E AND QT_VERSION STREQUAL "5")
                    --data ${PROJECT_SOURCE_DIR}/data
                    --probe $<TARGET_FILE:tallyhook-e2e-probe>
                    --expect-version ${PROJECT_VERSION}
+                   --deb-version ${TALLYHOOK_DEB_VERSION}
                    --keep ${PROJECT_BINARY_DIR}/tests/e2e-runs
                    --deadline 400)
   set_tests_properties(e2e-system-install PROPERTIES FIXTURES_REQUIRED tallyhook-packages TIMEOUT 480

@@ -68,10 +68,12 @@ def check_module(label, path):
 def check_deb(args, tmp):
     deb = Path(args.deb)
     arch = run("dpkg", "--print-architecture").stdout.strip()
-    check(deb.name == f"tallyhook_{args.version}_{arch}.deb", f"the .deb is named {deb.name}")
+    check(re.fullmatch(re.escape(args.version) + r"~(deb\d+|debsid)", args.deb_version) is not None,
+          f"the .deb's version {args.deb_version} is not {args.version}~ and a Debian release")
+    check(deb.name == f"tallyhook_{args.deb_version}_{arch}.deb", f"the .deb is named {deb.name}")
     field = lambda name: run("dpkg-deb", "--field", str(deb), name).stdout.strip()
     check(field("Package") == "tallyhook", f"Package: {field('Package')}")
-    check(field("Version") == args.version, f"Version: {field('Version')}, not {args.version}")
+    check(field("Version") == args.deb_version, f"Version: {field('Version')}, not {args.deb_version}")
     check(field("Architecture") == arch, f"Architecture: {field('Architecture')}")
 
     depends = [d.strip() for d in field("Depends").split(",")]
@@ -79,7 +81,8 @@ def check_deb(args, tmp):
     qt_lib = f"libqt{args.qt}widgets" if args.qt == "5" else "libqt6widgets6"
     check(obs, f"Depends has no obs-studio: {depends}")
     check(any(d.startswith(qt_lib) for d in depends), f"Depends has no {qt_lib} (shlibdeps): {depends}")
-    check(any(d.startswith("libobs0 ") for d in depends), f"Depends has no libobs0 (shlibdeps): {depends}")
+    # libobs0t64 since Debian 13 (64-bit time_t).
+    check(any(re.match(r"libobs0(t64)? ", d) for d in depends), f"Depends has no libobs0 (shlibdeps): {depends}")
     # Clip files cut with FFmpeg's libraries.
     for lib in ("libavformat", "libavcodec", "libavutil"):
         check(any(re.match(lib + r"\d+ ", d) for d in depends), f"Depends has no {lib} (shlibdeps): {depends}")
@@ -147,6 +150,7 @@ def main():
     ap.add_argument("--archive", required=True)
     ap.add_argument("--data", required=True, help="the repository's data folder")
     ap.add_argument("--version", required=True)
+    ap.add_argument("--deb-version", required=True, help="the .deb's version: X.Y.Z~RELEASE (deb12, deb13, debsid)")
     ap.add_argument("--qt", required=True, choices=["5", "6"])
     ap.add_argument("--obs-version", required=True, help="the libobs version built against")
     ap.add_argument("--program", action="append", default=[], help="a program the .deb puts in /usr/bin")

@@ -20,6 +20,7 @@
 #include "tests/support/session-builder.hpp"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
@@ -73,9 +74,14 @@ public:
 		widget->activateWindow();
 		settle(settleMs);
 
-		// Qt gives a new window at most two thirds of its screen's height,
-		// and the offscreen screen is only 800x600: a dialog could come out
-		// shorter than on a desktop, wrapped text in it cut off.
+		// Qt gives a new window at most two thirds of its screen's size, and
+		// the offscreen screen is only 800x600: a dialog could come out
+		// narrower than on a desktop, its rows squeezed, or shorter, wrapped
+		// text in it cut off.
+		if (qobject_cast<QDialog *>(widget) && widget->width() < widget->sizeHint().width()) {
+			widget->resize(widget->sizeHint().width(), widget->height());
+			settle(100);
+		}
 		const int wanted = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width())
 							       : widget->sizeHint().height();
 		if (wanted > widget->height()) {
@@ -276,6 +282,10 @@ int main(int argc, char **argv)
 		// Half of the END pulse: the button at its brightest red.
 		dock.resize(420, 640);
 		renderer.save(&dock, QStringLiteral("panel-recording.png"), 900);
+		// As narrow as the panel goes: every word must still fit.
+		dock.resize(dock.minimumSizeHint().width(), 640);
+		renderer.save(&dock, QStringLiteral("panel-narrowest.png"));
+		dock.resize(420, 640);
 
 		renderNotePopup(renderer, dock, session);
 		renderEditDialog(renderer, dock, session.session(), session.session().openClip(),
