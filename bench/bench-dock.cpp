@@ -129,7 +129,10 @@ BENCHMARK(commitAndLayout)
 
 // A MARK hotkey as OBS delivers it, with the panel docked in a main window
 // under OBS's Yami theme (when OBS is installed): the press, its message line,
-// the list and everything Qt repaints and lays out for it.
+// the list and everything Qt repaints and lays out for it. Arg 1 presses a
+// quick note's hotkey instead (a MARK with its note), with twenty quick notes
+// in the panel's row; arg 2 the plain MARK with the same row: side by side
+// (the row leaves the list fewer rows to paint).
 void hotkeyInDockedPanel(benchmark::State &state)
 {
 	QTemporaryDir dir;
@@ -143,6 +146,12 @@ void hotkeyInDockedPanel(benchmark::State &state)
 	QFile theme(themes + QStringLiteral("Yami.qss"));
 	if (theme.open(QIODevice::ReadOnly))
 		window.setStyleSheet(QString::fromUtf8(theme.readAll()).replace(QStringLiteral("./"), themes));
+	const bool quickNote = state.range(1) == 1;
+	if (state.range(1) != 0) {
+		for (int i = 0; i < QuickNotes::maxCount; ++i)
+			sample.session.addQuickNote({QStringLiteral("Quick note %1").arg(i + 1), QuickNoteKind::Mark});
+	}
+	const QuickNote pressed = quickNote ? sample.session.quickNotes().at(QuickNotes::maxCount / 2) : QuickNote();
 	window.resize(1000, 700);
 	window.show();
 	QCoreApplication::processEvents();
@@ -150,11 +159,21 @@ void hotkeyInDockedPanel(benchmark::State &state)
 	SessionClock::PressTime at = sample.session.clock().pressTime();
 	for (auto _ : state) {
 		at.ms += 1000;
-		sample.session.hotkeyMark(at);
+		if (quickNote)
+			sample.session.pressQuickNote(at, pressed);
+		else
+			sample.session.hotkeyMark(at);
 		QCoreApplication::processEvents();
 	}
 }
-BENCHMARK(hotkeyInDockedPanel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(hotkeyInDockedPanel)
+	->Args({1000, 0})
+	->Args({1000, 1})
+	->Args({1000, 2})
+	->Args({10000, 0})
+	->Args({10000, 1})
+	->Args({10000, 2})
+	->Unit(benchmark::kMillisecond);
 
 // "Cut clip file" on the UI thread: the clip's plan, its place in the queue
 // and its row's state in the list; the cut itself runs on the queue's thread

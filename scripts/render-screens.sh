@@ -49,7 +49,7 @@ render() {
 	local dir="$1" locale="$2"
 	mkdir -p "$dir"
 	dir="$(cd "$dir" && pwd)"
-	rm -f "$dir"/panel-*.png "$dir"/note-popup.png "$dir"/edit-*.png "$dir"/session-notes.png
+	rm -f "$dir"/panel-*.png "$dir"/note-popup.png "$dir"/edit-*.png "$dir"/session-notes.png "$dir"/quick-notes*.png
 	# Without the offscreen platform's notes on window features it lacks.
 	QT_QPA_PLATFORM=offscreen "$build/tools/render/tallyhook-render" "$dir" --locale "$locale" \
 		2> >(grep -v -e 'This plugin does not support' -e 'XDG_RUNTIME_DIR not set' >&2)

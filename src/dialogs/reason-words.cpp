@@ -37,6 +37,12 @@ const char *reasonKey(Reason reason)
 		return "Tallyhook.Reason.FileSplit";
 	case Reason::ContinuedFromPreviousFile:
 		return "Tallyhook.Reason.ContinuedFromPreviousFile";
+	case Reason::SceneChanged:
+		return "Tallyhook.Reason.SceneChanged";
+	case Reason::RecordingPaused:
+		return "Tallyhook.Reason.RecordingPaused";
+	case Reason::RecordingResumed:
+		return "Tallyhook.Reason.RecordingResumed";
 	}
 	return nullptr;
 }

@@ -3,6 +3,7 @@
 
 #include "dock/export-words.hpp"
 #include "dock/marker-dock.hpp"
+#include "dock/marker-list-view.hpp"
 #include "dock/panel-words.hpp"
 #include "export/export-files.hpp"
 #include "export/export-formats.hpp"

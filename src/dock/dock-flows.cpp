@@ -85,15 +85,14 @@ void MarkerDock::startPressed()
 		if (box.clickedButton() != ended)
 			return;
 
-		const PopupAnswer end =
-			runPopup(window(), {text("Tallyhook.Popup.EndOf").arg(label),
-					    text("Tallyhook.Popup.ForgotEnd").arg(label),
-					    text("Tallyhook.Popup.WhenDidItEnd"),
-					    {{text("Tallyhook.Popup.EndedJustNow"), 0, false},
-					     {text("Tallyhook.Popup.EndedEarlier"), 0, true},
-					     {text("Tallyhook.Popup.DontKnow"), -1, false}},
-					    0,
-					    false});
+		const PopupAnswer end = runPopup(window(), {text("Tallyhook.Popup.EndOf").arg(label),
+							    text("Tallyhook.Popup.ForgotEnd").arg(label),
+							    text("Tallyhook.Popup.WhenDidItEnd"),
+							    {{text("Tallyhook.Popup.EndedJustNow"), 0, false},
+							     {text("Tallyhook.Popup.EndedEarlier"), 0, true},
+							     {text("Tallyhook.Popup.DontKnow"), -1, false}},
+							    0,
+							    false});
 		if (!end.saved)
 			return;
 		const bool changed = markers->fateSince(before) != MarkerSession::Fate::Same;
@@ -126,27 +125,27 @@ void MarkerDock::endPressed()
 	if (const Marker *open = session.openClip()) {
 		const int id = open->id;
 		const QString label = markerName(open->type, session.markerNumber(*open));
-		const PopupAnswer end = runPopup(window(), {text("Tallyhook.Popup.ClipEnd"),
-							    popupQuestion(text("Tallyhook.Popup.EndOfClip").arg(label),
-									  pressMs),
-							    text("Tallyhook.Popup.WhenEnd"),
-							    {{text("Tallyhook.Popup.EndsNow"), 0, false},
-							     {text("Tallyhook.Popup.EndedEarlier"), 0, true}},
-							    0,
-							    true});
+		const PopupAnswer end = runPopup(
+			window(),
+			{text("Tallyhook.Popup.ClipEnd"),
+			 popupQuestion(text("Tallyhook.Popup.EndOfClip").arg(label), pressMs),
+			 text("Tallyhook.Popup.WhenEnd"),
+			 {{text("Tallyhook.Popup.EndsNow"), 0, false}, {text("Tallyhook.Popup.EndedEarlier"), 0, true}},
+			 0,
+			 true});
 		if (end.saved)
 			markers->answerClipEnd(before, {id, pressMs, end.note, std::max<qint64>(0, end.offsetMs),
 							MarkerSession::LateEnd::PressedLater});
 		return;
 	}
 
-	const PopupAnswer missing = runPopup(
-		window(), {text("Tallyhook.Popup.ClipEnd"),
-			   popupQuestion(text("Tallyhook.Popup.ClipEnd"), pressMs),
-			   text("Tallyhook.Popup.MissingStart"),
-			   {{text("Tallyhook.Popup.StartedEarlier"), 0, true}, {text("Tallyhook.Popup.DontKnow"), -1, false}},
-			   1,
-			   true});
+	const PopupAnswer missing = runPopup(window(), {text("Tallyhook.Popup.ClipEnd"),
+							popupQuestion(text("Tallyhook.Popup.ClipEnd"), pressMs),
+							text("Tallyhook.Popup.MissingStart"),
+							{{text("Tallyhook.Popup.StartedEarlier"), 0, true},
+							 {text("Tallyhook.Popup.DontKnow"), -1, false}},
+							1,
+							true});
 	if (missing.saved)
 		markers->answerMissingStart(before, pressMs, missing.note, missing.offsetMs);
 }
@@ -158,9 +157,12 @@ void MarkerDock::markPressed()
 	const qint64 pressMs = markers->clock().nowMs();
 	const MarkerSession::Watch before = markers->watch();
 
-	const PopupAnswer mark = runPopup(
-		window(),
-		{text("Tallyhook.Popup.Mark"), popupQuestion(text("Tallyhook.Popup.Mark"), pressMs), QString(), {}, 0, true});
+	const PopupAnswer mark = runPopup(window(), {text("Tallyhook.Popup.Mark"),
+						     popupQuestion(text("Tallyhook.Popup.Mark"), pressMs),
+						     QString(),
+						     {},
+						     0,
+						     true});
 	if (mark.saved)
 		markers->answerMark(before, pressMs, mark.note);
 }

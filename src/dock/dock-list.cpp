@@ -1,5 +1,6 @@
 #include "dock/attention-colour.hpp"
 #include "dock/marker-dock.hpp"
+#include "dock/marker-list-view.hpp"
 #include "dock/marker-list-delegate.hpp"
 #include "dock/marker-list-model.hpp"
 #include "dock/panel-words.hpp"
@@ -62,13 +63,8 @@ int cellWidth(const QAbstractItemView *list, const QString &text)
 // marathon session has thousands of them.
 void MarkerDock::fitListColumns()
 {
-	const Session &session = markers->session();
-	int highest[2] = {0, 0};
-	qint64 latestMs = 0;
-	for (const Marker &marker : session.markers) {
-		latestMs = std::max({latestMs, marker.start.ms, marker.end.ms});
-		++highest[marker.type == MarkerType::Mark ? 1 : 0];
-	}
+	const int *highest = fitCounts;
+	const qint64 latestMs = fitLatestMs;
 	const QFontMetrics metrics(markerList->font());
 	const QChar digit = widestDigit(metrics);
 
@@ -99,6 +95,41 @@ void MarkerDock::fitListColumns()
 	}
 }
 
+// The number of clips and of marks (the highest label numbers) and the
+// latest time: after markers were only added, from them alone, else from the
+// whole session.
+void MarkerDock::countForFit(const std::vector<qint32> *onlyAdded)
+{
+	const Session &session = markers->session();
+	const auto count = [this](const Marker &marker) {
+		fitLatestMs = std::max({fitLatestMs, marker.start.ms, marker.end.ms});
+		++fitCounts[marker.type == MarkerType::Mark ? 1 : 0];
+	};
+	if (onlyAdded && fitCounted) {
+		for (const qint32 id : *onlyAdded) {
+			if (const Marker *added = addedMarker(id))
+				count(*added);
+		}
+		return;
+	}
+	fitCounts[0] = fitCounts[1] = 0;
+	fitLatestMs = 0;
+	for (const Marker &marker : session.markers)
+		count(marker);
+	fitCounted = true;
+}
+
+// A marker just added: added markers go to the end of the session's.
+const Marker *MarkerDock::addedMarker(qint32 id) const
+{
+	const Session &session = markers->session();
+	for (int i = int(session.markers.size()); i-- > 0;) {
+		if (session.markers.at(i).id == id)
+			return &session.markers.at(i);
+	}
+	return nullptr;
+}
+
 // Rows keep their attention colour in a theme of another lightness.
 void MarkerDock::refreshListLook()
 {
@@ -106,6 +137,7 @@ void MarkerDock::refreshListLook()
 		delegate->forgetLooks();
 	listModel->setAttentionBrush(QBrush(attentionColour(markerList->palette())));
 	fittedTexts.clear();
+	countForFit(nullptr);
 	fitListColumns();
 }
 
@@ -154,22 +186,41 @@ void MarkerDock::showList(bool whole)
 		}
 	}
 
-	// At most one clip is open, and it is mostly the latest marker.
-	shownOpenClipIndex = -1;
-	for (int i = int(session.markers.size()); i-- > 0;) {
-		const Marker &marker = session.markers.at(i);
-		if (marker.type == MarkerType::Clip && marker.open) {
-			shownOpenClipIndex = i;
-			shownOpenClipId = marker.id;
-			const DisplayOrder &order = markers->displayOrder();
-			const int position = order.positionOf(marker.id);
-			if (position >= 0)
-				shownOpenClipLabel =
-					markerName(marker.type, order.at(session, size_t(position)).number);
-			break;
+	// A change that only added markers (a new mark, a START) leaves every
+	// other marker as it was: the open clip is then one of the new ones or
+	// the one before, and the columns need to fit only the new ones.
+	const MarkerDelta *delta = whole ? nullptr : &markers->lastChange();
+	const std::vector<qint32> *onlyAdded =
+		delta && !delta->orderMoved && delta->changed.empty() && delta->removed.empty() ? &delta->added
+												: nullptr;
+	const auto showOpenClip = [&](int index) {
+		const Marker &marker = session.markers.at(index);
+		shownOpenClipIndex = index;
+		shownOpenClipId = marker.id;
+		const DisplayOrder &order = markers->displayOrder();
+		const int position = order.positionOf(marker.id);
+		if (position >= 0)
+			shownOpenClipLabel = markerName(marker.type, order.at(session, size_t(position)).number);
+	};
+	if (onlyAdded) {
+		for (const qint32 id : *onlyAdded) {
+			const Marker *added = addedMarker(id);
+			if (added && added->type == MarkerType::Clip && added->open)
+				showOpenClip(int(added - session.markers.constData()));
+		}
+	} else {
+		// At most one clip is open, and it is mostly the latest marker.
+		shownOpenClipIndex = -1;
+		for (int i = int(session.markers.size()); i-- > 0;) {
+			const Marker &marker = session.markers.at(i);
+			if (marker.type == MarkerType::Clip && marker.open) {
+				showOpenClip(i);
+				break;
+			}
 		}
 	}
 
+	countForFit(onlyAdded);
 	fitListColumns();
 
 	const bool hasCurrent = markerList->currentIndex().isValid();

@@ -7,6 +7,7 @@
 #include "dock/export-words.hpp"
 #include "dock/marker-dock.hpp"
 #include "dock/marker-list-model.hpp"
+#include "dock/marker-list-view.hpp"
 #include "dock/panel-words.hpp"
 #include "host/module-text.hpp"
 #include "live-clips/live-clips.hpp"

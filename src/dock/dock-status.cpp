@@ -44,8 +44,8 @@ void MarkerDock::refreshStatus()
 	markButton->setEnabled(active);
 
 	sessionNotesButton->setEnabled(!session.notesPath.isEmpty());
-	sessionNotesButton->setText(
-		text(session.kind == SessionKind::Stream ? "Tallyhook.Panel.StreamNotes" : "Tallyhook.Panel.RecordingNotes"));
+	sessionNotesButton->setText(text(session.kind == SessionKind::Stream ? "Tallyhook.Panel.StreamNotes"
+									     : "Tallyhook.Panel.RecordingNotes"));
 
 	const bool pulsing = endPulse->state() == QAbstractAnimation::Running;
 	if (open && !pulsing) {
@@ -65,13 +65,14 @@ void MarkerDock::refreshStatus()
 			statusLabel->setText(text("Tallyhook.Status.Recording").arg(clock));
 
 		if (open)
-			detailLabel->setText(text("Tallyhook.Status.ClipOpen").arg(openLabel, timePointText(open->start)));
+			detailLabel->setText(
+				text("Tallyhook.Status.ClipOpen").arg(openLabel, timePointText(open->start)));
 		else
 			detailLabel->setText(text("Tallyhook.Status.NoClipOpen"));
 	} else {
 		statusLabel->setText(text("Tallyhook.Status.Idle"));
-		detailLabel->setText(text(session.markers.isEmpty() ? "Tallyhook.Status.StartToMark"
-								    : "Tallyhook.Status.Ended"));
+		detailLabel->setText(
+			text(session.markers.isEmpty() ? "Tallyhook.Status.StartToMark" : "Tallyhook.Status.Ended"));
 	}
 }
 
@@ -83,7 +84,6 @@ void MarkerDock::showSessionMessage(const SessionMessage &news)
 void MarkerDock::showMessage(const QString &text)
 {
 	messageLabel->setText(text);
-	messageLine->setVisible(true);
 	messageTimer->start(8000);
 }
 

@@ -5,6 +5,9 @@
 #include "dock/list-key-filter.hpp"
 #include "dock/marker-list-delegate.hpp"
 #include "dock/marker-list-model.hpp"
+#include "dock/flow-layout.hpp"
+#include "dock/quick-note-row.hpp"
+#include "dock/marker-list-view.hpp"
 #include "dock/wrapped-line.hpp"
 #include "live-clips/live-clips.hpp"
 #include "host/module-text.hpp"
@@ -46,10 +49,7 @@ MarkerDock::MarkerDock(MarkerSession &session, ClipFilesJob &clipFiles, LiveClip
 	messageTimer = new QTimer(this);
 	messageTimer->setObjectName(QStringLiteral("messageTimer"));
 	messageTimer->setSingleShot(true);
-	connect(messageTimer, &QTimer::timeout, this, [this] {
-		messageLabel->clear();
-		messageLine->setVisible(false);
-	});
+	connect(messageTimer, &QTimer::timeout, messageLabel, &QLabel::clear);
 
 	connectController();
 	followLiveClips();
@@ -86,15 +86,17 @@ void MarkerDock::buildWidgets()
 	auto *layout = new QVBoxLayout(this);
 	layout->setContentsMargins(6, 6, 6, 6);
 
-	statusLabel = new QLabel(this);
+	// The wrapped lines take the panel's width and do not ask for one; new
+	// text lays out the panel only when a line needs another height (the
+	// status line's clock changes every second).
+	auto *statusLine = new WrappedLine(this);
+	statusLabel = statusLine->label();
 	statusLabel->setObjectName(QStringLiteral("status"));
 	QFont boldFont = statusLabel->font();
 	boldFont.setBold(true);
 	statusLabel->setFont(boldFont);
-	layout->addWidget(statusLabel);
+	layout->addWidget(statusLine);
 
-	// The wrapped lines take the panel's width and do not ask for one; new
-	// text lays out the panel only when a line needs another height.
 	auto *detailLine = new WrappedLine(this);
 	detailLabel = detailLine->label();
 	detailLabel->setObjectName(QStringLiteral("detail"));
@@ -117,6 +119,10 @@ void MarkerDock::buildWidgets()
 	connect(endButton, &QPushButton::clicked, this, &MarkerDock::endPressed);
 	connect(markButton, &QPushButton::clicked, this, &MarkerDock::markPressed);
 
+	// One click, one marker with the note: shown only while there are quick notes.
+	buildQuickNotes();
+	layout->addWidget(quickNoteRow);
+
 	// END pulses from a dark red to a brighter one and back while a clip is open.
 	endPulse = new QVariantAnimation(this);
 	endPulse->setObjectName(QStringLiteral("endPulse"));
@@ -131,11 +137,16 @@ void MarkerDock::buildWidgets()
 	timeOnSaveCheck = new QCheckBox(text("Tallyhook.Panel.TimeOnSave"), this);
 	timeOnSaveCheck->setObjectName(QStringLiteral("timeOnSave"));
 	timeOnSaveCheck->setToolTip(text("Tallyhook.Panel.TimeOnSave.Tip"));
-	layout->addWidget(timeOnSaveCheck);
+	// The button goes below the check box when the panel is too narrow for both.
+	auto *settingsRow = new QWidget(this);
+	auto *settingsFlow = new FlowLayout(settingsRow, layout->spacing());
+	settingsFlow->addWidget(timeOnSaveCheck);
+	settingsFlow->addWidget(quickNotesButton);
+	layout->addWidget(settingsRow);
 	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
 	buildLiveClips(layout);
 
-	markerList = new QTreeView(this);
+	markerList = new MarkerListView(this);
 	markerList->setObjectName(QStringLiteral("markers"));
 	listModel = new MarkerListModel(markerList);
 	markerList->setModel(listModel);
@@ -144,7 +155,7 @@ void MarkerDock::buildWidgets()
 	markerList->setRootIsDecorated(false);
 	markerList->setItemsExpandable(false);
 	markerList->setUniformRowHeights(true);
-	markerList->setAlternatingRowColors(true);
+	markerList->setStripes(true);
 	markerList->setSelectionMode(QAbstractItemView::SingleSelection);
 	markerList->setSelectionBehavior(QAbstractItemView::SelectRows);
 	markerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -192,11 +203,12 @@ void MarkerDock::buildWidgets()
 	buildClipFiles();
 	layout->addWidget(clipFilesRow);
 
-	// Shown only while it has a message, so that no empty line is left.
+	// A place of its own that a message coming or going leaves as it is: a
+	// new layout of the panel in OBS lays out the whole main window.
 	messageLine = new WrappedLine(this);
 	messageLabel = messageLine->label();
 	messageLabel->setObjectName(QStringLiteral("message"));
-	messageLine->setVisible(false);
+	messageLine->keepOneLine();
 	layout->addWidget(messageLine);
 
 	locationLabel = new QLabel(this);
@@ -247,6 +259,8 @@ void collectTabStops(const QLayout *layout, QList<QWidget *> &stops)
 		if (QWidget *widget = item->widget()) {
 			if (widget->focusPolicy() & Qt::TabFocus)
 				stops.append(widget);
+			else if (const QLayout *inner = widget->layout())
+				collectTabStops(inner, stops); // a row of its own
 		} else if (const QLayout *inner = item->layout()) {
 			collectTabStops(inner, stops);
 		}

@@ -15,7 +15,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-class QTreeView;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -26,6 +25,8 @@ class ClipFilesRow;
 struct ClipFilesResult;
 class LiveClips;
 class MarkerListModel;
+class MarkerListView;
+class QuickNoteRow;
 class WrappedLine;
 
 // The clip-markers panel: a view of the session and of the clip files being
@@ -46,6 +47,7 @@ public:
 	void editSelected();
 	void deleteSelected();
 	void editSessionNotes();
+	void editQuickNotes();
 	void chooseCustomFolder();
 
 	// What the panel shows.
@@ -61,6 +63,8 @@ private:
 	void showList(bool whole);
 	void buildWidgets();
 	void buildExportButton();
+	void buildQuickNotes();
+	void refreshQuickNotes();
 	void connectController();
 	void orderTabsByLayout();
 	void setEndPulseColor(const QVariant &value);
@@ -68,6 +72,8 @@ private:
 	QString popupQuestion(const QString &what, qint64 ms) const;
 	const Marker *openClipForStatus(QString *label) const;
 	void fitListColumns();
+	void countForFit(const std::vector<qint32> *onlyAdded);
+	const Marker *addedMarker(qint32 id) const;
 	int currentMarkerId() const;
 	void refreshListLook();
 	void refreshSettings();
@@ -96,7 +102,9 @@ private:
 	QPushButton *markButton = nullptr;
 	QVariantAnimation *endPulse = nullptr;
 	QCheckBox *timeOnSaveCheck = nullptr;
-	QTreeView *markerList = nullptr;
+	QuickNoteRow *quickNoteRow = nullptr;
+	QPushButton *quickNotesButton = nullptr;
+	MarkerListView *markerList = nullptr;
 	MarkerListModel *listModel = nullptr;
 	QPushButton *editButton = nullptr;
 	QPushButton *deleteButton = nullptr;
@@ -127,6 +135,11 @@ private:
 	QString shownOpenClipLabel;
 	// The widest texts the list's columns were last sized for.
 	QStringList fittedTexts;
+	// What they were worked out from: the clips and marks counted, and the
+	// latest time.
+	int fitCounts[2] = {0, 0};
+	qint64 fitLatestMs = 0;
+	bool fitCounted = false;
 };
 
 } // namespace tallyhook

@@ -214,6 +214,13 @@ int MarkerListModel::rowOfMarker(int id) const
 	return found == rows.end() ? -1 : int(found - rows.begin());
 }
 
+QModelIndex MarkerListModel::index(int row, int column, const QModelIndex &parent) const
+{
+	if (parent.isValid() || row < 0 || size_t(row) >= rows.size() || column < 0 || column >= columns)
+		return QModelIndex();
+	return createIndex(row, column);
+}
+
 int MarkerListModel::rowCount(const QModelIndex &parent) const
 {
 	return parent.isValid() ? 0 : int(rows.size());

@@ -50,6 +50,9 @@ public:
 	// -1 when no row shows it.
 	int rowOfMarker(int id) const;
 
+	// Without the base's two virtual calls: the tree asks for every row's
+	// index at every change.
+	QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
 	int rowCount(const QModelIndex &parent = QModelIndex()) const override;
 	int columnCount(const QModelIndex &parent = QModelIndex()) const override;
 	QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -66,6 +66,10 @@ QString sessionMessageText(const SessionMessage &news)
 		return text("Tallyhook.Message.NotesMoved").arg(news.path);
 	case Kind::RecordingSplit:
 		return text("Tallyhook.Message.RecordingSplit").arg(news.path);
+	case Kind::QuickNoteClipStarted:
+		return text("Tallyhook.Message.QuickNoteClipStarted").arg(news.path, formatTime(news.at));
+	case Kind::QuickNoteMarkSaved:
+		return text("Tallyhook.Message.QuickNoteMarkSaved").arg(news.path, formatTime(news.at));
 	}
 	return QString();
 }

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace tallyhook {
 
 WrappedLine::WrappedLine(QWidget *parent) : QWidget(parent), line(new QLabel(this))
@@ -13,19 +15,35 @@ WrappedLine::WrappedLine(QWidget *parent) : QWidget(parent), line(new QLabel(thi
 	setSizePolicy(policy);
 }
 
+void WrappedLine::keepOneLine()
+{
+	keepsOneLine = true;
+	updateGeometry();
+}
+
+int WrappedLine::oneLineHeight() const
+{
+	if (!keepsOneLine)
+		return 0;
+	const QMargins margins = line->contentsMargins();
+	return line->fontMetrics().height() + margins.top() + margins.bottom() + 2 * line->margin();
+}
+
 QSize WrappedLine::sizeHint() const
 {
-	return line->sizeHint();
+	const QSize hint = line->sizeHint();
+	return {hint.width(), std::max(hint.height(), oneLineHeight())};
 }
 
 QSize WrappedLine::minimumSizeHint() const
 {
-	return line->minimumSizeHint();
+	const QSize hint = line->minimumSizeHint();
+	return {hint.width(), std::max(hint.height(), oneLineHeight())};
 }
 
 int WrappedLine::heightForWidth(int width) const
 {
-	return line->heightForWidth(width);
+	return std::max(line->heightForWidth(width), oneLineHeight());
 }
 
 bool WrappedLine::event(QEvent *event)
@@ -48,7 +66,7 @@ void WrappedLine::resizeEvent(QResizeEvent *event)
 
 void WrappedLine::followLabel()
 {
-	if (line->heightForWidth(width()) != height())
+	if (heightForWidth(width()) != height())
 		updateGeometry();
 	line->setGeometry(rect());
 }

@@ -19,6 +19,9 @@ public:
 	explicit WrappedLine(QWidget *parent = nullptr);
 
 	QLabel *label() const { return line; }
+	// Keeps the height of one line also while the label is empty, so that
+	// a text coming or going never lays out the panel.
+	void keepOneLine();
 
 	QSize sizeHint() const override;
 	QSize minimumSizeHint() const override;
@@ -34,7 +37,10 @@ private:
 	// has; else fits the label into this widget again.
 	void followLabel();
 
+	int oneLineHeight() const;
+
 	QLabel *line;
+	bool keepsOneLine = false;
 };
 
 } // namespace tallyhook

@@ -24,6 +24,9 @@ const ReasonForm reasonForms[] = {
 	{Reason::ObsClosed, "OBS closed at %1 before END was pressed"},
 	{Reason::FileSplit, "file split here - continues in %1"},
 	{Reason::ContinuedFromPreviousFile, "continued from the previous file"},
+	{Reason::SceneChanged, "automatic mark: scene changed"},
+	{Reason::RecordingPaused, "automatic mark: recording paused"},
+	{Reason::RecordingResumed, "automatic mark: recording resumed after a pause of %1"},
 };
 
 } // namespace
@@ -60,6 +63,18 @@ bool parseReason(const QString &text, Reason *reason, QString *argument)
 		return true;
 	}
 	return false;
+}
+
+bool isAutomaticReason(const QString &text)
+{
+	// Every automatic reason begins so; no other does.
+	if (!text.startsWith(QLatin1String("automatic mark: ")))
+		return false;
+	Reason reason;
+	QString argument;
+	return parseReason(text, &reason, &argument) &&
+	       (reason == Reason::SceneChanged || reason == Reason::RecordingPaused ||
+		reason == Reason::RecordingResumed);
 }
 
 QString endLineText(EndLine line, const QString &first, const QString &second)

@@ -1,4 +1,5 @@
 #include "model/marker.hpp"
+#include "model/file-texts.hpp"
 
 #include <limits>
 
@@ -28,7 +29,9 @@ QList<MarkerIssue> Marker::issues() const
 	} else {
 		if (start.quality == TimeQuality::Estimated)
 			found << MarkerIssue::Estimated;
-		if (start.note.isEmpty())
+		// A mark that came by itself (a scene change, a pause) says what it
+		// is in its reason: it waits for no note of the user's.
+		if (start.note.isEmpty() && !isAutomaticReason(start.reason))
 			found << MarkerIssue::NoNote;
 	}
 	return found;

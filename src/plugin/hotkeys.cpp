@@ -16,7 +16,8 @@ Hotkeys::Hotkeys(MarkerSession &session)
 		  {&session, Key::End, "tally_hook.end", "Tallyhook.Hotkey.End", "hotkey_end", OBS_INVALID_HOTKEY_ID},
 		  {&session, Key::Mark, "tally_hook.mark", "Tallyhook.Hotkey.Mark", "hotkey_mark",
 		   OBS_INVALID_HOTKEY_ID},
-	  }}
+	  }},
+	  quickNotes(session)
 {
 }
 
@@ -34,6 +35,7 @@ void Hotkeys::registerAll()
 		const QByteArray description = text(binding.descriptionKey).arg(text("Tallyhook.Dock")).toUtf8();
 		binding.id = obs_hotkey_register_frontend(binding.name, description.constData(), pressed, &binding);
 	}
+	quickNotes.registerAll();
 }
 
 void Hotkeys::unregisterAll()
@@ -44,6 +46,7 @@ void Hotkeys::unregisterAll()
 			binding.id = OBS_INVALID_HOTKEY_ID;
 		}
 	}
+	quickNotes.unregisterAll();
 }
 
 void Hotkeys::loadBindings(obs_data_t *settings)
@@ -54,6 +57,7 @@ void Hotkeys::loadBindings(obs_data_t *settings)
 		if (OBSDataArrayAutoRelease keys = obs_data_get_array(settings, binding.settingsKey))
 			obs_hotkey_load(binding.id, keys);
 	}
+	quickNotes.loadBindings(settings);
 }
 
 void Hotkeys::saveBindings(obs_data_t *settings) const
@@ -64,6 +68,7 @@ void Hotkeys::saveBindings(obs_data_t *settings) const
 		OBSDataArrayAutoRelease keys = obs_hotkey_save(binding.id);
 		obs_data_set_array(settings, binding.settingsKey, keys);
 	}
+	quickNotes.saveBindings(settings);
 }
 
 // On the host's hotkey thread (or a websocket worker): time the press now,

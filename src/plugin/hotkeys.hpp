@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/obs-host.hpp"
+#include "plugin/quick-note-hotkeys.hpp"
 
 #include <array>
 
@@ -8,7 +9,8 @@ namespace tallyhook {
 
 class MarkerSession;
 
-// The three frontend hotkeys, START, END and MARK. OBS calls them on its
+// The three frontend hotkeys, START, END and MARK, and one for each quick
+// note. OBS calls them on its
 // hotkey thread (obs-websocket's TriggerHotkeyByName on one of its workers):
 // each press is timed there on the session's clock and handed to the UI
 // thread. The session must outlive the registration.
@@ -43,6 +45,7 @@ private:
 	static void pressed(void *data, obs_hotkey_id id, obs_hotkey_t *hotkey, bool down);
 
 	std::array<Binding, 3> bindings;
+	QuickNoteHotkeys quickNotes;
 };
 
 } // namespace tallyhook

@@ -105,6 +105,19 @@ QJsonObject noSession()
 			   QStringLiteral("No recording or stream is running, so there is no session to mark."));
 }
 
+// A request's quick note, found by its exact text: its text becomes the
+// note, and its kind the type when the request gave none.
+bool takeQuickNote(const QuickNotes &notes, const AddMarkerRequest &request, RemoteMarkType *type, QString *note)
+{
+	const int index = notes.indexOf(request.quickNote);
+	if (index < 0)
+		return false;
+	*note = notes.at(index).text;
+	if (!request.hasType)
+		*type = notes.at(index).kind == QuickNoteKind::Start ? RemoteMarkType::Start : RemoteMarkType::Mark;
+	return true;
+}
+
 // The worker threads of obs-websocket call these.
 
 void addMarkerRequest(obs_data_t *request, obs_data_t *response, void *priv)
@@ -124,25 +137,31 @@ void addMarkerRequest(obs_data_t *request, obs_data_t *response, void *priv)
 		       // The events of this change wait for the answer: sent
 		       // before it, they would hold it back (see holdEvents).
 		       *release = remote->holdEvents();
+		       RemoteMarkType type = parsed.type;
+		       QString note = parsed.note;
+		       if (parsed.hasQuickNote && !takeQuickNote(markers.quickNotes(), parsed, &type, &note))
+			       return errorAnswer(
+				       QStringLiteral("quickNote"),
+				       QStringLiteral("No quick note has this text: ask GetQuickNotes for them"));
 		       if (!markers.session().active)
 			       return noSession();
 		       qint32 id = 0;
-		       switch (parsed.type) {
+		       switch (type) {
 		       case RemoteMarkType::Start:
-			       id = markers.hotkeyStart(at, parsed.note);
+			       id = markers.hotkeyStart(at, note);
 			       break;
 		       case RemoteMarkType::End:
-			       id = markers.hotkeyEnd(at, parsed.note);
+			       id = markers.hotkeyEnd(at, note);
 			       break;
 		       case RemoteMarkType::Mark:
-			       id = markers.hotkeyMark(at, parsed.note);
+			       id = markers.hotkeyMark(at, note);
 			       break;
 		       }
 		       const Marker *marker = markers.session().findMarker(id);
 		       if (!marker)
 			       return noSession();
 		       const QString label = markers.session().markerLabel(*marker);
-		       const TimePoint &point = parsed.type == RemoteMarkType::End ? marker->end : marker->start;
+		       const TimePoint &point = type == RemoteMarkType::End ? marker->end : marker->start;
 		       QJsonObject json;
 		       json[QStringLiteral("label")] = label;
 		       json[QStringLiteral("time")] = timePointText(point);
@@ -178,6 +197,15 @@ void getSessionRequest(obs_data_t *, obs_data_t *response, void *priv)
 	answer(response, sessionSnapshot(static_cast<RemoteControl *>(priv)->session, &session, &error)
 				 ? okAnswer(sessionJson(session))
 				 : error);
+}
+
+void getQuickNotesRequest(obs_data_t *, obs_data_t *response, void *priv)
+{
+	answer(response, onUiThread(static_cast<RemoteControl *>(priv)->session, [](MarkerSession &markers) {
+		       QJsonObject json;
+		       json[QStringLiteral("quickNotes")] = quickNotesJson(markers.quickNotes());
+		       return okAnswer(json);
+	       }));
 }
 
 void getNotesTextRequest(obs_data_t *, obs_data_t *response, void *priv)
@@ -426,8 +454,9 @@ void RemoteControl::start()
 		ok = vendor.registerRequest("GetSession", getSessionRequest, this) && ok;
 		ok = vendor.registerRequest("GetNotesText", getNotesTextRequest, this) && ok;
 		ok = vendor.registerRequest("CutClip", cutClipRequest, this) && ok;
+		ok = vendor.registerRequest("GetQuickNotes", getQuickNotesRequest, this) && ok;
 		tallyhook_log(ok ? LOG_INFO : LOG_WARNING, "obs-websocket vendor %s: %s", vendor_name,
-			      ok ? "requests AddMarker, GetSession, GetNotesText and CutClip registered"
+			      ok ? "requests AddMarker, GetSession, GetNotesText, CutClip and GetQuickNotes registered"
 				 : "not every request could be registered");
 	} else {
 		tallyhook_log(LOG_INFO, "obs-websocket is not loaded: no remote requests or events");

@@ -29,17 +29,43 @@ QJsonObject okAnswer(QJsonObject answer)
 	return answer;
 }
 
+QJsonArray quickNotesJson(const QuickNotes &notes)
+{
+	QJsonArray list;
+	for (const QuickNote &note : notes.notes()) {
+		QJsonObject json;
+		json[QStringLiteral("text")] = note.text;
+		json[QStringLiteral("kind")] = quickNoteKindName(note.kind);
+		json[QStringLiteral("hotkey")] = quickNoteHotkeyName(note.text);
+		list.append(json);
+	}
+	return list;
+}
+
 bool parseAddMarker(const QJsonObject &request, AddMarkerRequest *out, QJsonObject *error)
 {
 	const QString typeKey = QStringLiteral("type");
 	const QString noteKey = QStringLiteral("note");
+	const QString quickNoteKey = QStringLiteral("quickNote");
+	const QJsonValue quickNote = request.value(quickNoteKey);
+	out->hasQuickNote = !quickNote.isUndefined() && !quickNote.isNull();
+	if (out->hasQuickNote && !quickNote.isString()) {
+		*error = errorAnswer(quickNoteKey,
+				     QStringLiteral("quickNote must be a string: the text of a quick note"));
+		return false;
+	}
+	out->quickNote = quickNote.toString();
 	const QJsonValue type = request.value(typeKey);
-	if (type.isUndefined() || type.isNull()) {
+	out->hasType = !type.isUndefined() && !type.isNull();
+	if (!out->hasType && !out->hasQuickNote) {
 		*error = errorAnswer(typeKey, QStringLiteral("type is missing: use \"start\", \"end\" or \"mark\""));
 		return false;
 	}
+	// Without a type, the quick note's kind decides.
 	const QString name = type.toString();
-	if (type.isString() && name == QLatin1String("start")) {
+	if (!out->hasType) {
+		out->type = RemoteMarkType::Mark;
+	} else if (type.isString() && name == QLatin1String("start")) {
 		out->type = RemoteMarkType::Start;
 	} else if (type.isString() && name == QLatin1String("end")) {
 		out->type = RemoteMarkType::End;
@@ -53,6 +79,9 @@ bool parseAddMarker(const QJsonObject &request, AddMarkerRequest *out, QJsonObje
 	const QJsonValue note = request.value(noteKey);
 	if (note.isUndefined() || note.isNull()) {
 		out->note.clear();
+	} else if (out->hasQuickNote) {
+		*error = errorAnswer(quickNoteKey, QStringLiteral("give either note or quickNote, not both"));
+		return false;
 	} else if (!note.isString()) {
 		*error = errorAnswer(noteKey, QStringLiteral("note must be a string"));
 		return false;

@@ -3,10 +3,12 @@
 #include "host/obs-host.hpp"
 #include "model/display-order.hpp"
 #include "model/session.hpp"
+#include "session/quick-note-settings.hpp"
 #include "session/session-clock.hpp"
 #include "session/session-message.hpp"
 #include "session/session-settings.hpp"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -109,6 +111,27 @@ public:
 	void loadSettings(obs_data_t *settings);
 	void saveSettings(obs_data_t *settings) const;
 
+	// The quick notes: one press (a key, a button, a remote request), one
+	// marker with the note's text. Each change is told by quickNotesChanged().
+	const QuickNotes &quickNotes() const { return quick.notes; }
+	QuickNotes::Refusal addQuickNote(const QuickNote &note);
+	QuickNotes::Refusal replaceQuickNote(int index, const QuickNote &note);
+	void removeQuickNote(int index);
+	void moveQuickNote(int from, int to);
+	// A MARK or START with the note's text, as its hotkey makes it.
+	qint32 pressQuickNote(SessionClock::PressTime at, const QuickNote &note);
+	// The keys bound to a quick note as the user reads them ("F5, Shift+G"),
+	// empty when none: the module, which registers the hotkeys, tells them.
+	void setQuickNoteKeys(std::function<QString(const QString &text)> keys) { quickKeys = std::move(keys); }
+	QString quickNoteKeys(const QString &text) const { return quickKeys ? quickKeys(text) : QString(); }
+	// The marks that come by themselves, each off until turned on: one at
+	// every scene change (its note the scene's name), one at every pause
+	// and resume of the recording.
+	bool markSceneChanges() const { return quick.markSceneChanges; }
+	bool markPauses() const { return quick.markPauses; }
+	void setMarkSceneChanges(bool on);
+	void setMarkPauses(bool on);
+
 	// How long a move or OBS exit waits for the notes writer.
 	static constexpr int notesWaitMs = 5000;
 
@@ -124,6 +147,8 @@ signals:
 	// The recording was paused or resumed.
 	void pauseChanged();
 	void settingsChanged();
+	// The quick notes or the automatic marks' switches changed.
+	void quickNotesChanged();
 	// What the user must be told.
 	void message(const SessionMessage &news);
 	// OBS is closing: the session has ended.
@@ -147,6 +172,8 @@ private:
 	void startRecordingSession();
 	void startStreamSession();
 	void handleExit();
+	// A scene change, a pause or a resume, when its switch is on.
+	void markByItself(int event);
 
 	void startClip(qint64 ms, TimeQuality quality, const QString &note, const QString &reason);
 	void closeClip(int clipId, qint64 ms, TimeQuality quality, const QString &note, const QString &reason);
@@ -161,7 +188,7 @@ private:
 	// Brings the display order up to what was noted; lastChange() tells it.
 	void applyChanges();
 	qint32 pressHotkey(SessionClock::PressTime at, SessionMessage::Kind done,
-			   const std::function<qint32(qint64 t)> &mark);
+			   const std::function<qint32(qint64 t)> &mark, const QString &what = QString());
 
 	struct LateTime {
 		bool known;
@@ -194,6 +221,10 @@ private:
 	NotesWriter *writer = nullptr;
 
 	SessionSettings stored;
+	QuickNoteSettings quick;
+	std::function<QString(const QString &)> quickKeys;
+	// When the recording was paused, for the resume's mark.
+	QElapsedTimer pausedFor;
 	SessionClock timeBase;
 	OBSSignal fileChanged;
 	OBSSignal activated;

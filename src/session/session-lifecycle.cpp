@@ -21,6 +21,7 @@ QString nowText()
 
 void MarkerSession::handleFrontendEvent(int event)
 {
+	markByItself(event);
 	switch (event) {
 	case OBS_FRONTEND_EVENT_STREAMING_STARTED:
 		timeBase.startStream();

@@ -65,13 +65,13 @@ const std::vector<LabelledMarker> &MarkerSession::labelledMarkers() const
 
 // One press: a marker at the time of the press, and a line that says so.
 qint32 MarkerSession::pressHotkey(SessionClock::PressTime at, SessionMessage::Kind done,
-				  const std::function<qint32(qint64 t)> &mark)
+				  const std::function<qint32(qint64 t)> &mark, const QString &what)
 {
 	if (!current.active)
 		return 0;
 	const qint64 t = timeBase.timeOfPress(at);
 	const qint32 id = mark(t);
-	SessionMessage news{done, {}, t, QString()};
+	SessionMessage news{done, {}, t, what};
 	emit message(news);
 	return id;
 }

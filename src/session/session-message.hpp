@@ -29,6 +29,8 @@ struct SessionMessage {
 		CustomFolderUnusable,     // path: the folder used instead
 		NotesMoved,               // path: where the notes file is now
 		RecordingSplit,           // path: the new file's name
+		QuickNoteClipStarted,     // at, path: the quick note's text
+		QuickNoteMarkSaved,       // at, path: the quick note's text
 	};
 
 	Kind kind;

@@ -136,12 +136,15 @@ void MarkerSession::useFolder(const QString &folder)
 void MarkerSession::loadSettings(obs_data_t *settings)
 {
 	stored.load(settings);
+	quick.load(settings);
 	emit settingsChanged();
+	emit quickNotesChanged();
 }
 
 void MarkerSession::saveSettings(obs_data_t *settings) const
 {
 	stored.save(settings);
+	quick.save(settings);
 }
 
 } // namespace tallyhook

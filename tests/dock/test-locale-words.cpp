@@ -7,6 +7,7 @@
 
 #include "dialogs/point-editor.hpp"
 #include "dock/panel-words.hpp"
+#include "dock/quick-notes-dialog.hpp"
 #include "tests/dock/dock-fixture.hpp"
 #include "tests/support/marker-builders.hpp"
 #include "tests/support/modal-answer.hpp"
@@ -366,6 +367,11 @@ private slots:
 		fill(f);
 		words.widget(f.dock.get());
 
+		// The quick notes' buttons: the notes are the user's, the rest the locale's.
+		f.session().addQuickNote({"free kick", QuickNoteKind::Mark});
+		f.session().addQuickNote({"boss fight", QuickNoteKind::Start});
+		words.widget(f.dock.get());
+
 		fake::setRecordingPaused(true);
 		f.dock->refreshStatus();
 		words.widget(f.dock.get());
@@ -441,6 +447,25 @@ private slots:
 		answers.then("SessionNotesDialog", seeThen(look, ModalAnswer::click(QDialogButtonBox::Cancel)));
 		f.dock->editSessionNotes();
 
+		// The quick notes with one of each kind, then a refused text and its reason.
+		f.session().addQuickNote({"free kick", QuickNoteKind::Mark});
+		f.session().addQuickNote({"boss fight", QuickNoteKind::Start});
+		answers.then("tallyhook::QuickNotesDialog", seeThen(look, [&look](QWidget *modal) {
+				     auto *dialog = static_cast<QuickNotesDialog *>(modal);
+				     // Each refusal's reason as the user sees it, once laid out.
+				     dialog->findChild<QLineEdit *>("quickNoteText")->setText("free kick");
+				     dialog->addNote();
+				     QCoreApplication::processEvents();
+				     look(modal);
+				     dialog->findChild<QLineEdit *>("quickNoteText")->setText(" ");
+				     dialog->addNote();
+				     QCoreApplication::processEvents();
+				     look(modal);
+				     dialog->reject();
+				     return true;
+			     }));
+		f.dock->editQuickNotes();
+
 		QVERIFY2(answers.allAnswered() && answers.unexpected().isEmpty(),
 			 qPrintable(answers.failures().join('\n') + answers.unexpected().join('\n')));
 	}
@@ -486,7 +511,7 @@ private slots:
 		if (QTest::currentTestFailed())
 			return;
 		QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
-		QCOMPARE(looked, 13);
+		QCOMPARE(looked, 16);
 	}
 
 	// What the session and the exports report, in words, and the export
@@ -500,7 +525,7 @@ private slots:
 		     {Kind::HotkeyClipStarted, Kind::HotkeyClipEnded, Kind::HotkeyMarkSaved, Kind::SavedInEndedSession,
 		      Kind::SavedInNewSession, Kind::SavedInNewSessionUnknown, Kind::HandEditNotCopied,
 		      Kind::HandEditKept, Kind::NotesNotSaved, Kind::CustomFolderUnusable, Kind::NotesMoved,
-		      Kind::RecordingSplit}) {
+		      Kind::RecordingSplit, Kind::QuickNoteClipStarted, Kind::QuickNoteMarkSaved}) {
 			SessionMessage news{kind, {MarkerType::Mark, 2}, 61000, QStringLiteral("part2.mkv")};
 			if (kind == Kind::HandEditKept)
 				news.path = QStringLiteral("copy.txt");

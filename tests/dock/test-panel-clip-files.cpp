@@ -21,15 +21,16 @@ QAction *clipFilesAction(MarkerDock &dock)
 	return dock.findChild<QAction *>(QStringLiteral("clipFiles"));
 }
 
-// 20 s of video with a keyframe every 2 s and two audio tracks.
-bool makeRecording(const QString &path)
+// Video with a keyframe every 2 s and two audio tracks, 20 s unless told.
+bool makeRecording(const QString &path, int seconds = 20)
 {
+	const QString length = QString::number(seconds);
 	QProcess ffmpeg;
 	ffmpeg.start(QStringLiteral("ffmpeg"),
 		     {"-nostdin", "-v",        "error", "-y",
-		      "-f",       "lavfi",     "-i",    "testsrc2=size=160x90:rate=30:duration=20",
-		      "-f",       "lavfi",     "-i",    "sine=frequency=440:duration=20",
-		      "-f",       "lavfi",     "-i",    "sine=frequency=660:duration=20",
+		      "-f",       "lavfi",     "-i",    "testsrc2=size=160x90:rate=30:duration=" + length,
+		      "-f",       "lavfi",     "-i",    "sine=frequency=440:duration=" + length,
+		      "-f",       "lavfi",     "-i",    "sine=frequency=660:duration=" + length,
 		      "-map",     "0",         "-map",  "1",
 		      "-map",     "2",         "-c:v",  "libx264",
 		      "-preset",  "ultrafast", "-g",    "60",
@@ -120,9 +121,20 @@ private slots:
 
 	void cancelLeavesNoFile()
 	{
+		// A clip of ten minutes: its cut is still running when Cancel is
+		// clicked, even on a loaded machine.
 		DockFixture f;
 		f.dock->show();
-		recordedSession(f);
+		MarkerSession &s = f.session();
+		f.startRecording("game.mkv");
+		f.setSeconds(1);
+		const int clip = startClip(s, 1000);
+		f.setSeconds(600);
+		closeClip(s, clip, 600000);
+		QVERIFY(makeRecording(f.path("game.mkv"), 601));
+		fake::setRecordingActive(false);
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		f.settle();
 		clipFilesAction(*f.dock)->trigger();
 		f.dock->findChild<QPushButton *>(QStringLiteral("clipFilesCancel"))->click();
 		QVERIFY(waitUntilCut(f));

@@ -5,6 +5,7 @@
 #include "dock/attention-colour.hpp"
 #include "tests/dock/dock-fixture.hpp"
 #include "tests/support/marker-builders.hpp"
+#include "tests/support/session-builder.hpp"
 #include "tests/support/modal-answer.hpp"
 #include "dock/path-text.hpp"
 
@@ -46,6 +47,16 @@ void showSized(QWidget &widget, int width, int height)
 	widget.show();
 	QVERIFY(QTest::qWaitForWindowExposed(&widget));
 }
+
+// Counts the layout requests a widget is sent.
+struct LayoutRequests : QObject {
+	int count = 0;
+	bool eventFilter(QObject *, QEvent *event) override
+	{
+		count += event->type() == QEvent::LayoutRequest;
+		return false;
+	}
+};
 
 } // namespace
 
@@ -153,6 +164,35 @@ private slots:
 			}
 		}
 		QVERIFY(tree->header()->sectionSize(0) >= tree->header()->sectionSizeHint(0));
+	}
+
+	// Markers that come in one by one (each change only adds) are fitted
+	// too: the label that gets another digit, the clock past 100 hours, and
+	// the open clip the status line names.
+	void columnsAndStatusFollowAddedMarkers()
+	{
+		DockFixture f;
+		MarkerSession &s = f.session();
+		f.startRecording();
+		showSized(*f.dock, 420, 400);
+		QTreeView *tree = f.list();
+		f.setSeconds(99 * 3600 + 3590);
+		pressStart(s);
+		for (int i = 1; i <= 11; ++i) {
+			f.setSeconds(99 * 3600 + 3590 + i * 2);
+			pressMark(s);
+			QApplication::processEvents();
+			for (int column = 0; column < 2; ++column) {
+				const QModelIndex index = f.cell(0, column);
+				QVERIFY2(neededWidth(tree, index) <= tree->header()->sectionSize(column),
+					 qPrintable(index.data().toString()));
+			}
+			QCOMPARE(f.find<QLabel>("detail")->text(), QString("Clip 1 open since 99:59:50"));
+		}
+		QVERIFY(f.text(0, 0).endsWith(QStringLiteral("Mark 11")));
+		QVERIFY(f.text(0, 1).startsWith(QStringLiteral("100:")));
+		pressEnd(s);
+		QCOMPARE(f.find<QLabel>("detail")->text(), QString("No clip open"));
 	}
 
 	// The list draws its cells itself, keeping their texts laid out between
@@ -269,23 +309,35 @@ private slots:
 		QVERIFY(f.cell(0, 3).data(Qt::ToolTipRole).toString().contains(note));
 	}
 
-	void messageLineTakesNoRoomWhenEmpty()
+	// The message line has a place of its own, one line high while it is
+	// empty: a message coming and going leaves the list where it is and
+	// lays out nothing (in OBS a new layout of the panel lays out the whole
+	// main window, and a mark a minute apart always comes to an empty line).
+	void messageLineKeepsItsPlace()
 	{
 		DockFixture f;
 		MarkerDock &d = *f.dock;
 		showSized(d, 320, 500);
-		QVERIFY(!f.find<QLabel>("message")->isVisible());
+		QApplication::processEvents();
+		QLabel *message = f.find<QLabel>("message");
+		QVERIFY(message->isVisible());
+		QCOMPARE(message->text(), QString());
+		QVERIFY(message->height() >= message->fontMetrics().height());
 		const int listHeight = f.list()->height();
 
+		LayoutRequests requests;
+		d.installEventFilter(&requests);
 		d.showMessage(QStringLiteral("Notes file moved to /x"));
-		QTRY_VERIFY(f.find<QLabel>("message")->isVisible());
-		QTRY_VERIFY(f.list()->height() < listHeight);
+		QApplication::processEvents();
+		QCOMPARE(f.list()->height(), listHeight);
 
 		f.find<QTimer>("messageTimer")->setInterval(1);
 		f.find<QTimer>("messageTimer")->start();
-		QTRY_VERIFY(!f.find<QLabel>("message")->isVisible());
-		QCOMPARE(f.find<QLabel>("message")->text(), QString());
-		QTRY_COMPARE(f.list()->height(), listHeight);
+		QTRY_COMPARE(message->text(), QString());
+		QApplication::processEvents();
+		QVERIFY(message->isVisible());
+		QCOMPARE(f.list()->height(), listHeight);
+		QCOMPARE(requests.count, 0);
 	}
 
 	// A new message of the same height leaves the panel's layout alone (in
@@ -313,14 +365,7 @@ private slots:
 		const int wideWidth = message->width();
 		const int listHeight = f.list()->height();
 
-		struct LayoutRequests : QObject {
-			int count = 0;
-			bool eventFilter(QObject *, QEvent *event) override
-			{
-				count += event->type() == QEvent::LayoutRequest;
-				return false;
-			}
-		} requests;
+		LayoutRequests requests;
 		d.installEventFilter(&requests);
 		d.showMessage(QStringLiteral("Mark 22 at 00:00:02"));
 		QApplication::processEvents();
@@ -482,6 +527,7 @@ private slots:
 						f.find<QPushButton>("end"),
 						f.find<QPushButton>("mark"),
 						f.find<QCheckBox>("timeOnSave"),
+						f.find<QPushButton>("quickNotesButton"),
 						f.list(),
 						f.find<QPushButton>("edit"),
 						f.find<QPushButton>("delete"),

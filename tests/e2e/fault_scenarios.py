@@ -243,9 +243,13 @@ class BadSettings(Scenario):
     name = "bad-settings"
     GARBAGE = b"\x00\xff{\"use_custom_folder\": tr\xc3\x28 ]]]\n\x1b[0m garbage"
     WRONG_TYPES = {"use_custom_folder": "yes", "custom_folder": 5, "time_on_save": [1], "cut_clips_when_they_end": "on",
-                   "hotkey_start": {}, "hotkey_end": "OBS_KEY_F9", "hotkey_mark": [3, "x", None]}
+                   "hotkey_start": {}, "hotkey_end": "OBS_KEY_F9", "hotkey_mark": [3, "x", None],
+                   "quick_notes": "Goal", "mark_scene_changes": "yes", "mark_pauses": 3}
     DEFAULTS = {"use_custom_folder": False, "custom_folder": "", "time_on_save": False, "cut_clips_when_they_end": False,
-                "hotkey_start": [], "hotkey_end": [], "hotkey_mark": []}
+                "hotkey_start": [], "hotkey_end": [], "hotkey_mark": [],
+                "quick_notes": [], "mark_scene_changes": False, "mark_pauses": False}
+    # The one line a quick-notes list that is not one gives.
+    NOT_A_LIST = '[tallyhook] Settings: "quick_notes" is not a list of quick notes; none loaded'
 
     def run(self):
         for label, content in (("garbage", self.GARBAGE), ("wrong-types", json.dumps(self.WRONG_TYPES).encode())):
@@ -261,6 +265,9 @@ class BadSettings(Scenario):
             nt.match_document(final_text(notes, "Recording stopped at"),
                               nt.recording_header(rec) + [nt.SEPARATOR] + mark_lines(1)
                               + nt.footer(STOP_LINE), f"{label}: notes file")
+            logged_lines = [l for l in run.log_text().splitlines() if l.endswith(self.NOT_A_LIST)]
+            check(len(logged_lines) == (1 if label == "wrong-types" else 0),
+                  f"{label}: the log has {len(logged_lines)} lines {self.NOT_A_LIST!r}")
             saved = self.exit_and_read(run, label)
             check(saved == self.DEFAULTS, f"{label}: the settings saved at the exit are not the defaults: {saved}")
             self.report(f"{label}: settings file after the exit {json.dumps(saved)}; "

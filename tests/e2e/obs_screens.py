@@ -43,6 +43,8 @@ LONG_NOTE = ("Long rally down the left wing: three passes, a dummy at the edge o
 CYRILLIC_NOTE = "Гол! Красивый удар с линии штрафной"
 GREEK_NOTE = "Γκολ από τα 30 μέτρα"
 WIDTHS = {"normal": 440, "narrow": 300, "wide": 760}
+# The user's own words: never translated.
+QUICK_NOTES = ["Goal", "Miss", "Save", "Yellow card", "Funny", "Boss down", "Penalty"]
 
 
 def bundled_themes():
@@ -184,6 +186,22 @@ class Shooter(sc.Panel):
         self.press(run, mark)
         self.answer(run, t("Tallyhook.Popup.Mark"), line="Halftime")
 
+    def quick_notes(self, run, folder):
+        """The Quick notes dialog as a user fills it in, then the panel with
+        their buttons at its narrowest and at its usual width."""
+        title = self.t("Tallyhook.QuickNotes.Title")
+        self.press(run, self.t("Tallyhook.Panel.QuickNotes"))
+        self.wait_dialog(run, title)
+        for note in QUICK_NOTES:
+            res = run.ws.vendor("modal_set", {"line": note, "button": self.t("Tallyhook.QuickNotes.Add")})
+            sc.check(res.get("done"), f"could not add the quick note {note!r}: {res.get('error')}")
+            time.sleep(0.2)
+        self.grab_dialog(run, folder, "quick-notes", title)
+        run.ws.vendor("modal_fill", {"button": self.t("Tallyhook.QuickNotes.Close")})
+        sc.wait_for("the Quick notes dialog to close", lambda: not run.ws.vendor("modal").get("open"), self.UI_TIMEOUT)
+        self.grab_dock(run, folder, "panel-quick-notes-narrow", WIDTHS["narrow"])
+        self.grab_dock(run, folder, "panel-quick-notes", WIDTHS["normal"])
+
     def shoot_theme(self, theme, scale):
         label = theme + ("@2x" if scale else "")
         folder = self.out / label
@@ -230,6 +248,8 @@ class Shooter(sc.Panel):
         self.grab_dialog(run, folder, "session-notes", self.t("Tallyhook.SessionNotes.RecordingTitle"))
         run.ws.vendor("modal_fill", {"button": self.t("Tallyhook.Button.Cancel")})
         sc.wait_for("the notes dialog to close", lambda: not run.ws.vendor("modal").get("open"), self.UI_TIMEOUT)
+
+        self.quick_notes(run, folder)
 
         run.stop_record()
         self.grab_dock(run, folder, "panel-after-stop", WIDTHS["normal"])

@@ -1206,3 +1206,7 @@ SCENARIOS.update(scenarios_clip_spans.SCENARIOS)
 import scenarios_chapters  # noqa: E402
 
 SCENARIOS.update(scenarios_chapters.SCENARIOS)
+
+import scenarios_quick_notes  # noqa: E402
+
+SCENARIOS.update(scenarios_quick_notes.SCENARIOS)

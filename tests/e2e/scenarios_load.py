@@ -4,7 +4,9 @@ disk, and every hotkey press keeps the time at which it happened.
 Registered in scenarios.SCENARIOS."""
 
 import os
+import signal
 import statistics
+import subprocess
 import time
 
 import notes_text as nt
@@ -137,6 +139,43 @@ class MarathonList(LoadScenario):
         with open(f"/proc/{run.obs.pid}/task/{run.obs.pid}/schedstat") as f:
             return int(f.read().split()[0])
 
+    def profiler(self, run, size):
+        """perf record of the UI thread while it marks, when
+        TALLYHOOK_MARATHON_PERF names a folder (for looking at where the time
+        goes; it slows the thread down, so its figures are not the ones to
+        quote)."""
+        folder = os.environ.get("TALLYHOOK_MARATHON_PERF")
+        if not folder:
+            return None
+        os.makedirs(folder, exist_ok=True)
+        out = os.path.join(folder, f"ui-{size}.data")
+        perf = subprocess.Popen(["perf", "record", "-q", "-F", "20000", "--call-graph", "dwarf,8192",
+                                 "-t", str(run.obs.pid), "-o", out], stdout=subprocess.DEVNULL)
+        time.sleep(1)
+        return perf
+
+    def report_events(self, spied, size):
+        """What Qt laid out and painted per new mark, widget by widget."""
+        per = float(self.PRESSES)
+        laid = sorted((w for w in spied if w["layouts"]), key=lambda w: -w["layouts"])
+        painted = sorted((w for w in spied if w["paints"]), key=lambda w: -w["pixels"])
+        self.report(f"layout requests per new mark at {size} marks: " + (", ".join(
+            f"{w['widget']} {w['layouts'] / per:.2f}" for w in laid) or "none"))
+        self.report(f"painted per new mark at {size} marks: " + ", ".join(
+            f"{w['widget']} {w['paints'] / per:.2f}x {w['pixels'] / per / 1000:.1f} kpx" for w in painted[:12]))
+        # A new mark lays out neither the panel nor its dock (in OBS that lays
+        # out the whole main window), and the list paints its new row, not
+        # every row on screen.
+        by_name = {w["widget"]: w for w in spied}
+        for name in ("tallyhook::MarkerDock", "QDockWidget#tally_hook_dock"):
+            check(by_name.get(name, {}).get("layouts", 0) == 0,
+                  f"{name} was laid out {by_name[name]['layouts'] if name in by_name else 0} times during "
+                  f"{self.PRESSES} marks")
+        port = by_name.get("markers/qt_scrollarea_viewport")
+        check(port and port["area"] > 0, "the list's viewport was never painted during the marks")
+        share = port["pixels"] / per / port["area"]
+        check(share < 0.25, f"the list painted {share:.0%} of its viewport per new mark")
+
     def cpu_per_window(self, run, press):
         """UI-thread CPU time in each of PRESSES windows of PERIOD seconds,
         each begun with press() when one is given."""
@@ -178,8 +217,26 @@ class MarathonList(LoadScenario):
             self.report(f"{count} marks pressed in batches of {self.BATCH}, in the file "
                         f"{time.monotonic() - started:.1f} s after the first")
 
+            # TALLYHOOK_MARATHON_PERF_IDLE=1 records the windows without marks.
+            profile_idle = bool(os.environ.get("TALLYHOOK_MARATHON_PERF_IDLE"))
+            perf = self.profiler(run, size) if profile_idle else None
             idle = self.cpu_per_window(run, None)
+            if perf:
+                perf.send_signal(signal.SIGINT)
+                perf.wait(timeout=120)
+            perf = None if profile_idle else self.profiler(run, size)
+            # TALLYHOOK_MARATHON_NO_SPY=1 measures without the probe's event
+            # filter (for A/B runs against a build without these checks).
+            spy = not os.environ.get("TALLYHOOK_MARATHON_NO_SPY")
+            if spy:
+                run.ws.vendor("event_spy", {"start": True})
             busy = self.cpu_per_window(run, lambda: run.trigger_hotkey("tally_hook.mark"))
+            spied = run.ws.vendor("event_spy", {"start": False}).get("widgets", []) if spy else None
+            if perf:
+                perf.send_signal(signal.SIGINT)
+                perf.wait(timeout=120)
+            if spy:
+                self.report_events(spied, size)
             count += self.PRESSES
             idle_ms = statistics.median(idle)
             per_mark = sorted(b - idle_ms for b in busy)

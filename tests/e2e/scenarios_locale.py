@@ -28,7 +28,9 @@ class German(Panel):
         return text
 
     def run(self):
-        run = self.new_run(label="german")
+        # A quick note's own text stays as the user wrote it; the words around it are German.
+        run = self.new_run(label="german", plugin_settings={"quick_notes": [{"text": "Goal", "kind": "mark"},
+                                                                            {"text": "Boss down", "kind": "start"}]})
         ini = run.obs_config / "global.ini"
         text = ini.read_text()
         check("Language=en-US" in text, "the global.ini template sets no Language")
@@ -46,7 +48,12 @@ class German(Panel):
                           ("tally_hook.mark", "Tallyhook.Hotkey.Mark")):
             want = self.words(key, title)
             check(hotkeys.get(name) == want, f"the hotkey {name} is named {hotkeys.get(name)!r}, not {want!r}")
-        self.report(f"hotkeys: {[hotkeys[n] for n in ('tally_hook.start', 'tally_hook.end', 'tally_hook.mark')]}")
+        for name, key, note in (("tally_hook.quick_note.Goal", "Tallyhook.Hotkey.QuickMark", "Goal"),
+                                ("tally_hook.quick_note.Boss down", "Tallyhook.Hotkey.QuickStart", "Boss down")):
+            want = self.words(key, title, note)
+            check(hotkeys.get(name) == want, f"the hotkey {name} is named {hotkeys.get(name)!r}, not {want!r}")
+        named = ("tally_hook.start", "tally_hook.end", "tally_hook.mark", "tally_hook.quick_note.Goal")
+        self.report(f"hotkeys: {[hotkeys[n] for n in named]}")
 
         shown = run.ws.vendor("show_dock", {"title": title, "dockRight": True})
         check(shown.get("visible") and not shown.get("floating"), f"the panel could not be docked: {shown}")

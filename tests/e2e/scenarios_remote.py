@@ -58,7 +58,8 @@ class RemoteRequests(ListKeys):
 
     def run(self):
         run = self.start(self.new_run())
-        registered = "[tallyhook] obs-websocket vendor tallyhook: requests AddMarker, GetSession, GetNotesText and CutClip registered"
+        registered = ("[tallyhook] obs-websocket vendor tallyhook: requests AddMarker, GetSession, GetNotesText, CutClip "
+                      "and GetQuickNotes registered")
         check(registered in run.log_text(), f"the OBS log has no line {registered!r}")
         listener = h.ObsWebSocket(f"ws://127.0.0.1:{run.ws_port}")
         try:

@@ -14,6 +14,7 @@
 #include <util/base.h>
 #include <util/bmem.h>
 #include <util/config-file.h>
+#include <util/dstr.h>
 #include <util/platform.h>
 #include <util/text-lookup.h>
 
@@ -63,6 +64,10 @@ struct obs_data_array {
 	QJsonArray items;
 };
 
+struct obs_source {
+	QByteArray name;
+};
+
 struct config_data {
 	int unused;
 };
@@ -105,6 +110,9 @@ struct State {
 	bool webSocket = false;
 	QMap<QString, fake::VendorRequest> vendorRequests;
 	QList<fake::VendorEvent> vendorEvents;
+	obs_source currentScene;
+	bool hasScene = false;
+	QStringList keyNames; // obs_key_t n is keyNames[n - 1]
 };
 
 // The video output's frame count, read by presses on other threads.
@@ -495,6 +503,12 @@ void pressHotkey(obs_hotkey_id id, bool pressed)
 {
 	const RegisteredHotkey &hotkey = state().hotkeys.at(int(id));
 	hotkey.func(hotkey.data, id, nullptr, pressed);
+}
+
+void setCurrentScene(const QString &name)
+{
+	state().currentScene.name = name.toUtf8();
+	state().hasScene = !name.isNull();
 }
 
 void setConfigFolder(const QString &folder)
@@ -921,6 +935,82 @@ obs_data_array_t *obs_hotkey_save(obs_hotkey_id id)
 void obs_hotkey_load(obs_hotkey_id id, obs_data_array_t *data)
 {
 	state().hotkeys[int(id)].bindings = data->items;
+}
+
+obs_key_t obs_key_from_name(const char *name)
+{
+	QStringList &names = state().keyNames;
+	const QString key = QString::fromUtf8(name);
+	if (!names.contains(key))
+		names.append(key);
+	return obs_key_t(names.indexOf(key) + 1);
+}
+
+// As OBS writes a combination, the modifiers first; the key without its prefix.
+void obs_key_combination_to_str(obs_key_combination_t combination, struct dstr *str)
+{
+	QString text;
+	if (combination.modifiers & INTERACT_CONTROL_KEY)
+		text += QLatin1String("Ctrl+");
+	if (combination.modifiers & INTERACT_ALT_KEY)
+		text += QLatin1String("Alt+");
+	if (combination.modifiers & INTERACT_SHIFT_KEY)
+		text += QLatin1String("Shift+");
+	if (combination.modifiers & INTERACT_COMMAND_KEY)
+		text += QLatin1String("Cmd+");
+	const int index = int(combination.key) - 1;
+	if (index >= 0 && index < state().keyNames.size())
+		text += state().keyNames.at(index).mid(int(strlen("OBS_KEY_")));
+	const QByteArray bytes = text.toUtf8();
+	bfree(str->array);
+	str->array = static_cast<char *>(bmalloc(size_t(bytes.size()) + 1));
+	memcpy(str->array, bytes.constData(), size_t(bytes.size()) + 1);
+	str->len = size_t(bytes.size());
+	str->capacity = size_t(bytes.size()) + 1;
+}
+
+obs_source_t *obs_frontend_get_current_scene(void)
+{
+	return state().hasScene ? &state().currentScene : nullptr;
+}
+
+const char *obs_source_get_name(const obs_source_t *source)
+{
+	return source->name.constData();
+}
+
+void obs_source_release(obs_source_t *) {}
+
+bool obs_data_has_user_value(obs_data_t *data, const char *name)
+{
+	return data->json.contains(QString::fromUtf8(name));
+}
+
+obs_data_array_t *obs_data_array_create()
+{
+	++liveDataCount;
+	return new obs_data_array;
+}
+
+size_t obs_data_array_count(obs_data_array_t *array)
+{
+	return size_t(array->items.size());
+}
+
+// A copy: what the module changes in it stays there.
+obs_data_t *obs_data_array_item(obs_data_array_t *array, size_t idx)
+{
+	if (idx >= size_t(array->items.size()))
+		return nullptr;
+	obs_data_t *item = newData();
+	item->json = array->items.at(int(idx)).toObject();
+	return item;
+}
+
+size_t obs_data_array_push_back(obs_data_array_t *array, obs_data_t *obj)
+{
+	array->items.append(obj->json);
+	return size_t(array->items.size() - 1);
 }
 
 obs_data_t *obs_data_create()

@@ -96,6 +96,9 @@ int outputSignalConnections(obs_output_t *output, const char *signal);
 QList<RegisteredHotkey> &hotkeys();
 void pressHotkey(obs_hotkey_id id, bool pressed);
 
+// The scene that obs_frontend_get_current_scene gives (a null name: none).
+void setCurrentScene(const QString &name);
+
 // Module paths and locale
 void setConfigFolder(const QString &folder);
 // A text that stands above the locale files, whatever language is loaded.

@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <util/base.h>
@@ -92,6 +94,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	    !object.value(QStringLiteral("time_on_save")).isBool() ||
 	    !object.value(QStringLiteral("cut_clips_when_they_end")).isBool())
 		fail("the saved settings lack a panel key or have a wrong type", saved);
+	// The quick notes as a list may hold them: at most 20, each a text of one
+	// line of at most 200 characters, none blank, none twice, a known kind.
+	if (!object.value(QStringLiteral("quick_notes")).isArray() ||
+	    !object.value(QStringLiteral("mark_scene_changes")).isBool() ||
+	    !object.value(QStringLiteral("mark_pauses")).isBool())
+		fail("the saved settings lack a quick notes key or have a wrong type", saved);
+	const QJsonArray notes = object.value(QStringLiteral("quick_notes")).toArray();
+	if (notes.size() > 20)
+		fail("more than 20 quick notes were saved", saved);
+	QSet<QString> texts;
+	for (const QJsonValue &note : notes) {
+		const QString text = note.toObject().value(QStringLiteral("text")).toString();
+		const QString kind = note.toObject().value(QStringLiteral("kind")).toString();
+		if (text.isEmpty() || text != text.trimmed() || text.contains(QLatin1Char('\n')) ||
+		    text.contains(QLatin1Char('\r')) || text.toUcs4().size() > 200 || texts.contains(text) ||
+		    (kind != QLatin1String("mark") && kind != QLatin1String("start")))
+			fail("a quick note was saved that no list may hold", saved);
+		texts.insert(text);
+	}
 	if (object.value(QStringLiteral("use_custom_folder")).toBool() &&
 	    object.value(QStringLiteral("custom_folder")).toString().isEmpty())
 		fail("a custom folder is in use without a folder", saved);

@@ -184,7 +184,7 @@ private slots:
 		QCOMPARE(fake::eventCallbackCount(), 1);
 		obs_module_post_load();
 		QCOMPARE(fake::vendorRequestTypes(),
-			 (QStringList{"AddMarker", "CutClip", "GetNotesText", "GetSession"}));
+			 (QStringList{"AddMarker", "CutClip", "GetNotesText", "GetQuickNotes", "GetSession"}));
 
 		startRecording("game.mkv");
 		setSeconds(10);

@@ -54,6 +54,10 @@ public:
 			return "NotesMoved: " + news.path;
 		case Kind::RecordingSplit:
 			return "RecordingSplit: " + news.path;
+		case Kind::QuickNoteClipStarted:
+			return "QuickNoteClipStarted: " + news.path + " " + formatTime(news.at);
+		case Kind::QuickNoteMarkSaved:
+			return "QuickNoteMarkSaved: " + news.path + " " + formatTime(news.at);
 		}
 		return QString();
 	}

@@ -13,6 +13,7 @@
 #include "dialogs/session-notes-dialog.hpp"
 #include "dock/clip-files-row.hpp"
 #include "dock/marker-dock.hpp"
+#include "dock/quick-notes-dialog.hpp"
 #include "dock/panel-words.hpp"
 #include "host/module-text.hpp"
 #include "model/time-text.hpp"
@@ -279,6 +280,18 @@ int main(int argc, char **argv)
 		session.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTED);
 		fillSession(session, output);
 
+		// Quick notes as a match's marker might keep them, one of them a START.
+		for (const char *note : {"Goal", "Miss", "Turnover", "Funny", "Boss down"})
+			session.addQuickNote({QString::fromUtf8(note), QuickNoteKind::Mark});
+		session.addQuickNote({QStringLiteral("Penalty"), QuickNoteKind::Start});
+		session.setMarkSceneChanges(true);
+		// Two of them bound to keys, as the module tells them from OBS's hotkeys.
+		session.setQuickNoteKeys([](const QString &note) {
+			return note == QLatin1String("Goal")    ? QStringLiteral("F5")
+			       : note == QLatin1String("Funny") ? QStringLiteral("Shift+F6")
+								: QString();
+		});
+
 		// Half of the END pulse: the button at its brightest red.
 		dock.resize(420, 640);
 		renderer.save(&dock, QStringLiteral("panel-recording.png"), 900);
@@ -292,6 +305,25 @@ int main(int argc, char **argv)
 				 QStringLiteral("edit-clip-open.png"));
 		renderEditDialog(renderer, dock, session.session(), estimatedMark(session.session()),
 				 QStringLiteral("edit-mark.png"));
+
+		// At its narrowest, the quick notes' buttons wrapped.
+		const QSize wide = dock.size();
+		dock.resize(dock.minimumSizeHint().width(), 640);
+		renderer.save(&dock, QStringLiteral("panel-narrow.png"), 900);
+		dock.resize(wide);
+
+		{
+			QuickNotesDialog quickNotes(
+				session, [] {}, &dock);
+			quickNotes.resize(quickNotes.minimumSizeHint().width(), quickNotes.sizeHint().height());
+			renderer.save(&quickNotes, QStringLiteral("quick-notes.png"));
+			// A blank text refused, with the reason.
+			quickNotes.findChild<QLineEdit *>(QStringLiteral("quickNoteText"))
+				->setText(QStringLiteral("   "));
+			quickNotes.addNote();
+			renderer.save(&quickNotes, QStringLiteral("quick-notes-refused.png"));
+			quickNotes.close();
+		}
 
 		SessionNotesDialog notes(&dock, SessionKind::Recording, session.session().sessionNote,
 					 session.session().closingNote);

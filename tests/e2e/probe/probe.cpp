@@ -32,9 +32,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaObject>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
@@ -42,6 +44,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -412,6 +415,9 @@ void req_modal(obs_data_t *, obs_data_t *res, void *)
 		}
 		obs_data_set_array(res, "buttons", buttons);
 		obs_data_array_release(buttons);
+		// The page a dialog of pages (OBS's settings) shows.
+		if (auto *pages = modal->findChild<QStackedWidget *>(); pages && pages->currentWidget())
+			set_string(res, "page", pages->currentWidget()->objectName());
 	});
 }
 
@@ -505,9 +511,13 @@ void req_widgets(obs_data_t *req, obs_data_t *res, void *)
 		obs_data_release(win);
 		set_string(res, "title", root->windowTitle());
 
+		// The Qt class the focus widget is made from (the panel's list is
+		// a tree view of its own).
 		QWidget *focus = QApplication::focusWidget();
-		set_string(res, "focusClass",
-			   focus ? QString::fromLatin1(focus->metaObject()->className()) : QString());
+		const QMetaObject *focusClass = focus ? focus->metaObject() : nullptr;
+		while (focusClass && focusClass->superClass() && qstrncmp(focusClass->className(), "Q", 1) != 0)
+			focusClass = focusClass->superClass();
+		set_string(res, "focusClass", focusClass ? QString::fromLatin1(focusClass->className()) : QString());
 
 		obs_data_array_t *list = obs_data_array_create();
 		obs_data_array_t *rows = obs_data_array_create();
@@ -1001,6 +1011,79 @@ void on_frontend_event(enum obs_frontend_event event, void *)
 		unwatch();
 		unwatch_outputs();
 	}
+// Counts the layout requests and paint events the UI thread hands to widgets
+// while it watches ("start": true begins anew; "start": false stops and
+// tells): per widget (class and object name) how many of each, the painted
+// area in pixels (each paint event's region) and the widget's own area.
+class EventSpy : public QObject {
+public:
+	struct Count {
+		int layouts = 0;
+		int paints = 0;
+		qint64 pixels = 0;
+		qint64 area = 0;
+	};
+	std::map<std::string, Count> counts;
+
+	bool eventFilter(QObject *watched, QEvent *event) override
+	{
+		const bool layout = event->type() == QEvent::LayoutRequest;
+		const bool paint = event->type() == QEvent::Paint;
+		if ((layout || paint) && watched->isWidgetType()) {
+			std::string name = watched->metaObject()->className();
+			if (!watched->objectName().isEmpty())
+				name += "#" + watched->objectName().toStdString();
+			// A scroll area's viewport by its scroll area.
+			const QObject *parent = watched->parent();
+			if (watched->objectName().startsWith(QLatin1String("qt_scrollarea")) && parent &&
+			    !parent->objectName().isEmpty())
+				name = parent->objectName().toStdString() + "/" + watched->objectName().toStdString();
+			Count &count = counts[name];
+			const auto *widget = static_cast<const QWidget *>(watched);
+			count.area = qint64(widget->width()) * widget->height();
+			if (layout) {
+				++count.layouts;
+			} else {
+				++count.paints;
+				for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+					count.pixels += qint64(r.width()) * r.height();
+			}
+		}
+		return false;
+	}
+};
+
+EventSpy *event_spy = nullptr;
+
+void req_event_spy(obs_data_t *req, obs_data_t *res, void *)
+{
+	const bool start = obs_data_get_bool(req, "start");
+	on_ui_thread([&] {
+		if (!event_spy) {
+			event_spy = new EventSpy;
+			qApp->installEventFilter(event_spy);
+		}
+		if (start) {
+			event_spy->counts.clear();
+			return;
+		}
+		obs_data_array_t *list = obs_data_array_create();
+		for (const auto &entry : event_spy->counts) {
+			obs_data_t *d = obs_data_create();
+			obs_data_set_string(d, "widget", entry.first.c_str());
+			obs_data_set_int(d, "layouts", entry.second.layouts);
+			obs_data_set_int(d, "paints", entry.second.paints);
+			obs_data_set_int(d, "pixels", entry.second.pixels);
+			obs_data_set_int(d, "area", entry.second.area);
+			obs_data_array_push_back(list, d);
+			obs_data_release(d);
+		}
+		obs_data_set_array(res, "widgets", list);
+		obs_data_array_release(list);
+		qApp->removeEventFilter(event_spy);
+		delete event_spy;
+		event_spy = nullptr;
+	});
 }
 
 } // namespace
@@ -1058,7 +1141,7 @@ void obs_module_post_load(void)
 		  register_request("resize_dock", req_resize_dock) && register_request("select_row", req_select_row) &&
 		  register_request("hotkeys", req_hotkeys) && register_request("counters", req_counters) &&
 		  register_request("press", req_press) && register_request("watch_outputs", req_watch_outputs) &&
-		  register_request("output_events", req_output_events);
+		  register_request("output_events", req_output_events) && register_request("event_spy", req_event_spy);
 	blog(ok ? LOG_INFO : LOG_WARNING, "[tallyhook-e2e-probe] vendor requests %s",
 	     ok ? "ready" : "could not all be registered");
 }
