@@ -1011,6 +1011,8 @@ void on_frontend_event(enum obs_frontend_event event, void *)
 		unwatch();
 		unwatch_outputs();
 	}
+}
+
 // Counts the layout requests and paint events the UI thread hands to widgets
 // while it watches ("start": true begins anew; "start": false stops and
 // tells): per widget (class and object name) how many of each, the painted
