@@ -156,6 +156,14 @@ signals:
 
 private:
 	static void onFileChanged(void *data, calldata_t *calldata);
+	static void onActivated(void *data, calldata_t *calldata);
+	static void onPaused(void *data, calldata_t *calldata);
+	static void onResumed(void *data, calldata_t *calldata);
+	static void onStopping(void *data, calldata_t *calldata);
+	static void onStopped(void *data, calldata_t *calldata);
+	// Before the recording starts: its start tells the clock where the file's
+	// first frame is.
+	void watchRecordingStart();
 	void attachRecordingOutput(obs_output_t *output);
 	void detachRecordingOutput();
 	void splitRecordingFile(const QString &nextFilePath, qint32 framesAtSplit);
@@ -219,6 +227,11 @@ private:
 	QElapsedTimer pausedFor;
 	SessionClock timeBase;
 	OBSSignal fileChanged;
+	OBSSignal activated;
+	OBSSignal paused;
+	OBSSignal resumed;
+	OBSSignal stopping;
+	OBSSignal stopped;
 };
 
 } // namespace tallyhook

@@ -36,7 +36,11 @@ void MarkerSession::handleFrontendEvent(int event)
 		}
 		timeBase.stopStream();
 		break;
+	case OBS_FRONTEND_EVENT_RECORDING_STARTING:
+		watchRecordingStart();
+		break;
 	case OBS_FRONTEND_EVENT_RECORDING_STARTED:
+		activated.Disconnect();
 		if (current.active && current.kind == SessionKind::Stream)
 			endSession(endLineText(EndLine::RecordingStarted), reasonText(Reason::RecordingStarted));
 		startRecordingSession();
@@ -154,7 +158,9 @@ void MarkerSession::endSession(const QString &endLine, const QString &reason)
 void MarkerSession::handleExit()
 {
 	if (current.active) {
-		const QString at = formatTime(timeBase.nowMs());
+		// A recording that OBS ends on its way out may lose the frames its
+		// encoder still holds: the line names the last frame surely written.
+		const QString at = formatTime(timeBase.writtenMs());
 		endSession(endLineText(EndLine::ObsClosed, at), reasonText(Reason::ObsClosed, at));
 	}
 	detachRecordingOutput();

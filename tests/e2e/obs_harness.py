@@ -554,6 +554,9 @@ class ObsRun:
     # ---- OBS output control
 
     def start_record(self, timeout=30):
+        if self.probe:
+            # the output's activate signal tells where the file's first frame is
+            self.ws.vendor("watch_outputs")
         since = self.ws.mark_events()
         self.ws.request("StartRecord")
         e = self.ws.wait_event("RecordStateChanged", lambda d: d.get("outputState") == "OBS_WEBSOCKET_OUTPUT_STARTED",
@@ -605,9 +608,31 @@ class ObsRun:
         return self.outputs()["recording"]["totalFrames"]
 
     def record_ms(self, frame_offset=0):
-        """Position in the current recording file, as the plug-in computes it:
-        (frames - offset) * 1000 / fps, truncated."""
-        return max(0, self.record_frames() - frame_offset) * 1000 // FPS
+        """Position in the current recording file of the frame on screen now
+        (the plug-in's clock): `frame_offset` is the recording's frame at
+        which the current file begins. Truncated to whole milliseconds."""
+        return max(0, self.screen_frames() - frame_offset) * 1000 // FPS
+
+    def screen_frames(self):
+        """The recording's frame (all files) of the frame on screen, from the
+        probe's counters: the video output's frames since the recording
+        output's activate signal, less those rendered while it was paused; while
+        paused, the frame of the pause's count.
+        Without the output's start the encoded frame count."""
+        now = self.ws.vendor("counters")["now"]
+        events = [e for e in self.ws.vendor("output_events")["events"] if e["output"] == "recording"]
+        starts = [i for i, e in enumerate(events) if e["signal"] == "activate"]
+        if not starts or not now["recording"] >= 0:
+            return max(0, now["recording"])
+        first, paused, paused_at = events[starts[-1]]["at"]["video"], 0, None
+        for e in events[starts[-1]:]:
+            if e["signal"] == "pause" and paused_at is None:
+                paused_at = e["at"]["video"]
+            elif e["signal"] == "unpause" and paused_at is not None:
+                paused += e["at"]["video"] - paused_at
+                paused_at = None
+        shown = now["video"] if paused_at is None else min(now["video"], paused_at)
+        return max(0, shown - first - paused)
 
     def record_position_ms(self):
         """The recording output's frame count as milliseconds (obs-websocket's

@@ -416,8 +416,12 @@ class Split(Scenario):
         hi_frames = run.record_frames()
         events = run.ws.vendor("split_events")["events"]
         check(len(events) == 1 and Path(events[0]["nextFile"]) == rec_b, f"split signals: {events}")
-        split_frames = events[0]["frames"]
-        check(lo_frames <= split_frames <= hi_frames, "the split's frame count is outside the measured span")
+        signal_frames = events[0]["frames"]
+        check(lo_frames <= signal_frames <= hi_frames, "the split's frame count is outside the measured span")
+        # The cut is at a keyframe: the old file holds the frames before it.
+        # The signal comes once the output has counted the keyframe and the
+        # frames held back with it.
+        split_frames = h.ffprobe_video_frames(rec_a)
         offset = split_frames
         time.sleep(GAP)
         _, b_m1, _ = self.hotkey(run, "tally_hook.mark", notes_b, 2, lambda: run.record_ms(offset))
@@ -448,10 +452,9 @@ class Split(Scenario):
         self.check_datetime("stop date and time", vb["stopped"], t_stop, t_stopped)
         self.check_in("s1", va["s1"], b_s1)
         split_ms = split_frames * 1000 // h.FPS
-        self.check_in("split time", va["split"], Bracket("frame count at the file_changed signal", split_ms, split_ms))
-        a_frames = h.ffprobe_video_frames(rec_a)
-        self.report(f"old file: {a_frames} frames; the file_changed signal came at frame {split_frames} "
-                    f"({split_frames - a_frames:+d} frames)")
+        self.check_in("split time", va["split"], Bracket("the old file's frames", split_ms, split_ms))
+        self.report(f"old file: {split_frames} frames; the file_changed signal came at frame {signal_frames} "
+                    f"({signal_frames - split_frames:+d} frames)")
         self.check_in("m1 (new file)", vb["m1"], b_m1)
         self.check_below_duration("m1 (new file)", vb["m1"], rec_b)
         stop_ms = (final_frames - offset) * 1000 // h.FPS
@@ -588,7 +591,9 @@ class Exit(Scenario):
         time.sleep(GAP)
         _, b_m1, _ = self.hotkey(run, "tally_hook.mark", notes, 2, run.record_ms)
         time.sleep(GAP)
-        lo_exit = run.record_ms()
+        # OBS may drop what the encoder holds on its way out: the line names the
+        # last frame written, from the encoded count on.
+        lo_exit = run.record_frames() * 1000 // h.FPS
         rc = run.stop_obs(signal.SIGINT)
         check(rc == 0, f"OBS exited with {rc}")
         doc = nt.recording_header(rec) + [
@@ -602,7 +607,8 @@ class Exit(Scenario):
         self.check_in("s1 (F9)", v["s1"], b_s1)
         self.check_in("m1", v["m1"], b_m1)
         dur = h.ffprobe_video_frames(rec) * 1000 / h.FPS
-        self.check_in("OBS closed at", v["closed"], Bracket("position at the exit (before, file length)", lo_exit, dur),
+        self.check_in("OBS closed at", v["closed"], Bracket("frames written at the exit (before, file length)", lo_exit,
+                                                            dur),
                       tol=3 * h.FRAME_MS)
 
         check(run.settings_path.exists(), "the settings file is gone")
@@ -1184,6 +1190,10 @@ SCENARIOS.update(scenarios_languages.SCENARIOS)
 import scenarios_clips  # noqa: E402
 
 SCENARIOS.update(scenarios_clips.SCENARIOS)
+
+import scenarios_clock  # noqa: E402
+
+SCENARIOS.update(scenarios_clock.SCENARIOS)
 
 import scenarios_live_clips  # noqa: E402
 

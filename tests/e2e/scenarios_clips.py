@@ -14,9 +14,11 @@ from pathlib import Path
 
 import obs_harness as h
 from scenarios import DOCK_OBJECT, LEAD_IN, Panel, check, notes_for, read_text, wait_for
+from scenarios_clock import add_frame_number, frame_at, read_numbers
 from scenarios_remote import call
 
 FPS = 30
+NUMBER_SCALE = 0.5
 
 
 def ffprobe(path, *args):
@@ -103,6 +105,8 @@ class ClipFiles(Panel):
         run.set_record_format(container)
         run.set_profile_key("AdvOut", "RecTracks", "3")  # tracks 1 and 2
         add_clock_source(run, clock)
+        # The render loop's frame number in the top left quarter: what was on screen at END.
+        add_frame_number(run, NUMBER_SCALE)
         self.start(run)
         shown = run.ws.vendor("show_dock", {"title": self.dock_title, "dockRight": True})
         check(shown.get("visible") and not shown.get("floating"), f"the panel could not be docked: {shown}")
@@ -115,11 +119,11 @@ class ClipFiles(Panel):
         time.sleep(1.2)
         run.trigger_hotkey("tally_hook.mark")
         time.sleep(1.5)
-        run.trigger_hotkey("tally_hook.end")
+        ends = [run.ws.vendor("press", {"hotkey": "tally_hook.end"})]
         time.sleep(1.1)
         run.trigger_hotkey("tally_hook.start")
         time.sleep(1.7)
-        run.trigger_hotkey("tally_hook.end")
+        ends.append(run.ws.vendor("press", {"hotkey": "tally_hook.end"}))
         time.sleep(1.0)
         session = call(run.ws, "GetSession")
         clips = [m for m in session["markers"] if m["type"] == "clip"]
@@ -153,7 +157,7 @@ class ClipFiles(Panel):
         video = next(s for s in ffprobe(rec, "-show_streams")["streams"] if s["codec_type"] == "video")
         reorder = int(video.get("has_b_frames", 0))
         rec_frames = frame_hashes(rec)
-        for clip, path in zip(clips, files):
+        for clip, path, pressed in zip(clips, files, ends):
             start, end = clip["start"]["ms"] / 1000.0, clip["end"]["ms"] / 1000.0
             key = max(k for k in rec_keys if k <= start + 0.5 / FPS)
             check(stream_kinds(path) == rec_streams, f"{path.name} has the streams {stream_kinds(path)}, the recording "
@@ -173,6 +177,16 @@ class ClipFiles(Panel):
             hashes = [f[1] for f in frames]
             check(hashes == [f[1] for f in rec_frames[first:first + len(frames)]],
                   f"{path.name}'s frames are not the recording's from {key:.3f} s on")
+            # The clip ends with the frame on screen at END (within one frame;
+            # frames it holds beyond END are those the encoder reorders).
+            numbers = read_numbers(path, NUMBER_SCALE)
+            at_end = min(frame_at(clip["end"]["ms"]) - round(key * FPS), len(numbers) - 1)
+            on_screen = (pressed["before"]["rendered"], pressed["after"]["rendered"])
+            self.report(f"{container}: {path.name}: END pressed at frame {on_screen[0]}; the clip's frame at END "
+                        f"({at_end}) shows {numbers[at_end]}, its last frame {numbers[-1]}")
+            check(numbers[at_end] is not None and on_screen[0] - 1 <= numbers[at_end] <= on_screen[1] + 1,
+                  f"{path.name} ends with the frame showing {numbers[at_end]}, not the one on screen at END "
+                  f"({on_screen[0]})")
             last = rec_frames[first + len(frames) - 1][0]
             check(end - 1.5 / FPS <= last < end + (reorder + 0.5) / FPS,
                   f"{path.name}'s last frame is the recording's at {last:.3f} s, END is at {end:.3f} s")

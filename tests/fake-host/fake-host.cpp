@@ -29,6 +29,11 @@ struct signal_handler {
 	obs_output_t *owner;
 };
 
+// A video encoder is only compared, never looked into.
+struct obs_encoder {
+	int unused;
+};
+
 struct obs_output {
 	int refs = 1;
 	QByteArray path;
@@ -39,6 +44,13 @@ struct obs_output {
 	bool hasVideo = true;
 	signal_handler handler{nullptr};
 	QList<QPair<signal_callback_t, void *>> fileChanged;
+	// Every other signal connected, by name.
+	QMap<QByteArray, QList<QPair<signal_callback_t, void *>>> otherSignals;
+	obs_encoder ownEncoder{};
+	obs_encoder_t *videoEncoder = &ownEncoder;
+	QByteArray encoderHeaders; // the video encoder's H.264 headers, if any
+	bool withAudio = false;    // a split then cuts at the count of its signal
+	std::atomic<quint64> pauseOffsetNs{0};
 };
 
 struct obs_data {
@@ -86,6 +98,7 @@ struct State {
 	QList<QPair<obs_frontend_event_cb, void *>> eventCallbacks;
 	QList<QPair<obs_frontend_save_cb, void *>> saveCallbacks;
 	obs_output_t *recordingOutput = nullptr;
+	obs_output_t *streamingOutput = nullptr;
 	bool globalVideo = true;
 	uint32_t fpsNum = 30;
 	uint32_t fpsDen = 1;
@@ -101,6 +114,9 @@ struct State {
 	bool hasScene = false;
 	QStringList keyNames; // obs_key_t n is keyNames[n - 1]
 };
+
+// The video output's frame count, read by presses on other threads.
+std::atomic<uint32_t> videoFrames{0};
 
 // Outstanding obs_data objects, made and released on any thread.
 std::atomic<int> liveDataCount{0};
@@ -257,6 +273,7 @@ void reset()
 {
 	const int liveLookups = state().liveLookups;
 	state() = State();
+	videoFrames = 0;
 	{
 		std::lock_guard<std::mutex> lock(wireMutex);
 		wire.clear();
@@ -418,6 +435,52 @@ int outputRefs(obs_output_t *output)
 int fileChangedConnections(obs_output_t *output)
 {
 	return output->fileChanged.size();
+}
+
+void setVideoFrames(uint32_t frames)
+{
+	videoFrames = frames;
+}
+
+void setStreamingOutput(obs_output_t *output)
+{
+	state().streamingOutput = output;
+}
+
+void shareVideoEncoder(obs_output_t *a, obs_output_t *b)
+{
+	static obs_encoder shared;
+	a->videoEncoder = b->videoEncoder = &shared;
+}
+
+void setEncoderHeaders(obs_output_t *output, const QByteArray &headers)
+{
+	output->encoderHeaders = headers;
+}
+
+void setOutputAudio(obs_output_t *output, bool withAudio)
+{
+	output->withAudio = withAudio;
+}
+
+void setPauseOffsetNs(obs_output_t *output, quint64 ns)
+{
+	output->pauseOffsetNs = ns;
+}
+
+void emitOutputSignal(obs_output_t *output, const char *signal)
+{
+	calldata_t data = {};
+	calldata_set_ptr(&data, "output", output);
+	const auto callbacks = output->otherSignals.value(QByteArray(signal));
+	for (const auto &cb : callbacks)
+		cb.first(cb.second, &data);
+	calldata_free(&data);
+}
+
+int outputSignalConnections(obs_output_t *output, const char *signal)
+{
+	return output->otherSignals.value(QByteArray(signal)).size();
 }
 
 void emitFileChanged(obs_output_t *output, const QByteArray *nextFile)
@@ -732,6 +795,77 @@ video_t *obs_output_video(const obs_output_t *output)
 	return output->hasVideo ? reinterpret_cast<video_t *>(const_cast<obs_output_t *>(output)) : nullptr;
 }
 
+// One video output for the whole host: the outputs' and the global video
+// share its frame count.
+uint32_t video_output_get_total_frames(const video_t *)
+{
+	return videoFrames;
+}
+
+video_t *obs_get_video(void)
+{
+	static char video;
+	return reinterpret_cast<video_t *>(&video);
+}
+
+obs_encoder_t *obs_output_get_video_encoder(const obs_output_t *output)
+{
+	return output->videoEncoder;
+}
+
+obs_encoder_t *obs_output_get_audio_encoder(const obs_output_t *output, size_t idx)
+{
+	static obs_encoder audio;
+	return output->withAudio && idx == 0 ? &audio : nullptr;
+}
+
+namespace {
+
+const obs_output_t *outputOfEncoder(const obs_encoder_t *encoder)
+{
+	for (obs_output_t *output : {state().recordingOutput, state().streamingOutput}) {
+		if (output && output->videoEncoder == encoder)
+			return output;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+const char *obs_encoder_get_codec(const obs_encoder_t *)
+{
+	return "h264";
+}
+
+bool obs_encoder_get_extra_data(const obs_encoder_t *encoder, uint8_t **extra_data, size_t *size)
+{
+	const obs_output_t *output = outputOfEncoder(encoder);
+	if (!output || output->encoderHeaders.isEmpty())
+		return false;
+	*extra_data = reinterpret_cast<uint8_t *>(const_cast<char *>(output->encoderHeaders.constData()));
+	*size = size_t(output->encoderHeaders.size());
+	return true;
+}
+
+uint64_t obs_encoder_get_pause_offset(const obs_encoder_t *encoder)
+{
+	const obs_output_t *output = outputOfEncoder(encoder);
+	return output ? output->pauseOffsetNs.load() : 0;
+}
+
+obs_output_t *obs_frontend_get_streaming_output(void)
+{
+	obs_output_t *output = state().streamingOutput;
+	if (output)
+		++output->refs;
+	return output;
+}
+
+bool obs_output_active(const obs_output_t *output)
+{
+	return output == state().streamingOutput ? state().streamingActive : state().recordingActive;
+}
+
 double video_output_get_frame_rate(const video_t *video)
 {
 	return reinterpret_cast<const obs_output_t *>(video)->fps;
@@ -757,12 +891,16 @@ void signal_handler_connect_ref(signal_handler_t *handler, const char *signal, s
 {
 	if (handler && signal && strcmp(signal, "file_changed") == 0)
 		handler->owner->fileChanged.append({callback, data});
+	else if (handler && signal)
+		handler->owner->otherSignals[QByteArray(signal)].append({callback, data});
 }
 
 void signal_handler_disconnect(signal_handler_t *handler, const char *signal, signal_callback_t callback, void *data)
 {
 	if (handler && signal && strcmp(signal, "file_changed") == 0)
 		handler->owner->fileChanged.removeAll({callback, data});
+	else if (handler && signal)
+		handler->owner->otherSignals[QByteArray(signal)].removeAll({callback, data});
 }
 
 bool calldata_get_string(const calldata_t *data, const char *name, const char **str)

@@ -76,6 +76,21 @@ int outputRefs(obs_output_t *output);
 int fileChangedConnections(obs_output_t *output);
 // Raises "file_changed" as the output thread would; next_file may be absent.
 void emitFileChanged(obs_output_t *output, const QByteArray *nextFile);
+// The video output's frame count (the frame on screen), the frontend's
+// streaming output, an encoder shared by two outputs, and what the video
+// encoder left out while paused.
+void setVideoFrames(uint32_t frames);
+void setStreamingOutput(obs_output_t *output);
+void shareVideoEncoder(obs_output_t *a, obs_output_t *b);
+void setPauseOffsetNs(obs_output_t *output, quint64 ns);
+// The recording's video encoder headers (H.264), and whether it has audio
+// (none unless set).
+void setEncoderHeaders(obs_output_t *output, const QByteArray &headers);
+void setOutputAudio(obs_output_t *output, bool withAudio);
+// Raises an output signal with the output in its calldata ("activate",
+// "pause", "unpause"), as the host does on the thread that caused it.
+void emitOutputSignal(obs_output_t *output, const char *signal);
+int outputSignalConnections(obs_output_t *output, const char *signal);
 
 // Hotkeys
 QList<RegisteredHotkey> &hotkeys();

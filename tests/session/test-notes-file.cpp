@@ -186,8 +186,7 @@ private slots:
 		QVERIFY(QFile::remove(f.session().session().notesPath));
 		f.messages.clear();
 		addMark(f.session(), 2000, "b");
-		QCOMPARE(f.read(f.session().session().notesPath),
-			 f.session().session().documentText().toUtf8());
+		QCOMPARE(f.read(f.session().session().notesPath), f.session().session().documentText().toUtf8());
 		QVERIFY(f.messages.isEmpty());
 		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 0);
 	}
@@ -229,7 +228,8 @@ private slots:
 		file.write("X");
 		file.close();
 		QVERIFY(file.open(QIODevice::ReadWrite));
-		QVERIFY(file.setFileTime(QFileInfo(file).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+		QVERIFY(file.setFileTime(QFileInfo(file).lastModified().addSecs(-60),
+					 QFileDevice::FileModificationTime));
 		file.close();
 		addMark(f.session(), 2000, "b");
 		QCOMPARE(QDir(f.folder()).entryList({"*hand edit*"}, QDir::Files).size(), 1);

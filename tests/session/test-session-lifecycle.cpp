@@ -25,6 +25,19 @@ const char *eventName(int event)
 
 } // namespace
 
+// OBS starts a recording: "starting", the output's "activate" once its
+// encoders take frames (at this video count; not seen by the session when
+// `seen` is false), then "started".
+void startSeen(SessionFixture &f, bool seen, quint32 videoAtStart)
+{
+	fake::setRecordingOutput(f.output);
+	if (seen)
+		f.session().handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STARTING);
+	fake::setVideoFrames(videoAtStart);
+	fake::emitOutputSignal(f.output, "activate");
+	f.startRecording();
+}
+
 class SessionLifecycleTest : public QObject {
 	Q_OBJECT
 
@@ -62,6 +75,172 @@ private slots:
 		fake::setTotalFrames(f.output, frames);
 		QCOMPARE(s.clock().nowMs(), ms);
 		QCOMPARE(s.clock().recordingTimeMs(frames), ms);
+	}
+
+	// A recording whose start the session saw is timed at the frame on
+	// screen (the video output's count); one it did not see, or that joins
+	// the stream's running encoder (its file starts at a later keyframe), by
+	// the encoded frames.
+	void clockOnScreen_data()
+	{
+		QTest::addColumn<bool>("seen");
+		QTest::addColumn<bool>("sharedEncoder");
+		QTest::addColumn<double>("fps");
+		QTest::addColumn<quint32>("videoAtStart");
+		QTest::addColumn<quint32>("videoAtPress");
+		QTest::addColumn<int>("encoded");
+		QTest::addColumn<qint64>("ms");
+		QTest::newRow("on screen at 30 fps") << true << false << 30.0 << 100u << 160u << 40 << qint64(2000);
+		QTest::newRow("on screen at 60 fps truncates")
+			<< true << false << 60.0 << 100u << 107u << 0 << qint64(116);
+		QTest::newRow("on screen at 30000/1001")
+			<< true << false << 30000.0 / 1001.0 << 0u << 30u << 10 << qint64(1001);
+		QTest::newRow("video counter wraps")
+			<< true << false << 30.0 << 4294967280u << 14u << 10 << qint64(1000);
+		QTest::newRow("start not seen: encoded frames")
+			<< false << false << 30.0 << 100u << 160u << 40 << qint64(1333);
+		QTest::newRow("stream's running encoder: encoded frames")
+			<< true << true << 30.0 << 100u << 160u << 40 << qint64(1333);
+	}
+	void clockOnScreen()
+	{
+		QFETCH(bool, seen);
+		QFETCH(bool, sharedEncoder);
+		QFETCH(double, fps);
+		QFETCH(quint32, videoAtStart);
+		QFETCH(quint32, videoAtPress);
+		QFETCH(int, encoded);
+		QFETCH(qint64, ms);
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		obs_output_t *stream = fake::createOutput(QString());
+		fake::setStreamingOutput(stream);
+		if (sharedEncoder) {
+			fake::shareVideoEncoder(stream, f.output);
+			fake::setStreamingActive(true);
+		}
+		fake::setOutputFrameRate(f.output, fps);
+		startSeen(f, seen, videoAtStart);
+		fake::setVideoFrames(videoAtPress);
+		fake::setTotalFrames(f.output, encoded);
+		QCOMPARE(s.clock().nowMs(), ms);
+		QCOMPARE(s.clock().pressTime().ms, ms);
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		fake::setStreamingOutput(nullptr);
+		fake::destroyOutput(stream);
+	}
+
+	// OBS ends a recording on its way out and may drop what the encoder
+	// still holds: the exit line names the last frame written, not the one
+	// on screen.
+	void exitNamesTheLastFrameWritten()
+	{
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		startSeen(f, true, 0);
+		fake::setVideoFrames(300);
+		fake::setTotalFrames(f.output, 280);
+		QCOMPARE(s.clock().nowMs(), qint64(10000));
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_EXIT);
+		QCOMPARE(s.session().endLine, QString("OBS closed at 00:00:09"));
+	}
+
+	// Pause, resume and split as OBS 29 does them (figures of a real run at
+	// 30 fps): a press while paused stands at the pause's count, the file leaves
+	// out what the encoder says it skipped, and a split moves the file's start
+	// to the recording's frame of the cut.
+	void clockThroughPauseAndSplit()
+	{
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		startSeen(f, true, 0);
+		QCOMPARE(fake::outputSignalConnections(f.output, "activate"), 0);
+		QCOMPARE(fake::outputSignalConnections(f.output, "pause"), 1);
+		fake::setVideoFrames(60);
+		QCOMPARE(s.clock().nowMs(), qint64(2000));
+		fake::setVideoFrames(147);
+		fake::emitOutputSignal(f.output, "pause");
+		fake::setVideoFrames(180);
+		QCOMPARE(s.clock().nowMs(), qint64(4900)); // frame 147
+		fake::setVideoFrames(221);
+		fake::setPauseOffsetNs(f.output, 74ull * 1000000000ull / 30ull);
+		fake::emitOutputSignal(f.output, "unpause");
+		fake::setVideoFrames(257);
+		QCOMPARE(s.clock().nowMs(), qint64(6100)); // frame 183
+		fake::setVideoFrames(330);
+		splitRecording(s, f.output, f.path("b.mkv"), 233);
+		QCOMPARE(s.session().recordingPath, f.path("b.mkv"));
+		QCOMPARE(s.clock().nowMs(), qint64(766)); // 330 - 74 - 233 = 23 frames
+		// Asked to stop, the file ends with the frame on screen then; stopped,
+		// it is as long as the frames encoded; the picture goes on.
+		fake::setVideoFrames(340);
+		fake::emitOutputSignal(f.output, "stopping");
+		fake::setVideoFrames(360);
+		QCOMPARE(s.clock().nowMs(), qint64(1100)); // 340 - 74 - 233 = 33 frames
+		fake::setTotalFrames(f.output, 290);
+		fake::emitOutputSignal(f.output, "stop");
+		fake::setVideoFrames(400);
+		QCOMPARE(s.clock().nowMs(), qint64(1900)); // 290 - 233 = 57 frames
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QCOMPARE(fake::outputSignalConnections(f.output, "pause"), 0);
+		QCOMPARE(fake::outputSignalConnections(f.output, "unpause"), 0);
+		QCOMPARE(s.clock().nowMs(), qint64(0));
+		// The next recording starts unpaused and unsplit.
+		startSeen(f, true, 1000);
+		fake::setVideoFrames(1030);
+		QCOMPARE(s.clock().nowMs(), qint64(1000));
+	}
+
+	// The host cuts a split at a keyframe. With audio it signals once it has
+	// counted that keyframe and the frames held back with it, as many as the
+	// encoder reorders: the old file's end and the new file's start are that
+	// keyframe (figures of real OBS 29 runs: 236 counted for 233 frames with
+	// veryfast, 256 for 255 with zerolatency).
+	void splitAtTheKeyframe_data()
+	{
+		QTest::addColumn<bool>("audio");
+		QTest::addColumn<QByteArray>("headers");
+		QTest::addColumn<int>("counted");
+		QTest::addColumn<qint64>("splitMs");
+		const QByteArray veryfast =
+			QByteArray::fromHex("0164000dffe1001c6764000dacd941419f9f016a020202800000030080"
+					    "00001e478a14cb01000468efbcb0fdf8f800");
+		const QByteArray zerolatency =
+			QByteArray::fromHex("0164000dffe1001d6764000dacb40a0cfcf80b50101014000003000"
+					    "400000300f23c50aa8001000468ef3cb0fdf8f800");
+		QTest::newRow("B-frames: keyframe and two held back") << true << veryfast << 236 << qint64(7766);
+		QTest::newRow("no B-frames: the keyframe") << true << zerolatency << 256 << qint64(8500);
+		QTest::newRow("headers unknown: the keyframe") << true << QByteArray() << 256 << qint64(8500);
+		QTest::newRow("no audio: cut before the count") << false << veryfast << 256 << qint64(8533);
+		QTest::newRow("nothing counted yet") << true << veryfast << 2 << qint64(0);
+	}
+	void splitAtTheKeyframe()
+	{
+		QFETCH(bool, audio);
+		QFETCH(QByteArray, headers);
+		QFETCH(int, counted);
+		QFETCH(qint64, splitMs);
+		SessionFixture f;
+		MarkerSession &s = f.session();
+		fake::setOutputAudio(f.output, audio);
+		fake::setEncoderHeaders(f.output, headers);
+		startSeen(f, true, 0);
+		startClip(s, 0, TimeQuality::Exact, QString(), QString());
+		fake::setTotalFrames(f.output, counted);
+		const QByteArray next = f.path("b.mkv").toUtf8();
+		fake::emitFileChanged(f.output, &next);
+		QCoreApplication::processEvents();
+		const Marker &continued = s.session().markers.value(0);
+		QCOMPARE(s.session().recordingPath, f.path("b.mkv"));
+		QCOMPARE(continued.start.ms, qint64(0));
+		// The new file counts from the cut: the frame on screen 30 frames on.
+		const qint64 cut = splitMs * 30 / 1000 + (splitMs * 30 % 1000 ? 1 : 0);
+		fake::setVideoFrames(quint32(cut + 30));
+		QCOMPARE(s.clock().nowMs(), qint64(1000));
+		s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		const QByteArray old = f.read(f.path("rec time notes.txt"));
+		QVERIFY2(old.contains(QStringLiteral("File split at %1.").arg(formatTime(splitMs)).toUtf8()),
+			 old.constData());
 	}
 
 	void clockWithoutOutputAndStream()

@@ -17,6 +17,8 @@
 
 #include <obs-module.h>
 #include <obs-frontend-api.h>
+#include <graphics/graphics.h>
+#include <media-io/video-io.h>
 #include <util/platform.h>
 
 #include <QAbstractButton>
@@ -40,6 +42,7 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -801,6 +804,216 @@ void req_split_events(obs_data_t *, obs_data_t *res, void *)
 	obs_data_array_release(list);
 }
 
+// ---- the frame clock: what was on screen when, and where it went in the file
+
+// A source that draws the render loop's frame count (obs_get_total_frames at
+// the moment it renders) as blocks that survive lossy compression: the frame
+// of the picture is 320x180 split into three rows of eight blocks; rows 0 and
+// 1 hold bits 0-7 and 8-15 (white = 1), row 2 is row 0 inverted (a check).
+constexpr uint32_t number_width = 320;
+constexpr uint32_t number_height = 180;
+
+const char *number_name(void *)
+{
+	return "Frame number (tallyhook e2e)";
+}
+
+void *number_create(obs_data_t *, obs_source_t *source)
+{
+	return source;
+}
+
+void number_destroy(void *) {}
+
+uint32_t number_get_width(void *)
+{
+	return number_width;
+}
+
+uint32_t number_get_height(void *)
+{
+	return number_height;
+}
+
+void number_render(void *, gs_effect_t *)
+{
+	const uint32_t n = obs_get_total_frames();
+	gs_effect_t *solid = obs_get_base_effect(OBS_EFFECT_SOLID);
+	gs_eparam_t *color = gs_effect_get_param_by_name(solid, "color");
+	const uint32_t bw = number_width / 8, bh = number_height / 3;
+	for (uint32_t row = 0; row < 3; ++row) {
+		for (uint32_t col = 0; col < 8; ++col) {
+			bool on = row == 1 ? (n >> (8 + col)) & 1 : (n >> col) & 1;
+			if (row == 2)
+				on = !on;
+			struct vec4 c;
+			vec4_set(&c, on ? 1.0f : 0.0f, on ? 1.0f : 0.0f, on ? 1.0f : 0.0f, 1.0f);
+			gs_effect_set_vec4(color, &c);
+			gs_matrix_push();
+			gs_matrix_translate3f(float(col * bw), float(row * bh), 0.0f);
+			while (gs_effect_loop(solid, "Solid"))
+				gs_draw_sprite(nullptr, 0, bw, bh);
+			gs_matrix_pop();
+		}
+	}
+}
+
+// The counters that a press could be timed by, read together.
+struct counters {
+	uint32_t rendered; // obs_get_total_frames: render loop ticks
+	uint32_t video;    // video_output_get_total_frames(obs_get_video())
+	uint64_t frame_time;
+	int recording;
+	int streaming;
+	uint64_t ns;
+};
+
+counters read_counters()
+{
+	counters c = {};
+	c.rendered = obs_get_total_frames();
+	c.video = video_output_get_total_frames(obs_get_video());
+	c.frame_time = obs_get_video_frame_time();
+	obs_output_t *rec = obs_frontend_get_recording_output();
+	obs_output_t *stream = obs_frontend_get_streaming_output();
+	c.recording = rec ? obs_output_get_total_frames(rec) : -1;
+	c.streaming = stream ? obs_output_get_total_frames(stream) : -1;
+	obs_output_release(rec);
+	obs_output_release(stream);
+	c.ns = os_gettime_ns();
+	return c;
+}
+
+void put_counters(obs_data_t *res, const char *key, const counters &c)
+{
+	obs_data_t *o = obs_data_create();
+	obs_data_set_int(o, "rendered", c.rendered);
+	obs_data_set_int(o, "video", c.video);
+	obs_data_set_int(o, "frameTime", (long long)c.frame_time);
+	obs_data_set_int(o, "recording", c.recording);
+	obs_data_set_int(o, "streaming", c.streaming);
+	obs_data_set_int(o, "ns", (long long)c.ns);
+	obs_data_set_obj(res, key, o);
+	obs_data_release(o);
+}
+
+void req_counters(obs_data_t *, obs_data_t *res, void *)
+{
+	put_counters(res, "now", read_counters());
+	obs_output_t *rec = obs_frontend_get_recording_output();
+	obs_encoder_t *venc = rec ? obs_output_get_video_encoder(rec) : nullptr;
+	obs_data_set_int(res, "pauseOffsetNs", venc ? (long long)obs_encoder_get_pause_offset(venc) : 0);
+	obs_output_release(rec);
+}
+
+// A hotkey pressed the way obs-websocket's TriggerHotkeyByName does (its
+// callback runs here, on this worker thread), between two readings of the
+// counters.
+void req_press(obs_data_t *req, obs_data_t *res, void *)
+{
+	struct find {
+		const char *name;
+		obs_hotkey_id id;
+	} wanted = {obs_data_get_string(req, "hotkey"), OBS_INVALID_HOTKEY_ID};
+	obs_enum_hotkeys(
+		[](void *data, obs_hotkey_id id, obs_hotkey_t *key) {
+			auto *w = static_cast<find *>(data);
+			if (strcmp(obs_hotkey_get_name(key), w->name) == 0)
+				w->id = id;
+			return true;
+		},
+		&wanted);
+	obs_data_set_bool(res, "found", wanted.id != OBS_INVALID_HOTKEY_ID);
+	if (wanted.id == OBS_INVALID_HOTKEY_ID)
+		return;
+	put_counters(res, "before", read_counters());
+	obs_hotkey_trigger_routed_callback(wanted.id, true);
+	put_counters(res, "after", read_counters());
+}
+
+// The recording and streaming outputs' signals, each with the counters read
+// in the signal's own callback.
+struct output_event {
+	std::string output;
+	std::string signal;
+	counters at;
+};
+std::mutex event_mutex;
+std::vector<output_event> output_events;
+struct watched_signal {
+	obs_output_t *output;
+	std::string name;
+	std::string signal;
+};
+std::vector<watched_signal *> watched_signals;
+
+void on_output_signal(void *data, calldata_t *)
+{
+	const auto *w = static_cast<const watched_signal *>(data);
+	const counters c = read_counters();
+	std::lock_guard<std::mutex> lock(event_mutex);
+	output_events.push_back({w->name, w->signal, c});
+}
+
+void unwatch_outputs()
+{
+	for (watched_signal *w : watched_signals) {
+		signal_handler_disconnect(obs_output_get_signal_handler(w->output), w->signal.c_str(), on_output_signal,
+					  w);
+		obs_output_release(w->output);
+		delete w;
+	}
+	watched_signals.clear();
+}
+
+void req_watch_outputs(obs_data_t *, obs_data_t *res, void *)
+{
+	unwatch_outputs();
+	{
+		std::lock_guard<std::mutex> lock(event_mutex);
+		output_events.clear();
+	}
+	const std::pair<const char *, obs_output_t *> outputs[] = {{"recording", obs_frontend_get_recording_output()},
+								   {"streaming", obs_frontend_get_streaming_output()}};
+	for (const auto &o : outputs) {
+		if (!o.second)
+			continue;
+		for (const char *signal : {"activate", "start", "pause", "unpause", "file_changed", "stop"}) {
+			auto *w = new watched_signal{obs_output_get_ref(o.second), o.first, signal};
+			signal_handler_connect(obs_output_get_signal_handler(o.second), signal, on_output_signal, w);
+			watched_signals.push_back(w);
+		}
+		obs_output_release(o.second);
+	}
+	obs_data_set_int(res, "watching", (long long)watched_signals.size());
+}
+
+void req_output_events(obs_data_t *, obs_data_t *res, void *)
+{
+	std::lock_guard<std::mutex> lock(event_mutex);
+	obs_data_array_t *list = obs_data_array_create();
+	for (const output_event &e : output_events) {
+		obs_data_t *d = obs_data_create();
+		obs_data_set_string(d, "output", e.output.c_str());
+		obs_data_set_string(d, "signal", e.signal.c_str());
+		put_counters(d, "at", e.at);
+		obs_data_array_push_back(list, d);
+		obs_data_release(d);
+	}
+	obs_data_set_array(res, "events", list);
+	obs_data_array_release(list);
+}
+
+// Our references on the outputs go at OBS's exit, while the frontend still
+// holds its own: the last release of a running output waits for it to stop.
+void on_frontend_event(enum obs_frontend_event event, void *)
+{
+	if (event == OBS_FRONTEND_EVENT_EXIT) {
+		unwatch();
+		unwatch_outputs();
+	}
+}
+
 // Counts the layout requests and paint events the UI thread hands to widgets
 // while it watches ("start": true begins anew; "start": false stops and
 // tells): per widget (class and object name) how many of each, the painted
@@ -880,12 +1093,26 @@ void req_event_spy(obs_data_t *req, obs_data_t *res, void *)
 
 bool obs_module_load(void)
 {
+	obs_frontend_add_event_callback(on_frontend_event, nullptr);
+	struct obs_source_info number = {};
+	number.id = "tallyhook_e2e_frame_number";
+	number.type = OBS_SOURCE_TYPE_INPUT;
+	number.output_flags = OBS_SOURCE_VIDEO | OBS_SOURCE_CUSTOM_DRAW;
+	number.get_name = number_name;
+	number.create = number_create;
+	number.destroy = number_destroy;
+	number.get_width = number_get_width;
+	number.get_height = number_get_height;
+	number.video_render = number_render;
+	obs_register_source(&number);
 	return true;
 }
 
 void obs_module_unload(void)
 {
+	obs_frontend_remove_event_callback(on_frontend_event, nullptr);
 	unwatch();
+	unwatch_outputs();
 }
 
 void obs_module_post_load(void)
@@ -915,7 +1142,9 @@ void obs_module_post_load(void)
 		  register_request("widgets", req_widgets) && register_request("watch_split", req_watch_split) &&
 		  register_request("split_events", req_split_events) && register_request("modal_set", req_modal_set) &&
 		  register_request("resize_dock", req_resize_dock) && register_request("select_row", req_select_row) &&
-		  register_request("hotkeys", req_hotkeys) && register_request("event_spy", req_event_spy);
+		  register_request("hotkeys", req_hotkeys) && register_request("counters", req_counters) &&
+		  register_request("press", req_press) && register_request("watch_outputs", req_watch_outputs) &&
+		  register_request("output_events", req_output_events) && register_request("event_spy", req_event_spy);
 	blog(ok ? LOG_INFO : LOG_WARNING, "[tallyhook-e2e-probe] vendor requests %s",
 	     ok ? "ready" : "could not all be registered");
 }
