@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QCursor>
 #include <QDir>
-#include <QGuiApplication>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -39,56 +38,22 @@ QString MarkerDock::picturesRecording() const
 	return session.kind == SessionKind::Recording ? session.recordingPath : QString();
 }
 
-// The row whose tooltip shows: the one under the pointer, or else the
-// current row while the list has the keyboard (a row selected with the
-// arrow keys shows its pictures as a hovered one does).
-QModelIndex MarkerDock::toolTipRow(QPoint *at) const
-{
-	QWidget *viewport = markerList->viewport();
-	const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
-	const QModelIndex hovered = markerList->indexAt(pointer);
-	if (hovered.isValid() && viewport->rect().contains(pointer)) {
-		*at = QCursor::pos();
-		return hovered;
-	}
-	const QModelIndex current = markerList->currentIndex();
-	if (!markerList->hasFocus() || !current.isValid())
-		return QModelIndex();
-	*at = viewport->mapToGlobal(markerList->visualRect(current).bottomLeft());
-	return current;
-}
-
-void MarkerDock::showToolTipOf(const QModelIndex &index, const QPoint &at)
-{
-	QToolTip::showText(at, index.data(Qt::ToolTipRole).toString(), markerList->viewport(),
-			   markerList->visualRect(index));
-}
-
-// A row made current from the keyboard shows its tooltip beside it; the
-// pointer's row keeps its own.
-void MarkerDock::showCurrentRowToolTip()
-{
-	if (QGuiApplication::mouseButtons() != Qt::NoButton)
-		return;
-	if (!markerList->hasFocus() || !markerList->currentIndex().isValid())
-		return;
-	const QModelIndex index = markerList->currentIndex();
-	showToolTipOf(index, markerList->viewport()->mapToGlobal(markerList->visualRect(index).bottomLeft()));
-}
-
-// A picture came while its row's tooltip shows: the tooltip takes it at once.
+// A picture came while the pointer rests on its row: the tooltip shown
+// takes it at once.
 void MarkerDock::refreshPictureToolTip(const QString &recording, qint64 ms)
 {
 	if (!QToolTip::isVisible() || recording != picturesRecording())
 		return;
-	QPoint at;
-	const QModelIndex index = toolTipRow(&at);
-	if (!index.isValid())
+	QWidget *viewport = markerList->viewport();
+	const QPoint at = viewport->mapFromGlobal(QCursor::pos());
+	const QModelIndex index = markerList->indexAt(at);
+	if (!index.isValid() || !viewport->rect().contains(at))
 		return;
 	const Marker *marker = markers->session().findMarker(index.data(markerIdRole).toInt());
 	if (!marker || (marker->start.ms != ms && marker->end.ms != ms))
 		return;
-	showToolTipOf(index, at);
+	QToolTip::showText(QCursor::pos(), index.data(Qt::ToolTipRole).toString(), viewport,
+			   markerList->visualRect(index));
 }
 
 void MarkerDock::writeReviewPage()

@@ -195,8 +195,6 @@ void MarkerDock::buildWidgets()
 		editButton->setEnabled(selected);
 		deleteButton->setEnabled(selected);
 	});
-	connect(markerList->selectionModel(), &QItemSelectionModel::currentChanged, this,
-		&MarkerDock::showCurrentRowToolTip);
 	connect(sessionNotesButton, &QPushButton::clicked, this, &MarkerDock::editSessionNotes);
 	connect(editButton, &QPushButton::clicked, this, &MarkerDock::editSelected);
 	connect(deleteButton, &QPushButton::clicked, this, &MarkerDock::deleteSelected);

@@ -3,8 +3,6 @@
 #include "export/export-formats.hpp"
 #include "session/marker-session.hpp"
 
-#include <QModelIndex>
-#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -99,9 +97,6 @@ private:
 	void showCutAnswer(int markerId, int answer);
 	void clipMenu(const QPoint &at);
 	QString picturesRecording() const;
-	QModelIndex toolTipRow(QPoint *at) const;
-	void showToolTipOf(const QModelIndex &index, const QPoint &at);
-	void showCurrentRowToolTip();
 	void refreshPictureToolTip(const QString &recording, qint64 ms);
 	void writeReviewPage();
 	void reviewPageFinished(const ReviewPageResult &result);

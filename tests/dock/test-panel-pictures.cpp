@@ -13,12 +13,9 @@
 #include "tests/pictures/frame-number.hpp"
 
 #include <QAction>
-#include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QToolTip>
-#include <QTreeView>
 
 using namespace tallyhook;
 
@@ -97,31 +94,6 @@ private slots:
 		// The pictures were kept beside the module's settings, not beside the recording.
 		QCOMPARE(filesIn(f.path(QString())).filter(".jpg"), QStringList());
 		QVERIFY(QFileInfo::exists(loader.cache().filePath(f.session().session().recordingPath, 4517)));
-	}
-
-	// A row chosen with the arrow keys shows its tooltip beside it, and the
-	// pictures come into it as they are made.
-	void keyboardSelectionShowsThePictures()
-	{
-		DockFixture f;
-		PictureLoader loader(cache.filePath("k"));
-		f.dock->setPictures(&loader);
-		f.dock->show();
-		recordedSession(f);
-		auto *list = f.dock->findChild<QTreeView *>(QStringLiteral("markers"));
-		QApplication::setActiveWindow(f.dock.get());
-		list->setFocus();
-		QVERIFY(QTest::qWaitFor([list] { return list->hasFocus(); }, 5000));
-		list->setCurrentIndex(f.cell(0, 0));
-		QToolTip::hideText();
-		QTest::keyClick(list, Qt::Key_Down);
-		QTest::keyClick(list, Qt::Key_Down);
-		QCOMPARE(list->currentIndex().row(), 2);
-		QVERIFY(QTest::qWaitFor([&loader] { return loader.waitIdle(100); }, 30000));
-		QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible() && QToolTip::text().contains("<img"); },
-					10000));
-		QVERIFY2(QToolTip::text().contains("jump"), qPrintable(QToolTip::text()));
-		QCOMPARE(tooltipFrames(QToolTip::text()), (QList<int>{30, 90}));
 	}
 
 	void tooltipSaysWhyThereIsNone()
