@@ -24,7 +24,7 @@ packages=(
 	cmake g++ make pkg-config
 	obs-studio libobs-dev
 	qt6-base-dev
-	libavformat-dev libavcodec-dev libavutil-dev
+	libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 	xvfb x11-utils xdotool imagemagick ffmpeg melt libreoffice-calc-nogui
 	nginx-light libnginx-mod-rtmp
 	python3 python3-websockets iproute2 util-linux procps
