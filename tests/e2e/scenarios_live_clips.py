@@ -9,6 +9,9 @@ from the keyframe at or before START to END. OBS's own statistics (GetStats:
 skipped render and encoder frames; the recording's skipped frames) show no
 more skipped frames than the same recording with cutting off.
 
+live-clips-hybrid: the same clips and checks in OBS 30.2 and later, with OBS
+recording Hybrid MP4 (clip files in .mp4), without the statistics.
+
 live-clips-replay: only streaming, to the local RTMP server, with the replay
 buffer on (started by the test, as the user would): a clip that ends saves
 the replay buffer, and the clip file is cut from the file OBS saved, frame by
@@ -24,6 +27,8 @@ from scenarios_clips import FPS, add_clock_source, ffprobe, frame_hashes, keyfra
 from scenarios_remote import call, vendor_events
 
 CUT_AT_END = {"cut_clips_when_they_end": True}
+# The recording's (and its clip files') extension for each format OBS records.
+SUFFIXES = {"mkv": ".mkv", "hybrid_mp4": ".mp4"}
 
 
 def clip_events(ws, kind, since=0):
@@ -64,8 +69,11 @@ class LiveClips(Panel):
             check(stats_on[key] <= stats_off[key] + 2,
                   f"{key}: {stats_on[key]} with cutting on, {stats_off[key]} with it off")
 
-    def one_recording(self, clock, cut):
+    def one_recording(self, clock, cut, record_format="mkv"):
+        """Records with cutting on or off; gives OBS's statistics of skipped
+        frames over the recording."""
         run = self.new_run(label="on" if cut else "off", plugin_settings=CUT_AT_END if cut else None)
+        run.set_record_format(record_format)
         add_clock_source(run, clock)
         self.start(run)
         shown = run.ws.vendor("show_dock", {"title": self.dock_title, "dockRight": True})
@@ -73,6 +81,7 @@ class LiveClips(Panel):
         run.fit_main_window()
         stats_before = run.ws.request("GetStats")
         rec = self.record(run)[0]
+        check(rec.suffix == SUFFIXES[record_format], f"a {record_format} recording is {rec}")
         since = run.ws.mark_events()
         time.sleep(LEAD_IN + 1.3)
         ends = []
@@ -90,7 +99,7 @@ class LiveClips(Panel):
             after = time.monotonic() - ends[-1]
             status = run.ws.request("GetRecordStatus")
             check(status.get("outputActive"), "the recording stopped before the clip files were written")
-            want = [str(folder / f"{rec.stem} Clip {n}.mkv") for n in (1, 2)]
+            want = [str(folder / f"{rec.stem} Clip {n}{rec.suffix}") for n in (1, 2)]
             check(sorted(w["path"] for w in written) == want and [w["label"] for w in written] == ["Clip 1", "Clip 2"],
                   f"ClipFileWritten told {written}, not {want}")
             check(all(Path(p).is_file() for p in want), f"the clip files are not in {folder}")
@@ -106,7 +115,7 @@ class LiveClips(Panel):
                       f"CutClip answered {answer}")
                 again = wait_for("ClipFileWritten for the CutClip request",
                                  lambda: (lambda w: w[0] if w else None)(clip_events(client, "ClipFileWritten")), 60)
-                check(again == {"id": 1, "label": "Clip 1", "path": str(folder / f"{rec.stem} Clip 1 (2).mkv")},
+                check(again == {"id": 1, "label": "Clip 1", "path": str(folder / f"{rec.stem} Clip 1 (2){rec.suffix}")},
                       f"the subscribed client heard {again}")
                 bad = call(client, "CutClip", {"label": "Mark 1"})
                 check(bad.get("ok") is False and bad.get("field") == "label", f"CutClip of a mark answered {bad}")
@@ -125,7 +134,7 @@ class LiveClips(Panel):
         if cut:
             clips = [m for m in session["markers"] if m["type"] == "clip"]
             for clip in clips:
-                path = folder / f"{rec.stem} {clip['label']}.mkv"
+                path = folder / f"{rec.stem} {clip['label']}{rec.suffix}"
                 start, end = clip["start"]["ms"] / 1000.0, clip["end"]["ms"] / 1000.0
                 key, count, last = frames_match(path, rec, start, end, "the finished recording")
                 self.report(f"{path.name}: from the keyframe at {key:.3f} s (START {start:.3f} s) to {last:.3f} s "
@@ -137,6 +146,18 @@ class LiveClips(Panel):
         stats = {key: stats_after[key] - stats_before[key] for key in ("renderSkippedFrames", "outputSkippedFrames")}
         stats["recordingDroppedFrames"] = record_status_frames.get("droppedFrames", 0)
         return stats
+
+
+class LiveClipsHybrid(LiveClips):
+    """The same clips cut from a Hybrid MP4 recording while it goes on."""
+    name = "live-clips-hybrid"
+
+    def run(self):
+        check(h.obs_version() >= (30, 2), f"OBS {h.obs_version()} records no Hybrid MP4 (30.2 and later)")
+        clock = make_clock_video(Path(self.args.keep) / self.name)
+        # No comparison of OBS's statistics: skipped frames differ by more than
+        # the cut on a loaded machine in OBS 30.2.
+        self.one_recording(clock, True, "hybrid_mp4")
 
 
 class LiveClipsReplay(Panel):
@@ -224,4 +245,4 @@ class LiveClipsReplay(Panel):
         return text
 
 
-SCENARIOS = {c.name: c for c in (LiveClips, LiveClipsReplay)}
+SCENARIOS = {c.name: c for c in (LiveClips, LiveClipsHybrid, LiveClipsReplay)}
