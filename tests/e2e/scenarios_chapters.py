@@ -14,10 +14,11 @@ from scenarios import GAP, LEAD_IN, Scenario, check, notes_for, wait_for
 from scenarios_clips import ffprobe
 from scenarios_remote import call
 
-# How far a chapter may lie from its marker's time in the file: OBS 30.2
-# stamps it at the last packet written (a little before the marker), OBS 32 at
-# the frame shown at the call (0.5 to 1.5 s after it).
-EARLY_S = 0.5
+# How far a chapter may lie from its marker's time in the file, which is the
+# frame on screen at the press: OBS 30.2 stamps it at the last packet written,
+# which lags the picture by the encoder's delay (20 frames, 0.67 s, with x264
+# veryfast at 30 fps; 0.77 s seen), OBS 32 at the frame shown at the call.
+EARLY_S = 1.2
 LATE_S = 2.0
 NO_CHAPTERS_LOG = "This recording takes no chapters (only Hybrid MP4 does)"
 
