@@ -36,7 +36,8 @@ using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
 // Frames decoded past the seek point before the reader gives up: more than
 // the keyframe interval OBS writes and a step back (40 s at 60 fps).
 constexpr int frameLimit = 4000;
-// A time this far after the last frame still shows the last frame.
+// A time this far after the last frame of a finished recording still shows
+// the last frame.
 constexpr qint64 lastFrameSlackMs = 1000;
 
 PictureFailure failure(PictureFailureKind kind, const QString &detail = QString())
@@ -240,8 +241,12 @@ FrameReader::State::Outcome FrameReader::State::decodeAt(int64_t seekTo, int64_t
 	if (!keptAny)
 		return Outcome::NoFrame;
 	const int64_t last = shownTime(kept.get());
+	// A file with no duration yet is still being written (OBS writes an
+	// mkv's duration when it stops): a time past its last frame's span is a
+	// frame still to come, not the last one shown.
+	const bool written = context->duration != AV_NOPTS_VALUE && context->duration > 0;
 	const int64_t slack = av_rescale_q(lastFrameSlackMs, AVRational{1, 1000}, timeBase) + frameDuration;
-	if (target - last > slack) {
+	if (written ? target - last > slack : target - last >= frameDuration) {
 		const qint64 lengthMs = av_rescale_q(last - zero + frameDuration, timeBase, AVRational{1, 1000});
 		av_frame_unref(kept.get());
 		*result = failure(PictureFailureKind::PastEnd, clockText(lengthMs));

@@ -118,6 +118,14 @@ private slots:
 				QCOMPARE(shownFrameNumber(picture.jpeg), frame);
 			}
 		}
+		// A time a few frames past what a live mkv holds so far is not its
+		// last frame: the picture is not there yet.
+		FrameReader reader;
+		QVERIFY(!reader.open(live).failed());
+		Picture picture;
+		QCOMPARE(reader.read(6100, &picture).kind, PictureFailureKind::PastEnd);
+		QVERIFY(!reader.read(middleOf(179), &picture).failed());
+		QCOMPARE(shownFrameNumber(picture.jpeg), 179);
 	}
 
 	// Big and deep video gives a small picture of the right shape and frame.
