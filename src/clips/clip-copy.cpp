@@ -111,7 +111,7 @@ bool addChapters(const ClipCut &cut, qint64 fileStartMs, AVFormatContext *output
 // Where the copy stands, per stream of the recording.
 struct StreamCut {
 	int64_t from = 0; // the keyframe's time in this stream's time base
-	int64_t to = 0;   // END in this stream's time base
+	int64_t to = 0;   // END in this stream's time base; video: just after the frame at END
 	bool done = false;
 };
 
@@ -177,8 +177,8 @@ private:
 
 	int openFile(AVFormatContext *output, const QString &path);
 	int copyPackets(AVFormatContext *output);
-	// Video frames at or after END, written only when a frame before END
-	// that needs them follows.
+	// Video frames after the one at END, written only when a frame up to
+	// END that needs them follows.
 	std::vector<Packet> held;
 	// Up to the decoding times' delay past END, and a few more.
 	static const size_t maxHeld = 2 * maxReorder + 4;
@@ -207,7 +207,8 @@ Take Copier::take(const AVPacket *packet)
 	StreamCut &stream = streams[size_t(index)];
 	if (index == recording.video) {
 		// From the keyframe on, in decoding order, until the decoding
-		// passes END: the frames before END and the later ones they need.
+		// passes END: the frames up to the one at END and the later ones
+		// they need.
 		const int64_t pts = packet->pts;
 		if (!videoStarted) {
 			videoStarted = (packet->flags & AV_PKT_FLAG_KEY) && pts != AV_NOPTS_VALUE && pts >= stream.from;
@@ -290,8 +291,9 @@ int Copier::copyPackets(AVFormatContext *output)
 		if (written < 0)
 			return written;
 	}
-	// Frames at or after END that show between two frames written (a B-frame
-	// before a later frame that one before END needed): no gap at the end.
+	// Frames after the one at END that show between two frames written (a
+	// B-frame before a later frame that one up to END needed): no gap at
+	// the end.
 	const int64_t lastShown = videoEnd;
 	for (Packet &between : held) {
 		if (between->pts == AV_NOPTS_VALUE || between->pts >= lastShown)
@@ -377,6 +379,10 @@ ClipCopy Copier::run(const QString &path)
 		streams[i].from = av_rescale_q(start.keyframe, video->time_base, base);
 		streams[i].to = recording.streamTime(cut.endMs, int(i));
 	}
+	// The clip ends with the frame on screen at END. END is that frame's
+	// time truncated to whole milliseconds, and the recording keeps it
+	// rounded to its time base: the frame may start up to 1 ms after END.
+	streams[size_t(recording.video)].to = recording.streamTime(cut.endMs + 1, recording.video) + 1;
 
 	// A clip cut after the recording's start holds none of the encoder's
 	// priming samples: with the recording's padding (Matroska's CodecDelay

@@ -105,7 +105,8 @@ for name, file, tracks, extra, chapters, bframes in CONTAINERS:
                              capture_output=True, text=True)
     check(decoded.returncode == 0 and decoded.stderr == "", "%s: decoding says %r" % (name, decoded.stderr))
 
-    # The reordering of B-frames may need up to that many frames after END.
+    # The clip ends with the frame at END; the reordering of B-frames may
+    # need up to that many frames after it.
     frame = 1 / RATE
     span, first_start = video_span(clip)
     length = END - KEY
@@ -113,7 +114,7 @@ for name, file, tracks, extra, chapters, bframes in CONTAINERS:
           "%s: the video lasts %.3f s, END minus the keyframe is %d s" % (name, span, length))
     numbers = frame_numbers(clip)
     check(numbers[0] == KEY * RATE, "%s: the first frame is %d, not the keyframe's %d" % (name, numbers[0], KEY * RATE))
-    check(END * RATE - 1 <= numbers[-1] <= END * RATE - 1 + bframes,
+    check(END * RATE <= numbers[-1] <= END * RATE + bframes,
           "%s: the last frame is %d, END's is %d" % (name, numbers[-1], END * RATE))
     check(numbers == list(range(numbers[0], numbers[0] + len(numbers))), "%s: frames missing: %r" % (name, numbers))
     # Every stream shifted alike: the audio starts with the video.

@@ -152,10 +152,13 @@ class ClipFiles(Panel):
         rec_streams = stream_kinds(rec)
         check([k for k, _ in rec_streams].count("audio") == 2, f"the recording has not two audio tracks: {rec_streams}")
         rec_keys = keyframe_times(rec)
-        # Frames that show before END may need a later one to decode (B-frames): a stream copy
-        # keeps those too, at most as many as the encoder reorders.
+        # Frames that show up to END may need a later one to decode (B-frames): a stream copy
+        # keeps those too. In a pyramid a run of B-frames is one frame longer than the decoder's
+        # delay (has_b_frames): x264's veryfast makes runs of 3 with a delay of 2, and the run's
+        # first B-frame at END needs the rest of the run and the frame after it.
         video = next(s for s in ffprobe(rec, "-show_streams")["streams"] if s["codec_type"] == "video")
-        reorder = int(video.get("has_b_frames", 0))
+        delay = int(video.get("has_b_frames", 0))
+        reorder = delay + 1 if delay > 1 else delay
         rec_frames = frame_hashes(rec)
         for clip, path, pressed in zip(clips, files, ends):
             start, end = clip["start"]["ms"] / 1000.0, clip["end"]["ms"] / 1000.0
