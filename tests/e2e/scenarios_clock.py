@@ -54,7 +54,7 @@ def read_numbers(path, scale=1.0):
     """The number drawn in every frame of the video, in presentation order
     (None where the blocks do not read back: the check row disagrees);
     `scale` as the source was put into the scene."""
-    r = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", str(path), "-map", "0:v:0", "-vsync", "passthrough",
+    r = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", str(path), "-map", "0:v:0", "-fps_mode", "passthrough",
                         "-f", "rawvideo", "-pix_fmt", "gray", "-"], capture_output=True, timeout=300)
     check(r.returncode == 0, f"ffmpeg could not decode {path.name}: {r.stderr.decode(errors='replace')}")
     size = WIDTH * HEIGHT
