@@ -226,6 +226,7 @@ void MarkerDock::showList(bool whole)
 	const bool hasCurrent = markerList->currentIndex().isValid();
 	editButton->setEnabled(hasCurrent);
 	deleteButton->setEnabled(hasCurrent);
+	followPreview(whole);
 
 	refreshStatus();
 }

@@ -27,8 +27,11 @@ void MarkerDock::setPictures(PictureLoader *loader)
 		disconnect(pictureLoader, nullptr, this, nullptr);
 	pictureLoader = loader;
 	listModel->setPictures(loader, [this] { return picturesRecording(); });
-	if (loader)
+	if (loader) {
 		connect(loader, &PictureLoader::pictureReady, this, &MarkerDock::refreshPictureToolTip);
+		connect(loader, &PictureLoader::pictureReady, this, &MarkerDock::previewPictureReady);
+	}
+	refreshPreview();
 }
 
 // The recording the pictures come from; none for a stream.

@@ -8,6 +8,7 @@
 #include "dock/flow-layout.hpp"
 #include "dock/quick-note-row.hpp"
 #include "dock/marker-list-view.hpp"
+#include "dock/picture-preview.hpp"
 #include "dock/wrapped-line.hpp"
 #include "live-clips/live-clips.hpp"
 #include "host/module-text.hpp"
@@ -173,6 +174,9 @@ void MarkerDock::buildWidgets()
 	markerList->installEventFilter(new ListKeyFilter(
 		markerList, [this] { editSelected(); }, [this] { deleteSelected(); }, [this] { refreshListLook(); }));
 	layout->addWidget(markerList, 1);
+	// Its check box goes with the other settings.
+	settingsFlow->addWidget(buildPreview());
+	layout->addWidget(picturePreview);
 
 	auto *editRow = new QHBoxLayout();
 	editButton = new QPushButton(text("Tallyhook.Panel.Edit"), this);

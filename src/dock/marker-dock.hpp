@@ -27,6 +27,7 @@ class LiveClips;
 class MarkerListModel;
 class MarkerListView;
 class PictureLoader;
+class PicturePreview;
 class ReviewPageJob;
 struct ReviewPageResult;
 class QuickNoteRow;
@@ -61,8 +62,9 @@ public:
 	void followList();
 	void showMessage(const QString &text);
 	void showSessionMessage(const SessionMessage &news);
-	// The pictures of the markers in the list's tooltips and the edit
-	// dialog, from the module's loader (none without it).
+	// The pictures of the markers in the list's tooltips, the preview of
+	// the selected marker and the edit dialog, from the module's loader
+	// (none without it).
 	void setPictures(PictureLoader *loader);
 
 private:
@@ -98,6 +100,11 @@ private:
 	void clipMenu(const QPoint &at);
 	QString picturesRecording() const;
 	void refreshPictureToolTip(const QString &recording, qint64 ms);
+	// The selected marker's pictures below the list (dock-preview.cpp).
+	QCheckBox *buildPreview();
+	void refreshPreview();
+	void followPreview(bool whole);
+	void previewPictureReady(const QString &recording, qint64 ms);
 	void writeReviewPage();
 	void reviewPageFinished(const ReviewPageResult &result);
 	void openNotesFile();
@@ -128,6 +135,9 @@ private:
 	QAction *clipFilesAction = nullptr;
 	QAction *reviewPageAction = nullptr;
 	PictureLoader *pictureLoader = nullptr;
+	PicturePreview *picturePreview = nullptr;
+	// The marker the preview shows, 0 none.
+	int previewMarkerId = 0;
 	ReviewPageJob *reviewJob = nullptr;
 	ClipFilesJob *clipFilesJob;
 	LiveClips *liveClips;

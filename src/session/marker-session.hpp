@@ -106,6 +106,7 @@ public:
 	// The settings; a new folder moves the session's notes file there.
 	void setTimeOnSave(bool on);
 	void setCutClipsWhenTheyEnd(bool on);
+	void setShowPictures(bool on);
 	void useRecordingFolder();
 	void useFolder(const QString &folder);
 	void loadSettings(obs_data_t *settings);

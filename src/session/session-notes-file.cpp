@@ -119,6 +119,14 @@ void MarkerSession::setCutClipsWhenTheyEnd(bool on)
 	emit settingsChanged();
 }
 
+void MarkerSession::setShowPictures(bool on)
+{
+	if (stored.showPictures() == on)
+		return;
+	stored.setShowPictures(on);
+	emit settingsChanged();
+}
+
 void MarkerSession::useRecordingFolder()
 {
 	stored.useRecordingFolder();

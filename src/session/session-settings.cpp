@@ -34,6 +34,9 @@ void SessionSettings::load(obs_data_t *settings)
 		customFolderOn = false;
 	saveTime = obs_data_get_bool(settings, "time_on_save");
 	cutAtEnd = obs_data_get_bool(settings, "cut_clips_when_they_end");
+	// Stored as what the user turned off, so that a file without it (or
+	// with another type there) shows them.
+	hidePictures = obs_data_get_bool(settings, "hide_pictures");
 }
 
 void SessionSettings::save(obs_data_t *settings) const
@@ -42,6 +45,7 @@ void SessionSettings::save(obs_data_t *settings) const
 	obs_data_set_string(settings, "custom_folder", chosenFolder.toUtf8().constData());
 	obs_data_set_bool(settings, "time_on_save", saveTime);
 	obs_data_set_bool(settings, "cut_clips_when_they_end", cutAtEnd);
+	obs_data_set_bool(settings, "hide_pictures", hidePictures);
 }
 
 QString SessionSettings::profileRecordingFolder()

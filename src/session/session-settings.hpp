@@ -8,7 +8,8 @@
 namespace tallyhook {
 
 // The panel's settings (a folder of the user's own for the notes files,
-// whether a popup's time is taken at Save, whether a clip's file is cut at its END) and where they put a session's
+// whether a popup's time is taken at Save, whether a clip's file is cut at its END, whether the panel shows the
+// selected marker's pictures) and where they put a session's
 // notes file. Read from the settings file at load, written back at every save.
 class SessionSettings {
 public:
@@ -17,9 +18,13 @@ public:
 	bool timeOnSave() const { return saveTime; }
 	// "Cut each clip when it ends": a clip's file is cut at its END.
 	bool cutClipsWhenTheyEnd() const { return cutAtEnd; }
+	// The panel shows the selected marker's pictures below the list (on
+	// unless the user turned it off).
+	bool showPictures() const { return !hidePictures; }
 
 	void setTimeOnSave(bool on) { saveTime = on; }
 	void setCutClipsWhenTheyEnd(bool on) { cutAtEnd = on; }
+	void setShowPictures(bool on) { hidePictures = !on; }
 	void useRecordingFolder() { customFolderOn = false; }
 	void useFolder(const QString &folder);
 
@@ -43,6 +48,7 @@ private:
 	QString chosenFolder;
 	bool saveTime = false;
 	bool cutAtEnd = false;
+	bool hidePictures = false;
 };
 
 } // namespace tallyhook

@@ -98,7 +98,7 @@ private slots:
 		for (int i = 1; i <= 40; ++i)
 			s.answerMark(s.watch(), 1000 * i, QStringLiteral("note %1").arg(i));
 		f.dock->setStyleSheet(styleSheet);
-		f.dock->resize(420, 520);
+		f.dock->resize(420, 640); // room for the list beside the pictures below it
 		f.dock->show();
 		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
 		QApplication::processEvents();

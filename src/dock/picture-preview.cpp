@@ -1,0 +1,173 @@
+#include "dock/picture-preview.hpp"
+#include "pictures/picture.hpp"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace tallyhook {
+
+namespace {
+
+// A picture's place is as high as a 16:9 picture of the cache's width.
+constexpr int pictureHeight = pictureWidth * 9 / 16;
+constexpr int gap = 6;
+
+// Text wrapped into `rect`, its last line that fits ending in an ellipsis
+// when the rest does not (the widget's tooltip has it whole).
+void drawWrapped(QPainter &painter, const QRect &rect, const QString &text)
+{
+	const QFontMetrics metrics = painter.fontMetrics();
+	const int lineHeight = metrics.lineSpacing();
+	const int room = std::max(1, rect.height() / lineHeight);
+	QTextLayout layout(text, painter.font());
+	QTextOption option;
+	option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+	layout.setTextOption(option);
+	QStringList lines;
+	layout.beginLayout();
+	for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+		line.setLineWidth(rect.width());
+		if (lines.size() == room - 1) {
+			lines << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, rect.width());
+			break;
+		}
+		lines << text.mid(line.textStart(), line.textLength()).trimmed();
+	}
+	layout.endLayout();
+	for (int i = 0; i < lines.size(); ++i)
+		painter.drawText(QRect(rect.left(), rect.top() + i * lineHeight, rect.width(), lineHeight),
+				 Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
+}
+
+} // namespace
+
+PicturePreview::PicturePreview(QWidget *parent) : QWidget(parent)
+{
+	// It takes the width the panel has and asks for none.
+	setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+	fitHeight();
+}
+
+void PicturePreview::setHint(const QString &text)
+{
+	hintText = text;
+	update();
+}
+
+void PicturePreview::showTimes(const std::vector<PreviewPicture> &times)
+{
+	const bool same = times.size() == shown.size() &&
+			  std::equal(times.begin(), times.end(), shown.begin(),
+				     [](const PreviewPicture &time, const Shown &was) { return time == was.time; });
+	if (same)
+		return;
+	shown.clear();
+	for (const PreviewPicture &time : times)
+		shown.push_back({time, time.jpeg.isEmpty() ? QImage() : QImage::fromData(time.jpeg, "JPEG")});
+	const QStringList told = reasons();
+	setToolTip(told.join(QLatin1Char('\n')));
+	setAccessibleDescription((captions() + told).join(QLatin1Char('\n')));
+	update();
+}
+
+QStringList PicturePreview::captions() const
+{
+	QStringList all;
+	for (const Shown &place : shown)
+		all << place.time.caption;
+	return all;
+}
+
+QStringList PicturePreview::reasons() const
+{
+	QStringList all;
+	for (const Shown &place : shown) {
+		if (!place.time.reason.isEmpty() && !all.contains(place.time.reason))
+			all << place.time.reason;
+	}
+	return all;
+}
+
+QStringList PicturePreview::pictures() const
+{
+	QStringList all;
+	for (const Shown &place : shown) {
+		if (!place.time.jpeg.isEmpty())
+			all << QString::fromLatin1(place.time.jpeg.toBase64());
+	}
+	return all;
+}
+
+QString PicturePreview::hint() const
+{
+	return shown.empty() ? hintText : QString();
+}
+
+QSize PicturePreview::sizeHint() const
+{
+	return QSize(2 * pictureWidth + gap, height());
+}
+
+QSize PicturePreview::minimumSizeHint() const
+{
+	return QSize(0, height());
+}
+
+int PicturePreview::captionHeight() const
+{
+	return fontMetrics().height();
+}
+
+// The height of the pictures and a caption under them, whatever is shown.
+void PicturePreview::fitHeight()
+{
+	const QMargins margins = contentsMargins();
+	setFixedHeight(pictureHeight + 2 + captionHeight() + margins.top() + margins.bottom());
+}
+
+void PicturePreview::changeEvent(QEvent *event)
+{
+	if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+		fitHeight();
+	QWidget::changeEvent(event);
+}
+
+void PicturePreview::paintEvent(QPaintEvent *)
+{
+	QPainter painter(this);
+	painter.setRenderHint(QPainter::SmoothPixmapTransform);
+	const QRect area = contentsRect();
+	const QRect picturesArea(area.left(), area.top(), area.width(), pictureHeight);
+	if (shown.empty()) {
+		painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+		drawWrapped(painter, picturesArea, hintText);
+		return;
+	}
+	painter.setPen(palette().color(QPalette::WindowText));
+	const int placeWidth = std::max(1, (area.width() - gap) / 2);
+	const bool sharedReason = shown.size() == 2 && shown[0].image.isNull() && shown[1].image.isNull() &&
+				  !shown[0].time.reason.isEmpty() && shown[0].time.reason == shown[1].time.reason;
+	if (sharedReason)
+		drawWrapped(painter, picturesArea, shown[0].time.reason);
+	for (size_t i = 0; i < shown.size() && i < 2; ++i) {
+		const Shown &place = shown[i];
+		const int left = area.left() + int(i) * (placeWidth + gap);
+		const QRect pictureRect(left, area.top(), placeWidth, pictureHeight);
+		if (!place.image.isNull()) {
+			QSize size = place.image.size();
+			if (size.width() > pictureRect.width() || size.height() > pictureRect.height())
+				size.scale(pictureRect.size(), Qt::KeepAspectRatio);
+			painter.drawImage(QRect(pictureRect.topLeft(), size), place.image);
+		} else if (!sharedReason && !place.time.reason.isEmpty()) {
+			drawWrapped(painter, pictureRect, place.time.reason);
+		}
+		const QRect captionRect(left, area.top() + pictureHeight + 2, placeWidth, captionHeight());
+		painter.drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
+				 painter.fontMetrics().elidedText(place.time.caption, Qt::ElideRight, placeWidth));
+	}
+}
+
+} // namespace tallyhook

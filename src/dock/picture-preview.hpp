@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+namespace tallyhook {
+
+// One time of the marker shown: its picture (JPEG) with its caption, or why
+// it has none; neither while the picture is being made.
+struct PreviewPicture {
+	QString caption;
+	QByteArray jpeg;
+	QString reason;
+	bool operator==(const PreviewPicture &other) const
+	{
+		return caption == other.caption && jpeg == other.jpeg && reason == other.reason;
+	}
+};
+
+// The pictures of the selected marker, in a place of the panel whose height
+// never changes: what it shows only paints it again, and never lays out the
+// panel (nor, through the dock, OBS's main window). The first time (START,
+// or a mark's time) on the left, a clip's END beside it; a reason that both
+// times share is told once across both. Its texts and pictures are
+// properties, which the e2e probe reads.
+class PicturePreview : public QWidget {
+	Q_OBJECT
+	Q_PROPERTY(QStringList captions READ captions)
+	Q_PROPERTY(QStringList reasons READ reasons)
+	Q_PROPERTY(QStringList pictures READ pictures)
+	Q_PROPERTY(QString hint READ hint)
+
+public:
+	explicit PicturePreview(QWidget *parent = nullptr);
+
+	// What the place says while no marker is selected.
+	void setHint(const QString &text);
+	// The times of the marker; none when no marker is selected.
+	void showTimes(const std::vector<PreviewPicture> &times);
+
+	// In the order of the times.
+	QStringList captions() const;
+	// The reasons told, each once.
+	QStringList reasons() const;
+	// The pictures shown, as base64 JPEG.
+	QStringList pictures() const;
+	// The hint, while it is shown.
+	QString hint() const;
+
+	QSize sizeHint() const override;
+	QSize minimumSizeHint() const override;
+
+protected:
+	void paintEvent(QPaintEvent *event) override;
+	void changeEvent(QEvent *event) override;
+
+private:
+	void fitHeight();
+	int captionHeight() const;
+
+	struct Shown {
+		PreviewPicture time;
+		QImage image;
+	};
+	std::vector<Shown> shown;
+	QString hintText;
+};
+
+} // namespace tallyhook
