@@ -1,18 +1,23 @@
 // The pictures of the markers in the panel: the list's tooltip shows the
 // frames at a marker's times beside its texts once they are made (nothing
 // while they are being made), and why there is none; the edit dialog shows
-// the picture of the time being edited and follows it; Export > Review page
+// the picture of the time being edited and follows it; the preview below the
+// list shows the selected marker's pictures, however the row was selected,
+// without laying out the panel; Export > Review page
 // writes the page beside the notes file off the UI thread. The recordings
 // are small real ones whose frames carry their number.
 
 #include "dialogs/edit-dialog.hpp"
 #include "dialogs/picture-view.hpp"
+#include "dock/picture-preview.hpp"
 #include "pictures/picture-loader.hpp"
 #include "tests/clips/recording-maker.hpp"
 #include "tests/dock/dock-fixture.hpp"
 #include "tests/pictures/frame-number.hpp"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -63,6 +68,33 @@ void recordedSession(DockFixture &f, bool makeFile = true)
 	s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
 	f.settle();
 }
+
+// The frame numbers the preview's pictures show, in order.
+QList<int> previewFrames(const PicturePreview *preview)
+{
+	QList<int> frames;
+	for (const QString &picture : preview->pictures())
+		frames << shownFrameNumber(QByteArray::fromBase64(picture.toLatin1()));
+	return frames;
+}
+
+// Lets the loader make what was asked and the panel hear of it.
+void deliver(PictureLoader &loader)
+{
+	QVERIFY(loader.waitIdle(30000));
+	QApplication::processEvents();
+	QApplication::processEvents();
+}
+
+// Counts the layouts the panel asks for.
+struct LayoutRequests : QObject {
+	int count = 0;
+	bool eventFilter(QObject *, QEvent *event) override
+	{
+		count += event->type() == QEvent::LayoutRequest;
+		return false;
+	}
+};
 
 } // namespace
 
@@ -149,6 +181,146 @@ private slots:
 		Picture two;
 		QVERIFY(loader.cache().find(session.recordingPath, 2000, &two));
 		QCOMPARE(shownFrameNumber(two.jpeg), 60);
+	}
+
+	// Rows latest first: the unknown mark, the mark, the clip; each reached
+	// with the Down key from the top, as a user does with the keyboard.
+	void previewFollowsTheKeyboard_data()
+	{
+		QTest::addColumn<int>("row");
+		QTest::addColumn<QStringList>("captions");
+		QTest::addColumn<QList<int>>("frames");
+		QTest::addColumn<QStringList>("reasons");
+		QTest::newRow("time unknown") << 0 << QStringList{"Start ??:??:??"} << QList<int>()
+					      << QStringList{"No picture: the time is unknown."};
+		QTest::newRow("mark") << 1 << QStringList{"Start 00:00:04"} << QList<int>{135} << QStringList();
+		QTest::newRow("clip") << 2 << QStringList{"Start 00:00:01", "End 00:00:03"} << QList<int>{30, 90}
+				      << QStringList();
+	}
+	void previewFollowsTheKeyboard()
+	{
+		QFETCH(int, row);
+		QFETCH(QStringList, captions);
+		QFETCH(QList<int>, frames);
+		QFETCH(QStringList, reasons);
+		DockFixture f;
+		PictureLoader loader(cache.filePath(QStringLiteral("keys-%1").arg(row)));
+		f.dock->setPictures(&loader);
+		recordedSession(f);
+		f.dock->resize(420, 760);
+		f.dock->show();
+		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
+		QApplication::processEvents();
+		auto *preview = f.find<PicturePreview>("picturePreview");
+		QVERIFY(preview->isVisible());
+		QCOMPARE(preview->hint(), QStringLiteral("Select a marker to see its pictures here."));
+		QCOMPARE(preview->captions(), QStringList());
+		LayoutRequests layouts;
+		f.dock->installEventFilter(&layouts);
+
+		for (int i = 0; i <= row; ++i)
+			QTest::keyClick(f.list(), Qt::Key_Down);
+		QCOMPARE(f.list()->currentIndex().row(), row);
+		QCOMPARE(preview->hint(), QString());
+		QCOMPARE(preview->captions(), captions);
+		QCOMPARE(preview->reasons(), reasons);
+		// Asked for just now: not there yet, and the loader's answer fills it.
+		QCOMPARE(preview->pictures(), QStringList());
+		deliver(loader);
+		QCOMPARE(previewFrames(preview), frames);
+		QCOMPARE(preview->captions(), captions);
+		QCOMPARE(preview->reasons(), reasons);
+		if (!frames.isEmpty()) {
+			// Painted at its own size where the first place begins.
+			Picture first;
+			QVERIFY(loader.cache().find(f.session().session().recordingPath,
+						    frames.first() == 135 ? 4517 : 1000, &first));
+			const QImage expected = QImage::fromData(first.jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
+			const QImage painted = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+			QCOMPARE(painted.copy(QRect(QPoint(0, 0), expected.size())), expected);
+		}
+		// Neither a new selection nor a picture coming laid the panel out.
+		QCOMPARE(layouts.count, 0);
+
+		// The selection goes: so do the pictures.
+		f.list()->selectionModel()->clear();
+		QCOMPARE(preview->captions(), QStringList());
+		QCOMPARE(preview->pictures(), QStringList());
+		QCOMPARE(preview->hint(), QStringLiteral("Select a marker to see its pictures here."));
+		QCOMPARE(layouts.count, 0);
+	}
+
+	// A missing recording: both times say why, once.
+	void previewSaysWhyThereIsNone()
+	{
+		DockFixture f;
+		PictureLoader loader(cache.filePath("missing"));
+		f.dock->setPictures(&loader);
+		recordedSession(f, false);
+		auto *preview = f.find<PicturePreview>("picturePreview");
+		f.selectRow(2);
+		deliver(loader);
+		const QString path = QDir::toNativeSeparators(f.session().session().recordingPath);
+		QCOMPARE(preview->captions(), (QStringList{"Start 00:00:01", "End 00:00:03"}));
+		QCOMPARE(preview->pictures(), QStringList());
+		QCOMPARE(preview->reasons(), QStringList{"No picture: the recording is not at " + path + "."});
+		QCOMPARE(preview->toolTip(), preview->reasons().first());
+	}
+
+	// An edit of the shown marker's time shows the picture of the new time;
+	// a new marker elsewhere leaves the preview as it is.
+	void previewFollowsAnEdit()
+	{
+		DockFixture f;
+		PictureLoader loader(cache.filePath("edit"));
+		f.dock->setPictures(&loader);
+		recordedSession(f);
+		auto *preview = f.find<PicturePreview>("picturePreview");
+		f.selectRow(2);
+		const int clipId = f.currentId();
+		deliver(loader);
+		QCOMPARE(previewFrames(preview), (QList<int>{30, 90}));
+
+		MarkerSession &s = f.session();
+		Marker edited = *s.session().findMarker(clipId);
+		edited.start.ms = 2000;
+		s.replaceMarker(s.watch(), clipId, false, edited);
+		QCOMPARE(f.currentId(), clipId);
+		QCOMPARE(preview->captions(), (QStringList{"Start 00:00:02", "End 00:00:03"}));
+		deliver(loader);
+		QCOMPARE(previewFrames(preview), (QList<int>{60, 90}));
+
+		addMark(s, 5000, "later");
+		QCOMPARE(f.currentId(), clipId);
+		QCOMPARE(previewFrames(preview), (QList<int>{60, 90}));
+		// The shown marker deleted: the selection goes, and the pictures.
+		s.removeMarker(s.watch(), clipId);
+		QCOMPARE(preview->captions(), QStringList());
+	}
+
+	// "Show pictures" off hides the place and asks for no picture; on again,
+	// it shows the selected marker's.
+	void previewCanBeHidden()
+	{
+		DockFixture f;
+		PictureLoader loader(cache.filePath("hidden"));
+		f.dock->setPictures(&loader);
+		recordedSession(f);
+		f.dock->show();
+		auto *preview = f.find<PicturePreview>("picturePreview");
+		auto *check = f.find<QCheckBox>("showPictures");
+		QVERIFY(check->isChecked());
+		check->setChecked(false);
+		QVERIFY(!f.session().settings().showPictures());
+		QVERIFY(!preview->isVisible());
+		f.selectRow(1);
+		QVERIFY(loader.waitIdle(30000));
+		QVERIFY(!QFileInfo::exists(loader.cache().filePath(f.session().session().recordingPath, 4517)));
+		check->setChecked(true);
+		QVERIFY(preview->isVisible());
+		QCOMPARE(preview->captions(), QStringList{"Start 00:00:04"});
+		deliver(loader);
+		QCOMPARE(previewFrames(preview), QList<int>{135});
 	}
 
 	void reviewPageFromTheMenu()

@@ -244,10 +244,10 @@ class BadSettings(Scenario):
     GARBAGE = b"\x00\xff{\"use_custom_folder\": tr\xc3\x28 ]]]\n\x1b[0m garbage"
     WRONG_TYPES = {"use_custom_folder": "yes", "custom_folder": 5, "time_on_save": [1], "cut_clips_when_they_end": "on",
                    "hotkey_start": {}, "hotkey_end": "OBS_KEY_F9", "hotkey_mark": [3, "x", None],
-                   "quick_notes": "Goal", "mark_scene_changes": "yes", "mark_pauses": 3}
+                   "quick_notes": "Goal", "mark_scene_changes": "yes", "mark_pauses": 3, "hide_pictures": "yes"}
     DEFAULTS = {"use_custom_folder": False, "custom_folder": "", "time_on_save": False, "cut_clips_when_they_end": False,
                 "hotkey_start": [], "hotkey_end": [], "hotkey_mark": [],
-                "quick_notes": [], "mark_scene_changes": False, "mark_pauses": False}
+                "quick_notes": [], "mark_scene_changes": False, "mark_pauses": False, "hide_pictures": False}
     # The one line a quick-notes list that is not one gives.
     NOT_A_LIST = '[tallyhook] Settings: "quick_notes" is not a list of quick notes; none loaded'
 

@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (!object.value(QStringLiteral("use_custom_folder")).isBool() ||
 	    !object.value(QStringLiteral("custom_folder")).isString() ||
 	    !object.value(QStringLiteral("time_on_save")).isBool() ||
-	    !object.value(QStringLiteral("cut_clips_when_they_end")).isBool())
+	    !object.value(QStringLiteral("cut_clips_when_they_end")).isBool() ||
+	    !object.value(QStringLiteral("hide_pictures")).isBool())
 		fail("the saved settings lack a panel key or have a wrong type", saved);
 	// The quick notes as a list may hold them: at most 20, each a text of one
 	// line of at most 200 characters, none blank, none twice, a known kind.

@@ -552,6 +552,34 @@ private slots:
 		QCOMPARE(fake::liveDataObjects(), 0);
 	}
 
+	// "Show pictures" is on unless the file says the user turned it off.
+	void picturesSettingLoaded_data()
+	{
+		QTest::addColumn<QJsonObject>("file");
+		QTest::addColumn<bool>("shown");
+		QTest::newRow("no file") << QJsonObject() << true;
+		QTest::newRow("turned off") << QJsonObject{{"hide_pictures", true}} << false;
+		QTest::newRow("on") << QJsonObject{{"hide_pictures", false}} << true;
+		QTest::newRow("not a bool") << QJsonObject{{"hide_pictures", "yes"}} << true;
+	}
+	void picturesSettingLoaded()
+	{
+		QFETCH(QJsonObject, file);
+		QFETCH(bool, shown);
+		if (!file.isEmpty())
+			writeJson(settingsPath(), file);
+		QVERIFY(load());
+		auto *check = panel()->findChild<QCheckBox *>(QStringLiteral("showPictures"));
+		QVERIFY(check);
+		QCOMPARE(check->isChecked(), shown);
+		fake::emitFrontendSave(true);
+		QCOMPARE(readJson(settingsPath()).value("hide_pictures"), QJsonValue(!shown));
+		check->setChecked(!shown);
+		fake::emitFrontendSave(true);
+		QCOMPARE(readJson(settingsPath()).value("hide_pictures"), QJsonValue(shown));
+		QCOMPARE(fake::liveDataObjects(), 0);
+	}
+
 	void saveOnlyWhenSaving()
 	{
 		fake::emitFrontendSave(true); // nothing loaded: nothing saves
