@@ -588,6 +588,30 @@ private slots:
 		QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 	}
 
+	// The pictures below the list and their check box make the panel no
+	// wider at its narrowest, in any language.
+	void picturesAskForNoWidth_data() { everyDialogFitsItsWords_data(); }
+	void picturesAskForNoWidth()
+	{
+		QFETCH(QString, language);
+		obs_module_set_locale(language.toUtf8().constData());
+		DockFixture f;
+		toState(f, ended);
+		f.selectRow(1);
+		f.dock->show();
+		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
+		auto *preview = f.find<QWidget>("picturePreview");
+		auto *check = f.find<QCheckBox>("showPictures");
+		QVERIFY(preview->isVisible() && check->isVisible());
+		const int withPictures = f.dock->minimumSizeHint().width();
+		preview->hide();
+		check->hide();
+		// Their layouts hear of it.
+		QApplication::processEvents();
+		QApplication::processEvents();
+		QCOMPARE(withPictures, f.dock->minimumSizeHint().width());
+	}
+
 	// Every language has the same keys and the same placeholders (%1, and the
 	// progress bar's %p), and every key the code asks for is there.
 	void localeFilesAgree()

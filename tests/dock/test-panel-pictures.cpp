@@ -235,7 +235,8 @@ private slots:
 			Picture first;
 			QVERIFY(loader.cache().find(f.session().session().recordingPath,
 						    frames.first() == 135 ? 4517 : 1000, &first));
-			const QImage expected = QImage::fromData(first.jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
+			const QImage expected =
+				QImage::fromData(first.jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
 			const QImage painted = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
 			QCOMPARE(painted.copy(QRect(QPoint(0, 0), expected.size())), expected);
 		}
