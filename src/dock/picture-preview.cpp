@@ -148,8 +148,11 @@ void PicturePreview::paintEvent(QPaintEvent *)
 	}
 	painter.setPen(palette().color(QPalette::WindowText));
 	const int placeWidth = std::max(1, (area.width() - gap) / 2);
-	const bool sharedReason = shown.size() == 2 && shown[0].image.isNull() && shown[1].image.isNull() &&
-				  !shown[0].time.reason.isEmpty() && shown[0].time.reason == shown[1].time.reason;
+	// One time, or two without a picture for the same reason: the reason
+	// takes the whole width.
+	const bool sharedReason =
+		shown[0].image.isNull() && !shown[0].time.reason.isEmpty() &&
+		(shown.size() == 1 || (shown[1].image.isNull() && shown[0].time.reason == shown[1].time.reason));
 	if (sharedReason)
 		drawWrapped(painter, picturesArea, shown[0].time.reason);
 	for (size_t i = 0; i < shown.size() && i < 2; ++i) {

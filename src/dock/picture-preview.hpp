@@ -26,7 +26,7 @@ struct PreviewPicture {
 // never changes: what it shows only paints it again, and never lays out the
 // panel (nor, through the dock, OBS's main window). The first time (START,
 // or a mark's time) on the left, a clip's END beside it; a reason that both
-// times share is told once across both. Its texts and pictures are
+// times share, or a mark's, is told across both places. Its texts and pictures are
 // properties, which the e2e probe reads.
 class PicturePreview : public QWidget {
 	Q_OBJECT

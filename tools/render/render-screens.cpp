@@ -43,6 +43,7 @@
 #include <obs-module.h>
 
 #include <cstdio>
+#include <utility>
 
 using namespace tallyhook;
 
@@ -319,6 +320,25 @@ void renderPictures(Renderer &renderer, obs_output_t *output, const QString &vid
 	renderToolTip(renderer, dock, loader, 2, QStringLiteral("tooltip-clip.png"));
 	renderToolTip(renderer, dock, loader, 1, QStringLiteral("tooltip-mark.png"));
 	renderToolTip(renderer, dock, loader, 0, QStringLiteral("tooltip-unknown.png"));
+
+	// The selected row's pictures below the list, as the arrow keys select
+	// it: the clip, the mark, the mark of unknown time, and the clip in the
+	// panel at its narrowest.
+	auto *list = dock.findChild<QTreeView *>();
+	dock.resize(420, 700);
+	const std::pair<int, const char *> selected[] = {{2, "panel-preview-clip.png"},
+							 {1, "panel-preview-mark.png"},
+							 {0, "panel-preview-unknown.png"}};
+	for (const auto &[row, fileName] : selected) {
+		list->setCurrentIndex(list->model()->index(row, 0));
+		waitForPictures(loader);
+		renderer.save(&dock, QString::fromLatin1(fileName));
+	}
+	list->setCurrentIndex(list->model()->index(2, 0));
+	waitForPictures(loader);
+	dock.resize(dock.minimumSizeHint().width(), 700);
+	renderer.save(&dock, QStringLiteral("panel-preview-narrowest.png"));
+	dock.resize(420, 520);
 
 	const Session &shown = session.session();
 	for (const Marker &marker : shown.markers) {
