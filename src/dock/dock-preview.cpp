@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -22,8 +23,10 @@ namespace tallyhook {
 
 namespace {
 
+// `loaderFailed` is set when the loader found no picture: a recording still
+// being written may hold it later.
 PreviewPicture previewTime(PictureLoader *loader, const QString &recording, const char *captionKey,
-			   const TimePoint &point)
+			   const TimePoint &point, bool &loaderFailed)
 {
 	PreviewPicture time;
 	time.caption = text(captionKey) + QLatin1Char(' ') + timePointText(point);
@@ -41,6 +44,7 @@ PreviewPicture previewTime(PictureLoader *loader, const QString &recording, cons
 			time.jpeg = answer.picture.jpeg;
 		else if (answer.state == PictureState::Failed)
 			failure = answer.failure;
+		loaderFailed = loaderFailed || failure.failed();
 	}
 	time.reason = pictureFailureWords(failure, recording, words);
 	return time;
@@ -69,6 +73,14 @@ QCheckBox *MarkerDock::buildPreview()
 	QItemSelectionModel *selection = markerList->selectionModel();
 	connect(selection, &QItemSelectionModel::currentChanged, this, &MarkerDock::refreshPreview);
 	connect(selection, &QItemSelectionModel::selectionChanged, this, &MarkerDock::refreshPreview);
+
+	// While the recording is being written, a time that it does not hold
+	// yet is asked for again once the loader's answer has gone stale.
+	previewRetry = new QTimer(this);
+	previewRetry->setObjectName(QStringLiteral("previewRetry"));
+	previewRetry->setSingleShot(true);
+	previewRetry->setInterval(int(PictureLoader::failureKeptMs) + 500);
+	connect(previewRetry, &QTimer::timeout, this, &MarkerDock::refreshPreview);
 	return check;
 }
 
@@ -77,6 +89,8 @@ void MarkerDock::refreshPreview()
 	const bool on = markers->settings().showPictures();
 	picturePreview->setVisible(on);
 	previewMarkerId = 0;
+	if (previewRetry)
+		previewRetry->stop();
 	if (!on)
 		return;
 	const Marker *marker = nullptr;
@@ -84,14 +98,19 @@ void MarkerDock::refreshPreview()
 	if (current.isValid() && markerList->selectionModel()->isRowSelected(current.row(), QModelIndex()))
 		marker = markers->session().findMarker(listModel->markerId(current.row()));
 	std::vector<PreviewPicture> times;
+	bool loaderFailed = false;
 	if (marker) {
 		previewMarkerId = marker->id;
 		const QString recording = picturesRecording();
-		times.push_back(previewTime(pictureLoader, recording, "Tallyhook.List.Start", marker->start));
+		times.push_back(
+			previewTime(pictureLoader, recording, "Tallyhook.List.Start", marker->start, loaderFailed));
 		if (marker->type == MarkerType::Clip && !marker->open)
-			times.push_back(previewTime(pictureLoader, recording, "Tallyhook.List.End", marker->end));
+			times.push_back(
+				previewTime(pictureLoader, recording, "Tallyhook.List.End", marker->end, loaderFailed));
 	}
 	picturePreview->showTimes(times);
+	if (loaderFailed && markers->session().active)
+		previewRetry->start();
 }
 
 // After a change of the markers: only one that touched the marker shown

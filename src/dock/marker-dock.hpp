@@ -136,6 +136,7 @@ private:
 	QAction *reviewPageAction = nullptr;
 	PictureLoader *pictureLoader = nullptr;
 	PicturePreview *picturePreview = nullptr;
+	QTimer *previewRetry = nullptr;
 	// The marker the preview shows, 0 none.
 	int previewMarkerId = 0;
 	ReviewPageJob *reviewJob = nullptr;

@@ -14,8 +14,6 @@ namespace tallyhook {
 
 namespace {
 
-// How long a failure is told before the picture is tried again.
-constexpr qint64 failureKeptMs = 5000;
 // Requests waiting at most; the oldest give way (the pointer moved on).
 constexpr size_t waitingAtMost = 64;
 

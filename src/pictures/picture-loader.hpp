@@ -35,9 +35,10 @@ public:
 	explicit PictureLoader(const QString &cacheFolder, QObject *parent = nullptr);
 	~PictureLoader() override;
 
-	// Never waits. A failure is told again for a few seconds, then tried
+	// Never waits. A failure is told again for failureKeptMs, then tried
 	// anew (a recording still being written grows).
 	PictureAnswer picture(const QString &recording, qint64 ms);
+	static constexpr qint64 failureKeptMs = 5000;
 	// Where a line for the log goes (once, when the cache cannot be written).
 	void setLog(std::function<void(const QString &)> log);
 	PictureCache &cache();

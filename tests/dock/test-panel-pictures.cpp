@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace tallyhook;
 
@@ -297,6 +298,35 @@ private slots:
 		// The shown marker deleted: the selection goes, and the pictures.
 		s.removeMarker(s.watch(), clipId);
 		QCOMPARE(preview->captions(), QStringList());
+	}
+
+	// While OBS writes the recording, a time that it does not hold yet says
+	// so, and its picture comes once the file has grown, with no new
+	// selection.
+	void previewWaitsForAGrowingRecording()
+	{
+		DockFixture f;
+		PictureLoader loader(cache.filePath("growing"));
+		f.dock->setPictures(&loader);
+		f.startRecording("rec.mkv");
+		QVERIFY(makeRecording(f.path("rec.mkv"), 2).isEmpty());
+		QVERIFY(makeRecording(f.path("longer.mkv"), 6).isEmpty());
+		f.setSeconds(4.517);
+		addMark(f.session(), 4517, "late");
+		auto *preview = f.find<PicturePreview>("picturePreview");
+		f.selectRow(0);
+		deliver(loader);
+		QCOMPARE(preview->pictures(), QStringList());
+		QCOMPARE(preview->reasons().size(), 1);
+		QVERIFY2(preview->reasons().first().startsWith("No picture: the time is after the recording's end"),
+			 qPrintable(preview->reasons().first()));
+		QVERIFY(f.find<QTimer>("previewRetry")->isActive());
+
+		QVERIFY(QFile::remove(f.path("rec.mkv")));
+		QVERIFY(QFile::rename(f.path("longer.mkv"), f.path("rec.mkv")));
+		QTRY_COMPARE_WITH_TIMEOUT(previewFrames(preview), QList<int>{135}, 30000);
+		QCOMPARE(preview->reasons(), QStringList());
+		QVERIFY(!f.find<QTimer>("previewRetry")->isActive());
 	}
 
 	// "Show pictures" off hides the place and asks for no picture; on again,

@@ -712,6 +712,36 @@ void req_select_row(obs_data_t *req, obs_data_t *res, void *)
 	});
 }
 
+// What the panel's pictures below its list show (the widget's properties:
+// captions, reasons, pictures as base64 JPEG, and the hint while nothing is
+// selected), whether it is visible, and where.
+void req_preview(obs_data_t *req, obs_data_t *res, void *)
+{
+	on_ui_thread([&] {
+		QString error;
+		QWidget *root = request_root(req, &error);
+		QWidget *preview = root ? root->findChild<QWidget *>(QStringLiteral("picturePreview")) : nullptr;
+		obs_data_set_bool(res, "found", preview != nullptr);
+		set_string(res, "error", root && !preview ? QStringLiteral("no picturePreview") : error);
+		if (!preview)
+			return;
+		obs_data_set_bool(res, "visible", preview->isVisible());
+		set_string(res, "hint", preview->property("hint").toString());
+		for (const char *name : {"captions", "reasons", "pictures"}) {
+			obs_data_array_t *list = obs_data_array_create();
+			for (const QString &value : preview->property(name).toStringList()) {
+				obs_data_t *item = obs_data_create();
+				set_string(item, "text", value);
+				obs_data_array_push_back(list, item);
+				obs_data_release(item);
+			}
+			obs_data_set_array(res, name, list);
+			obs_data_array_release(list);
+		}
+		put_geometry(res, preview);
+	});
+}
+
 void put_output(obs_data_t *res, const char *key, obs_output_t *output)
 {
 	obs_data_t *o = obs_data_create();
@@ -1142,8 +1172,9 @@ void obs_module_post_load(void)
 		  register_request("widgets", req_widgets) && register_request("watch_split", req_watch_split) &&
 		  register_request("split_events", req_split_events) && register_request("modal_set", req_modal_set) &&
 		  register_request("resize_dock", req_resize_dock) && register_request("select_row", req_select_row) &&
-		  register_request("hotkeys", req_hotkeys) && register_request("counters", req_counters) &&
-		  register_request("press", req_press) && register_request("watch_outputs", req_watch_outputs) &&
+		  register_request("preview", req_preview) && register_request("hotkeys", req_hotkeys) &&
+		  register_request("counters", req_counters) && register_request("press", req_press) &&
+		  register_request("watch_outputs", req_watch_outputs) &&
 		  register_request("output_events", req_output_events) && register_request("event_spy", req_event_spy);
 	blog(ok ? LOG_INFO : LOG_WARNING, "[tallyhook-e2e-probe] vendor requests %s",
 	     ok ? "ready" : "could not all be registered");
