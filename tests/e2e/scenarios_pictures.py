@@ -3,10 +3,12 @@ clock video (every frame differs) while the hotkeys mark a clip and a MARK
 inside it; the clip's tooltip shows its pictures while OBS still writes the
 file; once the recording has stopped, the list's tooltips show the
 pictures of the marker's times (made in the background, asked for again
-until they are there), and Export > "Review page" is chosen with the X
-server's pointer. Every picture, in the tooltips and on the page, is then
-matched against the recording's frames decoded by ffmpeg: it must be the
-frame shown at the marker's time."""
+until they are there); a click on the mark's row and the Down key select
+the clip's row, and the place below the list shows its START and END
+pictures (read through the probe); Export > "Review page" is chosen with the
+X server's pointer. Every picture, in the tooltips, below the list and on
+the page, is then matched against the recording's frames decoded by ffmpeg:
+it must be the frame shown at the marker's time."""
 
 import base64
 import html.parser
@@ -81,7 +83,7 @@ class Pictures(ClipFiles):
         self.start(run)
         shown = run.ws.vendor("show_dock", {"title": self.dock_title, "dockRight": True})
         check(shown.get("visible") and not shown.get("floating"), f"the panel could not be docked: {shown}")
-        run.fit_main_window()
+        main = run.fit_main_window()
 
         rec = self.record(run)[0]
         time.sleep(LEAD_IN + 1.3)
@@ -140,6 +142,27 @@ class Pictures(ClipFiles):
             found = wait_for(f"the pictures in {label}'s tooltip", tooltip_pictures(row, len(words)), 30)
             for word, data in zip(words, found):
                 check_picture(base64.b64decode(data), times[word], f"tooltip {label} {word}")
+
+        # The pictures below the list follow the selection, made with the pointer and then with the keyboard.
+        def preview_pictures(count):
+            def found():
+                shown = run.ws.vendor("preview", {"within": DOCK_OBJECT})
+                check(shown.get("found"), f"the panel has no pictures below its list: {shown.get('error')}")
+                pictures = [p["text"] for p in shown.get("pictures", [])]
+                captions = [c["text"] for c in shown.get("captions", [])]
+                return (captions, pictures) if shown.get("visible") and len(pictures) == count else None
+            return found
+
+        start_word, end_word = self.words("Tallyhook.List.Start"), self.words("Tallyhook.List.End")
+        self.select_row(run, main, "Mark 1")
+        captions, found = wait_for("Mark 1's picture below the list", preview_pictures(1), 30)
+        check(len(captions) == 1 and captions[0].startswith(start_word + " "), f"Mark 1's caption: {captions}")
+        check_picture(base64.b64decode(found[0]), times["AT"], "below the list, Mark 1 AT (a click)")
+        self.key(run, "Down")
+        captions, found = wait_for("Clip 1's pictures below the list", preview_pictures(2), 30)
+        check([c.split(" ")[0] for c in captions] == [start_word, end_word], f"Clip 1's captions: {captions}")
+        for word, data in zip(("START", "END"), found):
+            check_picture(base64.b64decode(data), times[word], f"below the list, Clip 1 {word} (the Down key)")
 
         # Export > Review page, with the pointer.
         self.click(run, DOCK_OBJECT, "button", text=self.words("Tallyhook.Panel.Export"))
