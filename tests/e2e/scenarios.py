@@ -825,6 +825,16 @@ class Panel(Scenario):
 
     # ---- real input on the X display
 
+    def select_row(self, run, main, label):
+        """A real click on the row: it becomes the current row and the list
+        gets the keyboard focus in the active main window."""
+        self.click(run, DOCK_OBJECT, "row", text=label, at="left")
+        wait_for("the list to have the keyboard focus", lambda: self.widgets(run, DOCK_OBJECT)["focusClass"] ==
+                 "QTreeView" and int(self.xdo(run, "getwindowfocus").strip() or 0) == int(main), self.UI_TIMEOUT)
+        current = [r["text"].split("\t")[0].replace("\u26a0 ", "")
+                   for r in self.find_all(run, DOCK_OBJECT, "row") if r["current"]]
+        check(current == [label], f"the current row is {current}, not {label}")
+
     def xdo(self, run, *args):
         r = subprocess.run(["xdotool", *[str(a) for a in args]], env=run.env(), capture_output=True, text=True,
                            timeout=30)
@@ -1060,16 +1070,6 @@ class ListKeys(Panel):
         run.stop_record()
         rc = run.stop_obs(None)
         check(rc == 0, f"OBS exited with {rc}")
-
-    def select_row(self, run, main, label):
-        """A real click on the row: it becomes the current row and the list
-        gets the keyboard focus in the active main window."""
-        self.click(run, DOCK_OBJECT, "row", text=label, at="left")
-        wait_for("the list to have the keyboard focus", lambda: self.widgets(run, DOCK_OBJECT)["focusClass"] ==
-                 "QTreeView" and int(self.xdo(run, "getwindowfocus").strip() or 0) == int(main), self.UI_TIMEOUT)
-        current = [r["text"].split("\t")[0].replace("\u26a0 ", "")
-                   for r in self.find_all(run, DOCK_OBJECT, "row") if r["current"]]
-        check(current == [label], f"the current row is {current}, not {label}")
 
 
 class Harness(Scenario):

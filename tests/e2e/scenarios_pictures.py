@@ -3,8 +3,8 @@ clock video (every frame differs) while the hotkeys mark a clip and a MARK
 inside it; the clip's tooltip shows its pictures while OBS still writes the
 file; once the recording has stopped, the list's tooltips show the
 pictures of the marker's times (made in the background, asked for again
-until they are there); a click on the mark's row and the Down key select
-the clip's row, and the place below the list shows its START and END
+until they are there); a click on the clip's row, the Up key and the Down
+key select rows, and the place below the list shows the selected marker's
 pictures (read through the probe); Export > "Review page" is chosen with the
 X server's pointer. Every picture, in the tooltips, below the list and on
 the page, is then matched against the recording's frames decoded by ffmpeg:
@@ -154,15 +154,24 @@ class Pictures(ClipFiles):
             return found
 
         start_word, end_word = self.words("Tallyhook.List.Start"), self.words("Tallyhook.List.End")
-        self.select_row(run, main, "Mark 1")
+
+        def check_clip(how):
+            captions, found = wait_for(f"Clip 1's pictures below the list ({how})", preview_pictures(2), 30)
+            check([c.split(" ")[0] for c in captions] == [start_word, end_word], f"Clip 1's captions: {captions}")
+            for word, data in zip(("START", "END"), found):
+                check_picture(base64.b64decode(data), times[word], f"below the list, Clip 1 {word} ({how})")
+
+        # OBS 29's main window at 1280 x 800 leaves the docked list room for
+        # one row beside the pictures: the probe's selection showed Clip 1's.
+        self.screenshot(run, "pictures-panel.png")
+        self.select_row(run, main, "Clip 1")
+        check_clip("a click")
+        self.key(run, "Up")
         captions, found = wait_for("Mark 1's picture below the list", preview_pictures(1), 30)
         check(len(captions) == 1 and captions[0].startswith(start_word + " "), f"Mark 1's caption: {captions}")
-        check_picture(base64.b64decode(found[0]), times["AT"], "below the list, Mark 1 AT (a click)")
+        check_picture(base64.b64decode(found[0]), times["AT"], "below the list, Mark 1 AT (the Up key)")
         self.key(run, "Down")
-        captions, found = wait_for("Clip 1's pictures below the list", preview_pictures(2), 30)
-        check([c.split(" ")[0] for c in captions] == [start_word, end_word], f"Clip 1's captions: {captions}")
-        for word, data in zip(("START", "END"), found):
-            check_picture(base64.b64decode(data), times[word], f"below the list, Clip 1 {word} (the Down key)")
+        check_clip("the Down key")
 
         # Export > Review page, with the pointer.
         self.click(run, DOCK_OBJECT, "button", text=self.words("Tallyhook.Panel.Export"))
