@@ -118,14 +118,15 @@ QSize PicturePreview::minimumSizeHint() const
 
 int PicturePreview::captionHeight() const
 {
-	return fontMetrics().height();
+	return fontMetrics().height() + 2;
 }
 
-// The height of the pictures and a caption under them, whatever is shown.
+// As high as a picture, whatever is shown: a picture's caption lies on its
+// lower edge.
 void PicturePreview::fitHeight()
 {
 	const QMargins margins = contentsMargins();
-	setFixedHeight(pictureHeight + 2 + captionHeight() + margins.top() + margins.bottom());
+	setFixedHeight(std::max(pictureHeight, 3 * captionHeight()) + margins.top() + margins.bottom());
 }
 
 void PicturePreview::changeEvent(QEvent *event)
@@ -140,36 +141,53 @@ void PicturePreview::paintEvent(QPaintEvent *)
 	QPainter painter(this);
 	painter.setRenderHint(QPainter::SmoothPixmapTransform);
 	const QRect area = contentsRect();
-	const QRect picturesArea(area.left(), area.top(), area.width(), pictureHeight);
+	const QColor textColour = palette().color(QPalette::WindowText);
 	if (shown.empty()) {
 		painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
-		drawWrapped(painter, picturesArea, hintText);
+		drawWrapped(painter, area, hintText);
 		return;
 	}
-	painter.setPen(palette().color(QPalette::WindowText));
 	const int placeWidth = std::max(1, (area.width() - gap) / 2);
+	// Above the captions of the times without a picture.
+	const int textHeight = area.height() - captionHeight();
 	// One time, or two without a picture for the same reason: the reason
 	// takes the whole width.
 	const bool sharedReason =
 		shown[0].image.isNull() && !shown[0].time.reason.isEmpty() &&
 		(shown.size() == 1 || (shown[1].image.isNull() && shown[0].time.reason == shown[1].time.reason));
+	painter.setPen(textColour);
 	if (sharedReason)
-		drawWrapped(painter, picturesArea, shown[0].time.reason);
+		drawWrapped(painter, QRect(area.left(), area.top(), area.width(), textHeight), shown[0].time.reason);
 	for (size_t i = 0; i < shown.size() && i < 2; ++i) {
 		const Shown &place = shown[i];
 		const int left = area.left() + int(i) * (placeWidth + gap);
-		const QRect pictureRect(left, area.top(), placeWidth, pictureHeight);
-		if (!place.image.isNull()) {
-			QSize size = place.image.size();
-			if (size.width() > pictureRect.width() || size.height() > pictureRect.height())
-				size.scale(pictureRect.size(), Qt::KeepAspectRatio);
-			painter.drawImage(QRect(pictureRect.topLeft(), size), place.image);
-		} else if (!sharedReason && !place.time.reason.isEmpty()) {
-			drawWrapped(painter, pictureRect, place.time.reason);
+		const QRect placeRect(left, area.top(), placeWidth, area.height());
+		if (place.image.isNull()) {
+			if (!sharedReason && !place.time.reason.isEmpty())
+				drawWrapped(painter, QRect(left, area.top(), placeWidth, textHeight),
+					    place.time.reason);
+			const QRect captionRect(left, placeRect.bottom() + 1 - captionHeight(), placeWidth,
+						captionHeight());
+			painter.setPen(textColour);
+			painter.drawText(
+				captionRect, Qt::AlignLeft | Qt::AlignVCenter,
+				painter.fontMetrics().elidedText(place.time.caption, Qt::ElideRight, placeWidth));
+			continue;
 		}
-		const QRect captionRect(left, area.top() + pictureHeight + 2, placeWidth, captionHeight());
-		painter.drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
-				 painter.fontMetrics().elidedText(place.time.caption, Qt::ElideRight, placeWidth));
+		// The picture at its own size, or smaller to fit; its caption on a
+		// dark band across its lower edge, as a video's time is shown.
+		QSize size = place.image.size();
+		if (size.width() > placeRect.width() || size.height() > placeRect.height())
+			size.scale(placeRect.size(), Qt::KeepAspectRatio);
+		const QRect pictureRect(placeRect.topLeft(), size);
+		painter.drawImage(pictureRect, place.image);
+		const int band = std::min(captionHeight(), pictureRect.height());
+		const QRect bandRect(pictureRect.left(), pictureRect.bottom() + 1 - band, pictureRect.width(), band);
+		painter.fillRect(bandRect, QColor(0, 0, 0, 160));
+		painter.setPen(Qt::white);
+		painter.drawText(
+			bandRect.adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+			painter.fontMetrics().elidedText(place.time.caption, Qt::ElideRight, bandRect.width() - 6));
 	}
 }
 

@@ -232,14 +232,18 @@ private slots:
 		QCOMPARE(preview->captions(), captions);
 		QCOMPARE(preview->reasons(), reasons);
 		if (!frames.isEmpty()) {
-			// Painted at its own size where the first place begins.
+			// Painted at its own size where the first place begins, above
+			// the band of its caption.
 			Picture first;
 			QVERIFY(loader.cache().find(f.session().session().recordingPath,
 						    frames.first() == 135 ? 4517 : 1000, &first));
 			const QImage expected =
 				QImage::fromData(first.jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
 			const QImage painted = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
-			QCOMPARE(painted.copy(QRect(QPoint(0, 0), expected.size())), expected);
+			const QRect above(0, 0, expected.width(),
+					  expected.height() - preview->fontMetrics().height() - 2);
+			QCOMPARE(painted.copy(above), expected.copy(above));
+			QVERIFY(painted.copy(QRect(QPoint(0, 0), expected.size())) != expected);
 		}
 		// Neither a new selection nor a picture coming laid the panel out.
 		QCOMPARE(layouts.count, 0);
