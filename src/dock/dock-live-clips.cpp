@@ -21,7 +21,7 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QUrl>
-#include <QVBoxLayout>
+#include <QLayout>
 
 namespace tallyhook {
 
@@ -105,7 +105,7 @@ QIcon iconOf(ClipFileState state)
 
 } // namespace
 
-void MarkerDock::buildLiveClips(QVBoxLayout *layout)
+void MarkerDock::buildLiveClips(QLayout *layout)
 {
 	cutAtEndCheck = new QCheckBox(text("Tallyhook.Panel.CutAtEnd"), this);
 	cutAtEndCheck->setObjectName(QStringLiteral("cutClipsWhenTheyEnd"));

@@ -145,7 +145,12 @@ void MarkerDock::buildWidgets()
 	settingsFlow->addWidget(quickNotesButton);
 	layout->addWidget(settingsRow);
 	connect(timeOnSaveCheck, &QCheckBox::toggled, this, [this](bool checked) { markers->setTimeOnSave(checked); });
-	buildLiveClips(layout);
+	// "Cut each clip when it ends", and "Show pictures" beside it where the
+	// panel is wide enough.
+	auto *clipsRow = new QWidget(this);
+	auto *clipsFlow = new FlowLayout(clipsRow, layout->spacing());
+	buildLiveClips(clipsFlow);
+	layout->addWidget(clipsRow);
 
 	markerList = new MarkerListView(this);
 	markerList->setObjectName(QStringLiteral("markers"));
@@ -175,7 +180,7 @@ void MarkerDock::buildWidgets()
 		markerList, [this] { editSelected(); }, [this] { deleteSelected(); }, [this] { refreshListLook(); }));
 	layout->addWidget(markerList, 1);
 	// Its check box goes with the other settings.
-	settingsFlow->addWidget(buildPreview());
+	clipsFlow->addWidget(buildPreview());
 	layout->addWidget(picturePreview);
 
 	auto *editRow = new QHBoxLayout();

@@ -13,6 +13,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTimer;
 class QVariantAnimation;
@@ -93,7 +94,7 @@ private:
 	void cutClipFiles();
 	void clipFilesFinished(const ClipFilesResult &result);
 	// Clip files while the recording goes on (dock-live-clips.cpp).
-	void buildLiveClips(QVBoxLayout *layout);
+	void buildLiveClips(QLayout *layout);
 	void followLiveClips();
 	void showClipFile(int markerId);
 	void showCutAnswer(int markerId, int answer);

@@ -46,9 +46,10 @@ void drawWrapped(QPainter &painter, const QRect &rect, const QString &text)
 
 PicturePreview::PicturePreview(QWidget *parent) : QWidget(parent)
 {
-	// It takes the width the panel has and asks for none.
-	setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-	fitHeight();
+	// It takes the width the panel has and asks for none; it is as high as
+	// a picture where the panel has room, and gives way to the list where
+	// it has not: the panel is no higher at its lowest for it.
+	setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
 }
 
 void PicturePreview::setHint(const QString &text)
@@ -108,12 +109,14 @@ QString PicturePreview::hint() const
 
 QSize PicturePreview::sizeHint() const
 {
-	return QSize(2 * pictureWidth + gap, height());
+	const QMargins margins = contentsMargins();
+	return QSize(2 * pictureWidth + gap,
+		     std::max(pictureHeight, 3 * captionHeight()) + margins.top() + margins.bottom());
 }
 
 QSize PicturePreview::minimumSizeHint() const
 {
-	return QSize(0, height());
+	return QSize(0, 0);
 }
 
 int PicturePreview::captionHeight() const
@@ -121,18 +124,10 @@ int PicturePreview::captionHeight() const
 	return fontMetrics().height() + 2;
 }
 
-// As high as a picture, whatever is shown: a picture's caption lies on its
-// lower edge.
-void PicturePreview::fitHeight()
-{
-	const QMargins margins = contentsMargins();
-	setFixedHeight(std::max(pictureHeight, 3 * captionHeight()) + margins.top() + margins.bottom());
-}
-
 void PicturePreview::changeEvent(QEvent *event)
 {
 	if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-		fitHeight();
+		updateGeometry();
 	QWidget::changeEvent(event);
 }
 
@@ -141,6 +136,7 @@ void PicturePreview::paintEvent(QPaintEvent *)
 	QPainter painter(this);
 	painter.setRenderHint(QPainter::SmoothPixmapTransform);
 	const QRect area = contentsRect();
+	painter.setClipRect(area);
 	const QColor textColour = palette().color(QPalette::WindowText);
 	if (shown.empty()) {
 		painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));

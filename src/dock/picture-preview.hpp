@@ -23,8 +23,9 @@ struct PreviewPicture {
 };
 
 // The pictures of the selected marker, in a place of the panel whose height
-// never changes: what it shows only paints it again, and never lays out the
-// panel (nor, through the dock, OBS's main window). The first time (START,
+// never changes with what it shows: a new marker or picture only paints it
+// again, and never lays out the panel (nor, through the dock, OBS's main
+// window). Where the panel is low, it gives its height to the list. The first time (START,
 // or a mark's time) on the left, a clip's END beside it; a reason that both
 // times share, or a mark's, is told across both places. Its texts and pictures are
 // properties, which the e2e probe reads.
@@ -60,7 +61,6 @@ protected:
 	void changeEvent(QEvent *event) override;
 
 private:
-	void fitHeight();
 	int captionHeight() const;
 
 	struct Shown {

@@ -345,7 +345,15 @@ private slots:
 		auto *preview = f.find<PicturePreview>("picturePreview");
 		auto *check = f.find<QCheckBox>("showPictures");
 		QVERIFY(check->isChecked());
+		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
+		QApplication::processEvents();
+		const QSize lowest = f.dock->minimumSizeHint();
 		check->setChecked(false);
+		QApplication::processEvents();
+		// It gives way to the list where the panel is low: at its lowest
+		// the panel is higher with it only by the layout's spacing.
+		QCOMPARE(f.dock->minimumSizeHint().width(), lowest.width());
+		QCOMPARE(lowest.height() - f.dock->minimumSizeHint().height(), f.dock->layout()->spacing());
 		QVERIFY(!f.session().settings().showPictures());
 		QVERIFY(!preview->isVisible());
 		f.selectRow(1);
