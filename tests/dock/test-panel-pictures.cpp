@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
