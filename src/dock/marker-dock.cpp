@@ -178,10 +178,17 @@ void MarkerDock::buildWidgets()
 	header->setSectionResizeMode(3, QHeaderView::Stretch);
 	markerList->installEventFilter(new ListKeyFilter(
 		markerList, [this] { editSelected(); }, [this] { deleteSelected(); }, [this] { refreshListLook(); }));
-	layout->addWidget(markerList, 1);
+	// The selected marker's pictures right below the list. The space
+	// between them is the pictures' own margin, so that where the panel is
+	// low and they give way to the list, no spacing is left of them.
+	auto *listAndPictures = new QVBoxLayout();
+	listAndPictures->setSpacing(0);
+	listAndPictures->addWidget(markerList, 1);
 	// Its check box goes with the other settings.
 	clipsFlow->addWidget(buildPreview());
-	layout->addWidget(picturePreview);
+	picturePreview->setContentsMargins(0, layout->spacing(), 0, 0);
+	listAndPictures->addWidget(picturePreview);
+	layout->addLayout(listAndPictures, 1);
 
 	auto *editRow = new QHBoxLayout();
 	editButton = new QPushButton(text("Tallyhook.Panel.Edit"), this);

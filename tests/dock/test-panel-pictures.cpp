@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QItemSelectionModel>
-#include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -243,8 +242,9 @@ private slots:
 			const QImage painted = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
 			const QRect above(0, 0, expected.width(),
 					  expected.height() - preview->fontMetrics().height() - 2);
-			QCOMPARE(painted.copy(above), expected.copy(above));
-			QVERIFY(painted.copy(QRect(QPoint(0, 0), expected.size())) != expected);
+			const QPoint place = preview->contentsRect().topLeft();
+			QCOMPARE(painted.copy(above.translated(place)), expected.copy(above));
+			QVERIFY(painted.copy(QRect(place, expected.size())) != expected);
 		}
 		// Neither a new selection nor a picture coming laid the panel out.
 		QCOMPARE(layouts.count, 0);
@@ -351,10 +351,9 @@ private slots:
 		const QSize lowest = f.dock->minimumSizeHint();
 		check->setChecked(false);
 		QApplication::processEvents();
-		// It gives way to the list where the panel is low: at its lowest
-		// the panel is higher with it only by the layout's spacing.
-		QCOMPARE(f.dock->minimumSizeHint().width(), lowest.width());
-		QCOMPARE(lowest.height() - f.dock->minimumSizeHint().height(), f.dock->layout()->spacing());
+		// It gives way to the list where the panel is low: the panel is no
+		// lower at its lowest without it.
+		QCOMPARE(f.dock->minimumSizeHint(), lowest);
 		QVERIFY(!f.session().settings().showPictures());
 		QVERIFY(!preview->isVisible());
 		f.selectRow(1);
