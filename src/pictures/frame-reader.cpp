@@ -13,6 +13,7 @@ extern "C" {
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tallyhook {
 
@@ -94,6 +95,7 @@ struct FrameReader::State {
 	int video = -1;
 	int64_t zero = 0; // the first frame's time, in the video stream's time base
 	AVRational timeBase{1, 1000};
+	AVRational rate{0, 1}; // frames per second, when known
 	int64_t frameDuration = 0;
 	Packet packet{av_packet_alloc()};
 	Frame frame{av_frame_alloc()};
@@ -106,6 +108,7 @@ struct FrameReader::State {
 		Failed,
 	};
 	Outcome decodeAt(int64_t seekTo, int64_t target, bool fromStart, PictureFailure *result);
+	int64_t nextFrameStart(int64_t shown) const;
 	PictureFailure encode(const AVFrame *source, Picture *picture) const;
 };
 
@@ -167,6 +170,7 @@ PictureFailure FrameReader::open(const QString &path)
 	opened->timeBase = stream->time_base;
 	opened->zero = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
 	const AVRational rate = av_guess_frame_rate(input, stream, nullptr);
+	opened->rate = rate.num > 0 && rate.den > 0 ? rate : AVRational{0, 1};
 	opened->frameDuration = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
 	if (!opened->packet || !opened->frame || !opened->kept)
 		return failure(PictureFailureKind::Undecodable, codecName);
@@ -246,13 +250,29 @@ FrameReader::State::Outcome FrameReader::State::decodeAt(int64_t seekTo, int64_t
 	// frame still to come, not the last one shown.
 	const bool written = context->duration != AV_NOPTS_VALUE && context->duration > 0;
 	const int64_t slack = av_rescale_q(lastFrameSlackMs, AVRational{1, 1000}, timeBase) + frameDuration;
-	if (written ? target - last > slack : target - last >= frameDuration) {
+	if (written ? target - last > slack : target >= nextFrameStart(last)) {
 		const qint64 lengthMs = av_rescale_q(last - zero + frameDuration, timeBase, AVRational{1, 1000});
 		av_frame_unref(kept.get());
 		*result = failure(PictureFailureKind::PastEnd, clockText(lengthMs));
 		return Outcome::Failed;
 	}
 	return Outcome::Kept;
+}
+
+// Where the frame after the one shown at `shown` begins. OBS's frames come
+// at a constant rate from a time 0 of their own, and a coarse time base
+// rounds each frame's time (at 29.97 fps in an mkv's milliseconds they are
+// 33 or 34 apart, at 59.94 fps 16 or 17): the frame's number at that rate
+// gives the next one's time. A time off that grid gets one nominal frame.
+int64_t FrameReader::State::nextFrameStart(int64_t shown) const
+{
+	if (rate.num <= 0)
+		return shown + frameDuration;
+	const AVRational period = av_inv_q(rate);
+	const int64_t number = av_rescale_q(shown, timeBase, period);
+	if (std::abs(av_rescale_q(number, period, timeBase) - shown) > 1)
+		return shown + frameDuration;
+	return std::max(shown + 1, av_rescale_q(number + 1, period, timeBase));
 }
 
 PictureFailure FrameReader::State::encode(const AVFrame *source, Picture *picture) const

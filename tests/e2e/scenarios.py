@@ -1214,3 +1214,7 @@ SCENARIOS.update(scenarios_quick_notes.SCENARIOS)
 import scenarios_pictures  # noqa: E402
 
 SCENARIOS.update(scenarios_pictures.SCENARIOS)
+
+import scenarios_pictures_hybrid  # noqa: E402
+
+SCENARIOS.update(scenarios_pictures_hybrid.SCENARIOS)

@@ -128,6 +128,49 @@ private slots:
 		QCOMPARE(shownFrameNumber(picture.jpeg), 179);
 	}
 
+	// At 29.97 and 59.94 fps an mkv's milliseconds round each frame's time:
+	// frames are 33 or 34 ms apart (16 or 17). In a live mkv (no duration)
+	// whose last frame's span is a long one, its last millisecond still shows
+	// it; whose span is a short one, the next frame's first millisecond is not
+	// that frame (not written yet). 179 frames: the last, 178, is of the kind.
+	void lastFrameOfALiveMkv_data()
+	{
+		QTest::addColumn<int>("rate"); // frames per 1001 s
+		QTest::addColumn<int>("span"); // of frame 178, in ms
+		QTest::newRow("29.97 fps") << 30000 << 34;
+		QTest::newRow("59.94 fps") << 60000 << 16;
+	}
+
+	void lastFrameOfALiveMkv()
+	{
+		QFETCH(int, rate);
+		QFETCH(int, span);
+		const QString path = dir.filePath(QString("live %1.mkv").arg(rate));
+		const QString made = runFfmpeg(
+			{"-f", "lavfi", "-i",
+			 QString("color=black:size=64x64:rate=%1/1001,geq=lum='16+mod(N,50)*4':cb='64+floor(N/50)*8':cr=128")
+				 .arg(rate),
+			 "-frames:v", "179", "-c:v", "libx264", "-crf", "5", "-g", "60", "-bf", "2", "-live", "1",
+			 path});
+		QVERIFY2(made.isEmpty(), qPrintable(made));
+		// Where frame n begins in the file: its time rounded to the millisecond.
+		const auto startOf = [rate](qint64 n) {
+			return (n * 1001000 * 2 + rate) / (2 * rate);
+		};
+		QCOMPARE(startOf(179) - startOf(178), qint64(span));
+		FrameReader reader;
+		QVERIFY(!reader.open(path).failed());
+		for (const qint64 ms : {startOf(178), startOf(179) - 1}) {
+			Picture picture;
+			const PictureFailure read = reader.read(ms, &picture);
+			QVERIFY2(!read.failed(), qPrintable(QString("%1 ms: %2").arg(ms).arg(int(read.kind))));
+			QCOMPARE(shownFrameNumber(picture.jpeg), 178);
+		}
+		Picture next;
+		QCOMPARE(reader.read(startOf(179), &next).kind, PictureFailureKind::PastEnd);
+		QVERIFY(next.isNull());
+	}
+
 	// Big and deep video gives a small picture of the right shape and frame.
 	void bigAndDeepVideo_data()
 	{
