@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace tallyhook;
@@ -126,6 +127,41 @@ private slots:
 		QCOMPARE(reader.read(6100, &picture).kind, PictureFailureKind::PastEnd);
 		QVERIFY(!reader.read(middleOf(179), &picture).failed());
 		QCOMPARE(shownFrameNumber(picture.jpeg), 179);
+	}
+
+	// A Hybrid MP4 while OBS writes it: fragments (a keyframe every 2 s
+	// begins one), the last one written whole, no fragment index at the end.
+	// FFmpeg gives it the duration of what is there, but it is still being
+	// written: a time after its last frame is not that frame.
+	void fragmentedMp4BeingWritten()
+	{
+		QFile whole(recording("frag.mp4", 6, {"-movflags", "frag_keyframe+empty_moov+default_base_moof"}));
+		QVERIFY(whole.open(QIODevice::ReadOnly));
+		const QByteArray bytes = whole.readAll();
+		// Up to the end of the second fragment's mdat: frames 0 to 119.
+		qint64 end = 0;
+		for (qint64 at = 0, mdats = 0; at + 8 <= bytes.size() && mdats < 2;) {
+			const qint64 size = qFromBigEndian<quint32>(bytes.constData() + at);
+			QVERIFY(size >= 8);
+			mdats += bytes.mid(int(at) + 4, 4) == "mdat";
+			at += size;
+			end = at;
+		}
+		const QString path = dir.filePath("growing.mp4");
+		QFile growing(path);
+		QVERIFY(growing.open(QIODevice::WriteOnly));
+		growing.write(bytes.left(int(end)));
+		growing.close();
+		FrameReader reader;
+		QVERIFY(!reader.open(path).failed());
+		for (const int frame : {119, 61, 0}) {
+			Picture picture;
+			QVERIFY(!reader.read(middleOf(frame), &picture).failed());
+			QCOMPARE(shownFrameNumber(picture.jpeg), frame);
+		}
+		Picture later;
+		QCOMPARE(reader.read(middleOf(119) + 500, &later).kind, PictureFailureKind::PastEnd);
+		QVERIFY(later.isNull());
 	}
 
 	// At 29.97 and 59.94 fps an mkv's milliseconds round each frame's time:
