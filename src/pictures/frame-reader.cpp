@@ -366,8 +366,10 @@ PictureFailure FrameReader::read(qint64 ms, Picture *picture)
 	*picture = Picture();
 	if (!state)
 		return failure(PictureFailureKind::NotAVideo);
+	// Rounded down: in a time base coarser than 1 ms (an mp4's 1/30 s) the
+	// frame that begins just after `ms` is not yet shown at `ms`.
 	const auto inStream = [this](qint64 ms) {
-		return state->zero + av_rescale_q(ms, AVRational{1, 1000}, state->timeBase);
+		return state->zero + av_rescale_q_rnd(ms, AVRational{1, 1000}, state->timeBase, AV_ROUND_DOWN);
 	};
 	const int64_t target = inStream(std::max<qint64>(0, ms));
 	// A seek can land after the time or on no keyframe (an index that is

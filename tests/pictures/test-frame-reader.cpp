@@ -129,6 +129,29 @@ private slots:
 		QCOMPARE(shownFrameNumber(picture.jpeg), 179);
 	}
 
+	// An mp4 whose video counts in frames (1/30 s, as OBS's Hybrid MP4 may):
+	// frame n begins at n / 30 s, mostly inside a millisecond. The
+	// millisecond before that is still frame n - 1, the one after is n.
+	void coarseTimeBase()
+	{
+		const QString path = recording("coarse.mp4", 6, {"-video_track_timescale", "30"});
+		FrameReader reader;
+		QVERIFY(!reader.open(path).failed());
+		for (const int frame : {1, 2, 29, 61, 100, 179}) {
+			const qint64 before = frame * 1000 / 30; // rounded down: frame n - 1 is shown
+			for (const auto &[ms, shown] :
+			     {std::pair<qint64, int>{before, frame - 1}, {before + 1, frame}}) {
+				Picture picture;
+				QVERIFY(!reader.read(ms, &picture).failed());
+				QVERIFY2(shownFrameNumber(picture.jpeg) == shown,
+					 qPrintable(QString("%1 ms: frame %2, not %3")
+							    .arg(ms)
+							    .arg(shownFrameNumber(picture.jpeg))
+							    .arg(shown)));
+			}
+		}
+	}
+
 	// A Hybrid MP4 while OBS writes it: fragments (a keyframe every 2 s
 	// begins one), the last one written whole, no fragment index at the end.
 	// FFmpeg gives it the duration of what is there, but it is still being
