@@ -61,13 +61,13 @@ def frame_hashes(path):
     return frames
 
 
-def make_clock_video(folder, seconds=60):
+def make_clock_video(folder, seconds=60, size="320x180"):
     """A video whose every frame differs (testsrc2 counts and moves), so that
     a frame tells where it is."""
     folder.mkdir(parents=True, exist_ok=True)
     clock = folder / "clock.mkv"
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi",
-                    "-i", f"testsrc2=size=320x180:rate={FPS}:duration={seconds}", "-c:v", "libx264", "-preset",
+                    "-i", f"testsrc2=size={size}:rate={FPS}:duration={seconds}", "-c:v", "libx264", "-preset",
                     "ultrafast", str(clock)], check=True, timeout=120)
     return clock
 
