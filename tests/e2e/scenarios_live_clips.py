@@ -243,12 +243,5 @@ class LiveClipsReplay(Panel):
         run.stop_stream()
         run.stop_obs()
 
-    def words(self, key, *args):
-        text = h.read_locale(self.args.data, key)
-        check(text, f"en-US.ini has no {key}")
-        for i, arg in enumerate(args, 1):
-            text = text.replace(f"%{i}", arg)
-        return text
-
 
 SCENARIOS = {c.name: c for c in (LiveClips, LiveClipsHybrid, LiveClipsReplay)}
