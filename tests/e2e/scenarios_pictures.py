@@ -72,7 +72,7 @@ class Page(html.parser.HTMLParser):
 
 
 class Pictures(ClipFiles):
-    """Pictures of the markers in the tooltips and on the review page, against the recording's frames."""
+    """Pictures of the markers in the tooltips, below the list and on the review page, against the recording's frames."""
     name = "pictures"
     record_format = "mkv"
 
