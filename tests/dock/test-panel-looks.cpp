@@ -4,6 +4,7 @@
 
 #include "dock/attention-colour.hpp"
 #include "tests/dock/dock-fixture.hpp"
+#include "dock/marker-list-delegate.hpp"
 #include "tests/support/marker-builders.hpp"
 #include "tests/support/session-builder.hpp"
 #include "tests/support/modal-answer.hpp"
@@ -23,7 +24,6 @@
 #include <QStyledItemDelegate>
 #include <QTextBoundaryFinder>
 #include <QPushButton>
-#include <QTreeView>
 
 #include <memory>
 
@@ -32,7 +32,7 @@ using namespace tallyhook;
 namespace {
 
 // Width the list's own delegate asks for to show a cell uncut.
-int neededWidth(const QTreeView *tree, const QModelIndex &index)
+int neededWidth(const MarkerListView *tree, const QModelIndex &index)
 {
 	QStyleOptionViewItem option;
 	option.initFrom(tree);
@@ -148,7 +148,7 @@ private slots:
 		showSized(d, 420, 260);
 		d.rebuildList();
 		QApplication::processEvents();
-		QTreeView *tree = f.list();
+		MarkerListView *tree = f.list();
 		QVERIFY2(tree->visualRect(f.cell(f.rowCount() - 1)).top() > tree->viewport()->height(),
 			 "the test needs the widest row out of view");
 
@@ -175,7 +175,7 @@ private slots:
 		MarkerSession &s = f.session();
 		f.startRecording();
 		showSized(*f.dock, 420, 400);
-		QTreeView *tree = f.list();
+		MarkerListView *tree = f.list();
 		f.setSeconds(99 * 3600 + 3590);
 		pressStart(s);
 		for (int i = 1; i <= 11; ++i) {
@@ -211,9 +211,9 @@ private slots:
 						    "color: rgb(255,254,255); border: none; }");
 		// A theme that draws behind every cell, differently on alternate rows.
 		const QString itemBackgrounds =
-			yami + QStringLiteral(" QTreeView::item { background-color: rgb(60,60,72); "
+			yami + QStringLiteral(" QAbstractItemView::item { background-color: rgb(60,60,72); "
 					      "border-bottom: 1px solid rgb(90,90,100); } "
-					      "QTreeView::item:alternate { background-color: rgb(52,52,62); }");
+					      "QAbstractItemView::item:alternate { background-color: rgb(52,52,62); }");
 		const QStringList none{QString()};
 		QTest::newRow("wide") << 480 << false << false << none;
 		QTest::newRow("narrow, notes cut short") << 260 << false << false << none;
@@ -255,7 +255,7 @@ private slots:
 		addMarker(s, marker(0, MarkerType::Clip, point(TimeQuality::Exact, 240000, "last"), TimePoint(), true));
 		f.dock->setStyleSheet(styleSheets.first());
 		showSized(*f.dock, width, 400);
-		QTreeView *list = f.list();
+		MarkerListView *list = f.list();
 		if (dark) {
 			// Yami's list colours
 			QPalette palette = list->palette();
@@ -276,7 +276,11 @@ private slots:
 			f.dock->setStyleSheet(sheet);
 			QApplication::processEvents();
 		}
-		QAbstractItemDelegate *own = list->itemDelegate();
+		// Without the stripes, which a plain delegate does not draw
+		// (stripesCountFromTheBottom).
+		auto *own = qobject_cast<MarkerListDelegate *>(list->itemDelegate());
+		QVERIFY(own);
+		own->setStripes(false);
 		QStyledItemDelegate styles;
 		list->setItemDelegate(&styles);
 		const QImage theStyles = list->viewport()->grab().toImage();
@@ -299,7 +303,7 @@ private slots:
 		showSized(d, 300, 500);
 		d.rebuildList();
 		QApplication::processEvents();
-		QTreeView *tree = f.list();
+		MarkerListView *tree = f.list();
 		QTRY_VERIFY(tree->header()->length() <= tree->viewport()->width());
 		QVERIFY(!tree->horizontalScrollBar()->isVisible());
 		QCOMPARE(tree->textElideMode(), Qt::ElideRight);
@@ -594,6 +598,13 @@ private slots:
 		const QList<QAbstractButton *> buttons = f.dock->findChildren<QAbstractButton *>();
 		QVERIFY(buttons.size() >= 10);
 		for (QAbstractButton *button : buttons) {
+			// The list's table has a corner button, between headers of
+			// rows and columns; it has no row header, so the button is
+			// never shown nor used.
+			if (button->inherits("QTableCornerButton")) {
+				QVERIFY(!button->isVisibleTo(f.dock.get()) && !button->isEnabled());
+				continue;
+			}
 			QAccessibleInterface *access = QAccessible::queryAccessibleInterface(button);
 			QVERIFY(access);
 			QVERIFY2(!access->text(QAccessible::Name).trimmed().isEmpty(),

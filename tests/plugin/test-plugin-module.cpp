@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QAbstractItemView>
 #include <QtTest>
 
 #include <obs-module.h>
@@ -113,7 +113,7 @@ class PluginModuleTest : public QObject {
 	MarkerDock *panel() const { return mainWindow->findChild<MarkerDock *>(); }
 	int listRows() const
 	{
-		const auto *list = panel()->findChild<QTreeView *>(QStringLiteral("markers"));
+		const auto *list = panel()->findChild<QAbstractItemView *>(QStringLiteral("markers"));
 		return list->model()->rowCount();
 	}
 

@@ -32,7 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolTip>
-#include <QTreeView>
+#include <QAbstractItemView>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -249,7 +249,7 @@ void waitForPictures(PictureLoader &loader)
 // pictures are made.
 void renderToolTip(Renderer &renderer, MarkerDock &dock, PictureLoader &loader, int row, const QString &fileName)
 {
-	auto *list = dock.findChild<QTreeView *>();
+	auto *list = dock.findChild<QAbstractItemView *>(QStringLiteral("markers"));
 	const QModelIndex index = list->model()->index(row, 3);
 	(void)index.data(Qt::ToolTipRole); // asks for the pictures
 	waitForPictures(loader);
