@@ -1,5 +1,7 @@
 #include "dock/marker-list-view.hpp"
+#include "dock/steady-scroll-bar.hpp"
 
+#include <QColor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -17,6 +19,7 @@ namespace tallyhook {
 
 MarkerListView::MarkerListView(QWidget *parent) : QTableView(parent)
 {
+	setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
 	setShowGrid(false);
 	setWordWrap(false);
 	setCornerButtonEnabled(false);
@@ -198,6 +201,7 @@ void MarkerListView::followBackground()
 {
 	QWidget *port = viewport();
 	paintsBackground = false;
+	solidBackground = QColor();
 	if (testAttribute(Qt::WA_StyledBackground) && !port->autoFillBackground()) {
 		QImage probe(32, 32, QImage::Format_ARGB32_Premultiplied);
 		probe.fill(Qt::transparent);
@@ -209,11 +213,19 @@ void MarkerListView::followBackground()
 			style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 		}
 		paintsBackground = true;
+		bool solid = true;
+		const QRgb first = probe.pixel(0, 0);
 		for (int y = 0; y < probe.height() && paintsBackground; ++y) {
 			const auto *line = reinterpret_cast<const QRgb *>(probe.constScanLine(y));
-			for (int x = 0; x < probe.width() && paintsBackground; ++x)
+			for (int x = 0; x < probe.width() && paintsBackground; ++x) {
 				paintsBackground = qAlpha(line[x]) == 255;
+				solid = solid && line[x] == first;
+			}
 		}
+		// One colour everywhere (no border, gradient or picture): filled
+		// without asking the style sheet.
+		if (paintsBackground && solid)
+			solidBackground = QColor::fromRgba(first);
 	}
 	port->setAttribute(Qt::WA_OpaquePaintEvent, paintsBackground);
 }
@@ -223,6 +235,13 @@ void MarkerListView::paintEvent(QPaintEvent *event)
 	if (paintsBackground) {
 		// The list's background where the list would have painted it.
 		QPainter painter(viewport());
+		if (solidBackground.isValid()) {
+			for (const QRect &area : event->region())
+				painter.fillRect(area, solidBackground);
+			painter.end();
+			QTableView::paintEvent(event);
+			return;
+		}
 		painter.setClipRegion(event->region());
 		QStyleOption option;
 		option.initFrom(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QTableView>
 
 class QHeaderView;
@@ -51,6 +52,8 @@ private:
 	bool repaintAll = false;
 	bool headerResized = false;
 	bool paintsBackground = false;
+	// The background's colour when it is one colour.
+	QColor solidBackground;
 };
 
 } // namespace tallyhook

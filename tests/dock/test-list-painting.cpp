@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -210,6 +211,52 @@ private slots:
 			}
 			s.answerMark(s.watch(), 100000 + round, QStringLiteral("newer"));
 		}
+	}
+
+	// A new marker on top of a long list leaves the scroll bar's slider at
+	// its place and smallest length: the bar is not painted again. In a
+	// short list the slider gets shorter and is painted.
+	void scrollBarPaintsWhenItLooksDifferent_data()
+	{
+		QTest::addColumn<int>("rows");
+		QTest::addColumn<bool>("paints");
+		QTest::newRow("short list") << 30 << true;
+		QTest::newRow("long list") << 3000 << false;
+	}
+
+	void scrollBarPaintsWhenItLooksDifferent()
+	{
+		QFETCH(int, rows);
+		QFETCH(bool, paints);
+		DockFixture f;
+		f.startRecording();
+		MarkerSession &s = f.session();
+		for (int i = 1; i <= rows; ++i)
+			s.answerMark(s.watch(), 1000 * i, QString());
+		f.dock->resize(420, 520);
+		f.dock->show();
+		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
+		QScrollBar *bar = f.list()->verticalScrollBar();
+		QVERIFY(bar->isVisible());
+		QTRY_COMPARE(onScreen(bar), paintedWhole(bar));
+		PaintSpy spy;
+		bar->installEventFilter(&spy);
+		// Until the window has settled after being shown.
+		for (int quiet = 0, tries = 0; quiet < 3 && tries < 100; ++tries) {
+			spy.painted = QRegion();
+			QTest::qWait(30);
+			quiet = spy.painted.isEmpty() ? quiet + 1 : 0;
+		}
+		for (int i = 1; i <= 3; ++i) {
+			bar->installEventFilter(&spy);
+			s.answerMark(s.watch(), 1000 * (rows + i), QString());
+			QApplication::processEvents();
+			QTest::qWait(30);
+			// (Grabbing the bar paints it.)
+			bar->removeEventFilter(&spy);
+			QTRY_COMPARE(onScreen(bar), paintedWhole(bar));
+		}
+		QCOMPARE(!spy.painted.isEmpty(), paints);
 	}
 
 	// The status line's clock, the detail line and the message line change
