@@ -701,7 +701,7 @@ void req_resize_dock(obs_data_t *req, obs_data_t *res, void *)
 	});
 }
 
-// Makes a row of the first list in the root the current one, and shows
+// Makes a row of the panel's list (else of the first list) in the root the current one, and shows
 // its tooltip of the given column when "tooltip" is set (and tells its text).
 void req_select_row(obs_data_t *req, obs_data_t *res, void *)
 {
@@ -711,8 +711,14 @@ void req_select_row(obs_data_t *req, obs_data_t *res, void *)
 	on_ui_thread([&] {
 		QString error;
 		QWidget *root = request_root(req, &error);
+		// The panel's list, else the first list (OBS's main window has
+		// tables of its own).
 		const QList<QAbstractItemView *> lists = root ? lists_in(root) : QList<QAbstractItemView *>();
 		QAbstractItemView *tree = lists.isEmpty() ? nullptr : lists.first();
+		for (QAbstractItemView *list : lists) {
+			if (list->objectName() == QLatin1String("markers"))
+				tree = list;
+		}
 		const QModelIndex item = tree ? tree->model()->index(index, 0) : QModelIndex();
 		obs_data_set_bool(res, "found", item.isValid());
 		if (!item.isValid())
