@@ -50,13 +50,14 @@ void MarkerListView::fitRowHeight()
 	option.initFrom(this);
 	option.font = font();
 	option.fontMetrics = QFontMetrics(option.font);
-	option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+	option.features = QStyleOptionViewItem::HasDisplay;
 	option.text = QStringLiteral("Mg");
-	const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-	option.decorationSize = iconSize().isValid() ? iconSize() : QSize(icon, icon);
-	option.decorationPosition = QStyleOptionViewItem::Left;
 	option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-	const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+	const int text = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+	// A clip file's icon fits as well.
+	const int icon = iconSize().isValid() ? iconSize().height()
+					      : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+	const int height = std::max(text, icon);
 	if (height > 0 && verticalHeader()->defaultSectionSize() != height)
 		verticalHeader()->setDefaultSectionSize(height);
 }

@@ -43,7 +43,7 @@ private:
 	void settle();
 	void followBackground();
 	// The rows' height, from the font and the style: as tall as a cell with
-	// a line of text and an icon.
+	// a line of text, and at least as tall as an icon.
 	void fitRowHeight();
 
 	bool settling = false;

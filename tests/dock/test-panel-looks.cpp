@@ -32,13 +32,18 @@ using namespace tallyhook;
 namespace {
 
 // Width the list's own delegate asks for to show a cell uncut.
-int neededWidth(const MarkerListView *tree, const QModelIndex &index)
+QSize neededSize(const MarkerListView *tree, const QModelIndex &index)
 {
 	QStyleOptionViewItem option;
 	option.initFrom(tree);
 	option.font = tree->font();
 	option.fontMetrics = QFontMetrics(option.font);
-	return tree->itemDelegate()->sizeHint(option, index).width();
+	return tree->itemDelegate()->sizeHint(option, index);
+}
+
+int neededWidth(const MarkerListView *tree, const QModelIndex &index)
+{
+	return neededSize(tree, index).width();
 }
 
 void showSized(QWidget &widget, int width, int height)
@@ -153,6 +158,13 @@ private slots:
 			 "the test needs the widest row out of view");
 
 		for (int row = 0; row < f.rowCount(); ++row) {
+			// Rows are as tall as their cells need (the rows' height is
+			// worked out once, not measured row by row).
+			for (int column = 0; column < 4; ++column) {
+				const QModelIndex index = tree->model()->index(row, column);
+				QVERIFY2(neededSize(tree, index).height() <= tree->visualRect(index).height(),
+					 qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
+			}
 			for (int column = 0; column < 3; ++column) {
 				const QModelIndex index = tree->model()->index(row, column);
 				QVERIFY2(neededWidth(tree, index) <= tree->header()->sectionSize(column),
