@@ -153,18 +153,12 @@ void MarkerListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 	QPalette::ColorGroup group = item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
 	if (group == QPalette::Normal && !(item.state & QStyle::State_Active))
 		group = QPalette::Inactive;
-	const QSizeF size = laid->size();
-	const Qt::Alignment align = QStyle::visualAlignment(item.direction, item.displayAlignment);
-	qreal x = area.left();
-	if (align & Qt::AlignRight)
-		x = area.right() + 1 - size.width();
-	else if (align & Qt::AlignHCenter)
-		x = area.left() + (area.width() - size.width()) / 2;
-	qreal y = area.top() + (area.height() - size.height()) / 2;
-	if (align & Qt::AlignTop)
-		y = area.top();
-	else if (align & Qt::AlignBottom)
-		y = area.bottom() + 1 - size.height();
+	// Placed in whole pixels as the style places its text layout
+	// (QStyle::alignedRect), also where a row's height leaves an odd
+	// pixel.
+	const QRect placed = QStyle::alignedRect(item.direction, item.displayAlignment, laid->size().toSize(), area);
+	const qreal x = placed.left();
+	const qreal y = placed.top();
 
 	painter->save();
 	painter->setClipRect(area);
