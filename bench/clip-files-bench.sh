@@ -14,23 +14,14 @@
 # deleted at the end.
 set -euo pipefail
 
+# shellcheck source=bench/bench-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/bench-common.sh"
+
 program=$(realpath "$1")
-work=${2:-$(mktemp -d /tmp/tallyhook-clip-bench.XXXXXX)}
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+bench_work_folder tallyhook-clip-bench "${2:-}"
 cd "$work"
 
-echo "Making the recording in $work ..." >&2
-ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=20,noise=alls=6:allf=t" \
-	-f lavfi -i "sine=frequency=440:duration=20" -f lavfi -i "sine=frequency=880:duration=20" \
-	-map 0 -map 1 -map 2 -c:v libx264 -preset ultrafast -crf 23 -g 60 -c:a aac -b:a 160k segment.mkv
-# Copies one after the other up to 1 GB: the timestamps run on.
-loops=$((1050000000 / $(stat -c %s segment.mkv)))
-ffmpeg -v error -y -nostdin -stream_loop "$loops" -i segment.mkv -map 0 -c copy rec.mkv
-rm segment.mkv
-bytes=$(stat -c %s rec.mkv)
-length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 rec.mkv)
-echo "Recording: $((bytes / 1000000)) MB, ${length} s" >&2
+bench_recording
 
 # 20 clips of 10 s, spread evenly.
 python3 - "$length" <<'PY'

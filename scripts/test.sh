@@ -44,7 +44,8 @@ build_and_test() {
 	local log="$build/ctest.log"
 	"${in[@]}" bash -c 'cd "$1" && ctest --output-on-failure -j"$2"' ctest "$build" "$jobs" 2>&1 | tee "$log"
 	[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-	echo "=== $label: build $((built - started)) s, tests $((SECONDS - built)) s"
+	echo "=== $label: build $((built - started)) s, tests $((SECONDS - built)) s," \
+		"$(df -h --output=avail "$build" 2>/dev/null | tail -n 1 | tr -d ' ') left on the disk"
 	local summary
 	summary="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
 	if [ -z "$summary" ]; then

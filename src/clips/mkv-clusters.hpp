@@ -12,6 +12,14 @@ namespace tallyhook {
 // cluster before the time on. Stops at the last cluster written whole (or
 // the one still being written). Gives how many clusters were found; does
 // nothing to a file that has cues.
+//
+// Each entry has its cluster's time, which is not its first video
+// keyframe's: a cluster begins with the audio a little before it (and may
+// begin inside a GOP). A seek to a time between the two lands on a keyframe
+// after it: whoever seeks with this index checks the packets' times and
+// looks further back (findClipStart does; the pictures' frame reader does
+// not use this index, FFmpeg's own reading of an mkv without cues finds
+// its frames).
 int indexMkvClusters(Recording &recording, const QString &path);
 
 } // namespace tallyhook

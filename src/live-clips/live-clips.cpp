@@ -3,6 +3,7 @@
 #include "host/plugin-log.hpp"
 #include "session/marker-session.hpp"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -24,6 +25,11 @@ QString profileText(config_t *config, const char *section, const char *key)
 {
 	const char *value = config ? config_get_string(config, section, key) : nullptr;
 	return value ? QString::fromUtf8(value) : QString();
+}
+
+qint64 steadyMs()
+{
+	return QDeadlineTimer::current(Qt::PreciseTimer).deadline();
 }
 
 // OBS's recording format ("mkv", "mp4", "hybrid_mp4", "fragmented_mov", ...).
@@ -288,6 +294,8 @@ void LiveClips::push(Job job)
 	if (stopped)
 		return;
 	job.cut.ticket = nextTicket++;
+	if (job.pushedAtMs < 0)
+		job.pushedAtMs = steadyMs();
 	if (job.generation == generation) {
 		ClipFileStatus cutting;
 		cutting.state = ClipFileState::Cutting;
@@ -399,6 +407,9 @@ void LiveClips::cutDone(const CutOutcome &outcome)
 	Job job = found.value();
 	running.erase(found);
 	if (outcome.mustWait && ++job.tries < max_tries && !stopped) {
+		if (job.tries == 1 && !job.cut.plan.cuts.isEmpty())
+			tallyhook_log(LOG_INFO, "%s waits for the recording to hold its END",
+				      job.cut.plan.cuts.first().label.toUtf8().constData());
 		QTimer::singleShot(retryMs, this, [this, job] {
 			// The recording may have stopped meanwhile: then this cut is final.
 			push(job);
@@ -420,12 +431,15 @@ void LiveClips::cutDone(const CutOutcome &outcome)
 	}
 	if (job.generation == generation)
 		setStatus(job.markerId, done);
+	const qint64 tookMs = steadyMs() - job.pushedAtMs;
 	if (done.state == ClipFileState::Written) {
-		tallyhook_log(LOG_INFO, "Clip file written: %s", done.path.toUtf8().constData());
+		tallyhook_log(LOG_INFO, "Clip file written: %s (%lld ms after it was queued, %d tries)",
+			      done.path.toUtf8().constData(), static_cast<long long>(tookMs), job.tries + 1);
 		emit clipWritten(job.markerId, done.label, done.path);
 	} else {
 		const QString reason = englishClipFileReason(done);
-		tallyhook_log(LOG_WARNING, "%s got no clip file: %s", done.label.toUtf8().constData(),
+		tallyhook_log(LOG_WARNING, "%s got no clip file (%lld ms after it was queued, %d tries): %s",
+			      done.label.toUtf8().constData(), static_cast<long long>(tookMs), job.tries + 1,
 			      reason.toUtf8().constData());
 		emit clipFailed(job.markerId, done.label, reason);
 	}

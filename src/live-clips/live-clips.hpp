@@ -103,6 +103,9 @@ private:
 		qint64 generation;
 		QueuedCut cut;
 		int tries = 0;
+		// When it was first pushed (steady clock): the log tells how long
+		// a clip file took.
+		qint64 pushedAtMs = -1;
 	};
 
 	void sessionStarted();

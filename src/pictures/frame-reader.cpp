@@ -1,6 +1,7 @@
 #include "pictures/frame-reader.hpp"
 
 #include "clips/av-handles.hpp"
+#include "clips/mp4-fragments.hpp"
 #include "clips/recording-source.hpp"
 
 extern "C" {
@@ -9,10 +10,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tallyhook {
 
@@ -80,6 +83,21 @@ void pictureSize(const AVFrame *frame, AVRational pixelAspect, int *width, int *
 	*height = std::max(2, int(*width * frame->height / shownWidth / 2.0 + 0.5) * 2);
 }
 
+// OBS writes a Hybrid MP4 as fragments while it records and makes it a
+// plain mp4 when it stops, and FFmpeg's reader gives a growing one the
+// duration of its fragments so far. Fragments without the index that ends
+// a finished fragmented mp4 (mfra, found through the mfro box at the very
+// end) are still being written, or were left by a crash.
+bool fragmentsStillWritten(const QString &path)
+{
+	if (!readableWhileWritten(path))
+		return false;
+	QFile file(path);
+	if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 16))
+		return true;
+	return file.read(16).mid(4, 4) != QByteArrayLiteral("mfro");
+}
+
 int64_t shownTime(const AVFrame *frame)
 {
 	return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
@@ -94,7 +112,9 @@ struct FrameReader::State {
 	int video = -1;
 	int64_t zero = 0; // the first frame's time, in the video stream's time base
 	AVRational timeBase{1, 1000};
+	AVRational rate{0, 1}; // frames per second, when known
 	int64_t frameDuration = 0;
+	bool growing = false; // still being written: no frame is known past the last one in the file
 	Packet packet{av_packet_alloc()};
 	Frame frame{av_frame_alloc()};
 	Frame kept{av_frame_alloc()};
@@ -106,6 +126,7 @@ struct FrameReader::State {
 		Failed,
 	};
 	Outcome decodeAt(int64_t seekTo, int64_t target, bool fromStart, PictureFailure *result);
+	int64_t nextFrameStart(int64_t shown) const;
 	PictureFailure encode(const AVFrame *source, Picture *picture) const;
 };
 
@@ -165,8 +186,12 @@ PictureFailure FrameReader::open(const QString &path)
 	if (avcodec_open2(decoder, codec, nullptr) < 0)
 		return failure(PictureFailureKind::Undecodable, codecName);
 	opened->timeBase = stream->time_base;
+	// An mkv gets its duration when OBS stops.
+	opened->growing = input->duration == AV_NOPTS_VALUE || input->duration <= 0 ||
+			  (QByteArray(input->iformat->name).startsWith("mov,") && fragmentsStillWritten(path));
 	opened->zero = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
 	const AVRational rate = av_guess_frame_rate(input, stream, nullptr);
+	opened->rate = rate.num > 0 && rate.den > 0 ? rate : AVRational{0, 1};
 	opened->frameDuration = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
 	if (!opened->packet || !opened->frame || !opened->kept)
 		return failure(PictureFailureKind::Undecodable, codecName);
@@ -241,18 +266,32 @@ FrameReader::State::Outcome FrameReader::State::decodeAt(int64_t seekTo, int64_t
 	if (!keptAny)
 		return Outcome::NoFrame;
 	const int64_t last = shownTime(kept.get());
-	// A file with no duration yet is still being written (OBS writes an
-	// mkv's duration when it stops): a time past its last frame's span is a
+	// In a file still being written, a time past its last frame's span is a
 	// frame still to come, not the last one shown.
-	const bool written = context->duration != AV_NOPTS_VALUE && context->duration > 0;
 	const int64_t slack = av_rescale_q(lastFrameSlackMs, AVRational{1, 1000}, timeBase) + frameDuration;
-	if (written ? target - last > slack : target - last >= frameDuration) {
+	if (growing ? target >= nextFrameStart(last) : target - last > slack) {
 		const qint64 lengthMs = av_rescale_q(last - zero + frameDuration, timeBase, AVRational{1, 1000});
 		av_frame_unref(kept.get());
 		*result = failure(PictureFailureKind::PastEnd, clockText(lengthMs));
 		return Outcome::Failed;
 	}
 	return Outcome::Kept;
+}
+
+// Where the frame after the one shown at `shown` begins. OBS's frames come
+// at a constant rate from a time 0 of their own, and a coarse time base
+// rounds each frame's time (at 29.97 fps in an mkv's milliseconds they are
+// 33 or 34 apart, at 59.94 fps 16 or 17): the frame's number at that rate
+// gives the next one's time. A time off that grid gets one nominal frame.
+int64_t FrameReader::State::nextFrameStart(int64_t shown) const
+{
+	if (rate.num <= 0)
+		return shown + frameDuration;
+	const AVRational period = av_inv_q(rate);
+	const int64_t number = av_rescale_q(shown, timeBase, period);
+	if (std::abs(av_rescale_q(number, period, timeBase) - shown) > 1)
+		return shown + frameDuration;
+	return std::max(shown + 1, av_rescale_q(number + 1, period, timeBase));
 }
 
 PictureFailure FrameReader::State::encode(const AVFrame *source, Picture *picture) const
@@ -327,8 +366,10 @@ PictureFailure FrameReader::read(qint64 ms, Picture *picture)
 	*picture = Picture();
 	if (!state)
 		return failure(PictureFailureKind::NotAVideo);
+	// Rounded down: in a time base coarser than 1 ms (an mp4's 1/30 s) the
+	// frame that begins just after `ms` is not yet shown at `ms`.
 	const auto inStream = [this](qint64 ms) {
-		return state->zero + av_rescale_q(ms, AVRational{1, 1000}, state->timeBase);
+		return state->zero + av_rescale_q_rnd(ms, AVRational{1, 1000}, state->timeBase, AV_ROUND_DOWN);
 	};
 	const int64_t target = inStream(std::max<qint64>(0, ms));
 	// A seek can land after the time or on no keyframe (an index that is

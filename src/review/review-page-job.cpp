@@ -25,9 +25,15 @@ ReviewPageJob::ReviewPageJob(QObject *parent) : QObject(parent) {}
 ReviewPageJob::~ReviewPageJob()
 {
 	if (worker.joinable()) {
-		cancelled->store(true);
+		cancel();
 		worker.join();
 	}
+}
+
+void ReviewPageJob::cancel()
+{
+	if (cancelled)
+		cancelled->store(true);
 }
 
 bool ReviewPageJob::start(const Session &session, const WordLookup &words, PictureCache *cache)

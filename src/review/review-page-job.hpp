@@ -32,6 +32,10 @@ public:
 	// job's thread.
 	bool start(const Session &session, const WordLookup &words, PictureCache *cache);
 	bool running() const { return worker.joinable(); }
+	// A page still being made is not written (nothing of it is left); its
+	// result comes with `page.cancelled`. What is being written already is
+	// written whole.
+	void cancel();
 
 signals:
 	void finished(const tallyhook::ReviewPageResult &result);

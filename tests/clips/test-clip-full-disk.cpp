@@ -34,6 +34,21 @@ bool mountTmpfs(const QString &where, qint64 bytes)
 	return mount("tmpfs", where.toUtf8().constData(), "tmpfs", 0, size.constData()) == 0;
 }
 
+// Clip 1, from 0 to END, of the growing recording, into the disk's folder "clips".
+tallyhook::OneClipRequest clipOneOf(const QString &recording, const QString &disk, qint64 endMs)
+{
+	tallyhook::OneClipRequest request;
+	request.parts = {{recording, 0}};
+	request.folder = QDir(disk).filePath("clips");
+	request.growing = true;
+	request.cut.label = "Clip 1";
+	request.cut.startMs = 0;
+	request.cut.endMs = endMs;
+	request.cut.estimated = false;
+	request.cut.fileName = "rec Clip 1.mkv";
+	return request;
+}
+
 } // namespace
 
 using namespace tallyhook;
@@ -99,15 +114,7 @@ private slots:
 		QVERIFY(writer.ok());
 		QVERIFY(writer.writeUntil(7.0));
 
-		OneClipRequest request;
-		request.parts = {{recording, 0}};
-		request.folder = QDir(disk).filePath("clips");
-		request.growing = true;
-		request.cut.label = "Clip 1";
-		request.cut.startMs = 0;
-		request.cut.endMs = 6000;
-		request.cut.estimated = false;
-		request.cut.fileName = "rec Clip 1.mkv";
+		OneClipRequest request = clipOneOf(recording, disk, 6000);
 		ClipProgress progress;
 		const OneClipResult refused = cutOneClip(request, progress);
 		QVERIFY2(refused.state == OneClipState::Failed, qPrintable(QStringLiteral("state %1, up to %2 ms")
@@ -148,15 +155,7 @@ private slots:
 		QVERIFY(writer.ok());
 		QVERIFY(writer.writeUntil(9.0));
 
-		OneClipRequest request;
-		request.parts = {{recording, 0}};
-		request.folder = QDir(disk).filePath("clips");
-		request.growing = true;
-		request.cut.label = "Clip 1";
-		request.cut.startMs = 0;
-		request.cut.endMs = 8000;
-		request.cut.estimated = false;
-		request.cut.fileName = "rec Clip 1.mkv";
+		OneClipRequest request = clipOneOf(recording, disk, 8000);
 		// The disk is filled but for the clip and the margin, so that the cut
 		// begins; once it has begun (its total is set after the check),
 		// another program takes the rest, and the recording's writer goes on

@@ -214,6 +214,31 @@ private slots:
 		QCOMPARE(growingFrames, frames(finished.written.first().path));
 	}
 
+	// An mkv's cluster begins with the audio a little before its video
+	// keyframe: its time is not that keyframe's. A START between the two
+	// (20 ms before the keyframe at 4 s) is cut from the keyframe before, in
+	// a live mkv (no cues: the clusters walked for an index) and in a
+	// finished one.
+	void startJustBeforeAClustersKeyframe_data()
+	{
+		QTest::addColumn<bool>("live");
+		QTest::newRow("live mkv, growing") << true;
+		QTest::newRow("finished mkv") << false;
+	}
+
+	void startJustBeforeAClustersKeyframe()
+	{
+		QFETCH(bool, live);
+		const QString recording = dir.filePath(live ? "clusters live.mkv" : "clusters.mkv");
+		QVERIFY(runFfmpeg(QStringList{"-i", source, "-map", "0", "-c", "copy"} +
+				  (live ? QStringList{"-live", "1"} : QStringList()) + QStringList{recording})
+				.isEmpty());
+		const QString folder = dir.filePath(live ? "clusters live clips" : "clusters clips");
+		const OneClipResult cut = cutGrowing(recording, folder, clipCut(3980, 5000), live);
+		QVERIFY2(cut.state == OneClipState::Written, said(cut));
+		checkFrames(cut.written.first().path, 119, 5 * fps);
+	}
+
 	// OBS stopped (or crashed) while writing a cluster: its first half is
 	// on disk. What lies before it is cut; a clip that needs more waits
 	// while the recording grows, and is cut as far as it can be read once

@@ -2,20 +2,34 @@
 // frames at a marker's times beside its texts once they are made (nothing
 // while they are being made), and why there is none; the edit dialog shows
 // the picture of the time being edited and follows it; Export > Review page
-// writes the page beside the notes file off the UI thread. The recordings
-// are small real ones whose frames carry their number.
+// writes the page beside the notes file off the UI thread; a page cancelled
+// while it is made leaves no file, and one that cannot be written (a
+// read-only bind mount in a private mount namespace; skipped without root)
+// says so and leaves the earlier page as it was. The recordings are small
+// real ones whose frames carry their number.
 
 #include "dialogs/edit-dialog.hpp"
 #include "dialogs/picture-view.hpp"
 #include "pictures/picture-loader.hpp"
+#include "review/review-page-job.hpp"
 #include "tests/clips/recording-maker.hpp"
 #include "tests/dock/dock-fixture.hpp"
 #include "tests/pictures/frame-number.hpp"
+#include "tests/support/mount-namespace.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace tallyhook;
 
@@ -42,10 +56,10 @@ QString settledToolTip(DockFixture &f, PictureLoader &loader, int row)
 
 // A recording of rec.mkv (6 s) with a clip from 1 to 3 s, a mark at 4.5 s
 // and a mark of unknown time; stopped.
-void recordedSession(DockFixture &f, bool makeFile = true)
+void recordedSession(DockFixture &f, bool makeFile = true, const QString &name = QStringLiteral("rec.mkv"))
 {
 	MarkerSession &s = f.session();
-	f.startRecording("rec.mkv");
+	f.startRecording(name);
 	f.setSeconds(1);
 	const int clip = startClip(s, 1000, TimeQuality::Exact, "jump");
 	f.setSeconds(3);
@@ -57,7 +71,7 @@ void recordedSession(DockFixture &f, bool makeFile = true)
 	unknown.start = {TimeQuality::Unknown, 0, QStringLiteral("somewhere"), QString()};
 	addMarker(s, unknown);
 	if (makeFile)
-		QVERIFY(makeRecording(f.path("rec.mkv"), 6).isEmpty());
+		QVERIFY(makeRecording(f.path(name), 6).isEmpty());
 	f.setSeconds(6);
 	fake::setRecordingActive(false);
 	s.handleFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
@@ -171,7 +185,87 @@ private slots:
 		QCOMPARE(html.count("data:image/jpeg;base64,"), 3);
 		QVERIFY(action->isEnabled());
 	}
+
+	// Cancelled (as when the panel goes away) while its first picture is
+	// read: held there by a pipe in the cache where that picture would be.
+	void cancelledReviewPageLeavesNothing()
+	{
+		DockFixture f;
+		PictureLoader loader(cache.filePath("e"));
+		f.dock->setPictures(&loader);
+		recordedSession(f);
+		const QString gate = loader.cache().filePath(f.session().session().recordingPath, 1000);
+		QVERIFY(QDir().mkpath(QFileInfo(gate).absolutePath()));
+		QVERIFY2(mkfifo(QFile::encodeName(gate).constData(), 0600) == 0, strerror(errno));
+		auto *job = f.dock->findChild<ReviewPageJob *>();
+		auto *action = f.dock->findChild<QAction *>("reviewPage");
+		QVERIFY(job && action);
+		action->trigger();
+		QVERIFY(job->running());
+		// The page's reader has the pipe open once a writer can open it.
+		int writer = -1;
+		QVERIFY(QTest::qWaitFor(
+			[&] {
+				return (writer = ::open(QFile::encodeName(gate).constData(), O_WRONLY | O_NONBLOCK)) >=
+				       0;
+			},
+			30000));
+		job->cancel();
+		::close(writer);
+		QVERIFY(QTest::qWaitFor([&] { return !job->running(); }, 60000));
+		QVERIFY(action->isEnabled());
+		QCOMPARE(f.message(), QStringLiteral("Writing the review page…"));
+		QCOMPARE(QDir(f.path(QString())).entryList(QDir::Files | QDir::Hidden),
+			 (QStringList{"rec time notes.txt", "rec.mkv"}));
+		// The next one is written.
+		action->trigger();
+		QVERIFY(QTest::qWaitFor([&] { return f.message().startsWith("Exported to"); }, 60000));
+		QVERIFY(QFileInfo::exists(f.path("rec time notes review.html")));
+	}
+
+	void unwritableReviewPageChangesNothing()
+	{
+		if (!inPrivateMountNamespace())
+			QSKIP("needs root to bind-mount a read-only folder in a private mount namespace");
+		DockFixture f;
+		PictureLoader loader(cache.filePath("f"));
+		f.dock->setPictures(&loader);
+		const QString folder = f.path("locked");
+		QVERIFY(QDir().mkpath(folder));
+		recordedSession(f, true, "locked/rec.mkv");
+		auto *action = f.dock->findChild<QAction *>("reviewPage");
+		action->trigger();
+		const QString page = QDir(folder).filePath("rec time notes review.html");
+		QVERIFY(QTest::qWaitFor([&] { return f.message().startsWith("Exported to"); }, 60000));
+		const QByteArray before = f.read(page);
+		QVERIFY(before.contains("crowd"));
+
+		const QByteArray path = folder.toUtf8();
+		QVERIFY2(mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0, strerror(errno));
+		QVERIFY2(mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0,
+			 strerror(errno));
+		MarkerSession &s = f.session();
+		Marker changed = *s.session().findMarker(s.session().markers.at(1).id);
+		changed.start.note = "changed";
+		reshape(s, changed.id, changed);
+		action->trigger();
+		const QString said =
+			"Could not write the export " + QDir::toNativeSeparators(page) + ". Check the save location.";
+		QVERIFY2(QTest::qWaitFor([&] { return f.message() == said; }, 60000), qPrintable(f.message()));
+		QVERIFY(action->isEnabled());
+		QCOMPARE(f.read(page), before);
+		QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+			 (QStringList{"rec time notes review.html", "rec time notes.txt", "rec.mkv"}));
+		QVERIFY(umount2(path.constData(), MNT_DETACH) == 0);
+	}
 };
 
-QTEST_MAIN(PanelPicturesTest)
+int main(int argc, char **argv)
+{
+	reexecInPrivateMountNamespace(argc, argv);
+	QApplication app(argc, argv);
+	PanelPicturesTest test;
+	return QTest::qExec(&test, argc, argv);
+}
+
 #include "test-panel-pictures.moc"

@@ -73,6 +73,10 @@ def in_private_network():
     return ours is not None and ours != init and network_interfaces() == ["lo"]
 
 
+# The mount namespace that the script was started in (set on re-execution).
+OUTER_MOUNTS = "TALLYHOOK_E2E_OUTER_MOUNTS"
+
+
 def enter_private_network(argv):
     """Re-executes `argv` (a python script and its arguments) inside a new
     network namespace, or, when already inside one, brings up loopback.
@@ -86,7 +90,10 @@ def enter_private_network(argv):
         raise HarnessError("unshare (util-linux) is needed to run OBS in a private network namespace")
     env = dict(os.environ)
     env[NETNS_MARK] = "1"
-    cmd = ["unshare", "--net"]
+    env[OUTER_MOUNTS] = os.readlink("/proc/self/ns/mnt")
+    # A mount namespace too, so that a run can put its recordings on a
+    # tmpfs of its own (ObsRun's recordings_tmpfs).
+    cmd = ["unshare", "--net", "--mount", "--propagation", "private"]
     if os.geteuid() != 0:
         cmd.append("--map-root-user")
     cmd += ["--", PYTHON] + list(argv)
@@ -331,7 +338,7 @@ class ObsRun:
 
     def __init__(self, module, data, probe=None, keep=None, name="run", split=False, split_type="Manual",
                  preview=False, rtmp=False, plugin_settings=None, width=1280, height=800, file_modes_apply=False,
-                 without_websocket=False, obs_args=()):
+                 without_websocket=False, obs_args=(), recordings_tmpfs=False):
         require_private_network()
         # module None: no plug-in in the user's folder (a system-wide one is tested)
         self.module = Path(module).resolve() if module else None
@@ -375,13 +382,25 @@ class ObsRun:
         # command-line options (--startrecording) must.
         self.without_websocket = without_websocket
         self.obs_args = list(obs_args)
+        self.recordings_tmpfs = recordings_tmpfs
         self._write_config(plugin_settings)
 
     # ---- configuration
 
+    def _mount_recordings_tmpfs(self):
+        """The recordings on a tmpfs of their own, in this process's mount
+        namespace: the plug-in keeps clip files off a disk that is nearly
+        full, and how full the machine's disk is must not decide a test.
+        Gone with the namespace, kept run folder or not."""
+        if os.readlink("/proc/self/ns/mnt") == os.environ.get(OUTER_MOUNTS, os.readlink("/proc/self/ns/mnt")):
+            raise HarnessError("not in a mount namespace of its own; refusing to mount over the recordings")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2g,mode=0755", "tmpfs", str(self.rec_dir)], check=True)
+
     def _write_config(self, plugin_settings):
         t = CONFIG_TEMPLATES
         self.rec_dir.mkdir(parents=True)
+        if self.recordings_tmpfs:
+            self._mount_recordings_tmpfs()
         prof = self.obs_config / "basic" / "profiles" / "Test"
         scenes = self.obs_config / "basic" / "scenes"
         prof.mkdir(parents=True)

@@ -61,9 +61,13 @@ def arm_deadline(seconds):
 
 
 def print_obs_output(runs):
+    """What OBS said in each run: the plug-ins' own lines, then its last
+    lines; all a CI log shows of a run that failed."""
     for run in runs:
-        tail = run.obs_stdout.read_text(errors="replace").splitlines()[-25:] if run.obs_stdout.exists() else []
-        print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join(tail))
+        lines = run.obs_stdout.read_text(errors="replace").splitlines() if run.obs_stdout.exists() else []
+        ours = [line for line in lines if "[tallyhook" in line]
+        print(f"--- the plug-ins' lines in OBS output ({run.root}):\n" + "\n".join(ours[-60:]))
+        print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join(lines[-25:]))
 
 
 def print_report(name, lines, status, took):
@@ -127,6 +131,7 @@ def main():
     except scenarios.ScenarioFailed as e:
         status = 1
         print(f"FAILED: {e}", flush=True)
+        print_obs_output(scenario.runs)
     except AssertionError as e:  # a notes file that differs
         status = 1
         print(f"FAILED: {e}", flush=True)

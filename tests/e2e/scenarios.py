@@ -983,6 +983,15 @@ class Panel(Scenario):
             raise ScenarioFailed(f"typed {typed!r} into the {kind} of {dlg['window']['title']!r}, "
                                  f"it shows {w['text']!r}")
 
+    def words(self, key, *args, language="en-US"):
+        """A text of the module's locale file of that language, %1, %2, ...
+        replaced by args."""
+        text = h.read_locale(self.args.data, key, language)
+        check(text, f"{language}.ini has no {key}")
+        for i, arg in enumerate(args, 1):
+            text = text.replace(f"%{i}", arg)
+        return text
+
     def question(self, run, prefix):
         """The time in the open popup's question line "<prefix>HH:MM:SS"."""
         labels = [l["text"] for l in run.ws.vendor("labels", {"within": "@modal"}).get("labels", [])]
@@ -1214,3 +1223,7 @@ SCENARIOS.update(scenarios_quick_notes.SCENARIOS)
 import scenarios_pictures  # noqa: E402
 
 SCENARIOS.update(scenarios_pictures.SCENARIOS)
+
+import scenarios_pictures_hybrid  # noqa: E402
+
+SCENARIOS.update(scenarios_pictures_hybrid.SCENARIOS)

@@ -4,14 +4,13 @@ two audio tracks, of a moving picture: tallyhook-export --format clips cuts
 every one-second span and a spread of longer ones, and each clip decodes
 with the ffmpeg program without a word (tests/clips/check_clip_spans.py)."""
 
-import json
 import subprocess
 import sys
 import time
 from pathlib import Path
 
 from scenarios import Scenario, check
-from scenarios_clips import FPS
+from scenarios_clips import add_clock_source, make_clock_video
 
 RECORD_SECONDS = 27.5
 
@@ -38,21 +37,7 @@ class ClipSpans(Scenario):
             run.set_profile_key("Video", key, value)
         run.set_profile_key("AdvOut", "RecFormat", container)
         run.set_profile_key("AdvOut", "RecTracks", "3")  # tracks 1 and 2
-        clock = run.root / "clock.mkv"
-        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                        f"testsrc2=size=640x360:rate={FPS}:duration=60", "-c:v", "libx264", "-preset", "ultrafast",
-                        str(clock)], check=True, timeout=120)
-        scene_file = run.obs_config / "basic" / "scenes" / "Test.json"
-        scenes = json.loads(scene_file.read_text())
-        scenes["sources"].insert(0, {"id": "ffmpeg_source", "versioned_id": "ffmpeg_source", "name": "Clock",
-                                     "enabled": True, "settings": {"local_file": str(clock), "looping": True,
-                                                                   "is_local_file": True}})
-        scene = next(s for s in scenes["sources"] if s["id"] == "scene")
-        scene["settings"]["items"].append({"name": "Clock", "id": 2, "visible": True, "locked": False,
-                                           "pos": {"x": 0.0, "y": 0.0}, "scale": {"x": 1.0, "y": 1.0}, "rot": 0.0,
-                                           "align": 5, "bounds_type": 0})
-        scene["settings"]["id_counter"] = 2
-        scene_file.write_text(json.dumps(scenes))
+        add_clock_source(run, make_clock_video(run.root, size="640x360"))
         self.start(run)
         rec = Path(run.start_record())
         time.sleep(RECORD_SECONDS)

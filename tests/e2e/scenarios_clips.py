@@ -12,7 +12,6 @@ import subprocess
 import time
 from pathlib import Path
 
-import obs_harness as h
 from scenarios import DOCK_OBJECT, LEAD_IN, Panel, check, notes_for, read_text, wait_for
 from scenarios_clock import add_frame_number, frame_at, read_numbers
 from scenarios_remote import call
@@ -61,13 +60,13 @@ def frame_hashes(path):
     return frames
 
 
-def make_clock_video(folder, seconds=60):
+def make_clock_video(folder, seconds=60, size="320x180"):
     """A video whose every frame differs (testsrc2 counts and moves), so that
     a frame tells where it is."""
     folder.mkdir(parents=True, exist_ok=True)
     clock = folder / "clock.mkv"
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi",
-                    "-i", f"testsrc2=size=320x180:rate={FPS}:duration={seconds}", "-c:v", "libx264", "-preset",
+                    "-i", f"testsrc2=size={size}:rate={FPS}:duration={seconds}", "-c:v", "libx264", "-preset",
                     "ultrafast", str(clock)], check=True, timeout=120)
     return clock
 
@@ -216,13 +215,6 @@ class ClipFiles(Panel):
                    if c["tags"].get("title", "").startswith("Mark")], "Clip 2 has a chapter of a MARK outside it")
         check(not [p for p in folder.iterdir() if p.name.startswith(".")], "a temporary file was left in the folder")
         run.stop_obs()
-
-    def words(self, key, *args):
-        text = h.read_locale(self.args.data, key)
-        check(text, f"en-US.ini has no {key}")
-        for i, arg in enumerate(args, 1):
-            text = text.replace(f"%{i}", arg)
-        return text
 
 
 SCENARIOS = {c.name: c for c in (ClipFiles,)}

@@ -32,11 +32,7 @@ class Languages(Panel):
 
     def check_language(self, language):
         def words(key, *args):
-            text = h.read_locale(self.args.data, key, language)
-            check(text, f"{language}.ini has no {key}")
-            for i, arg in enumerate(args, 1):
-                text = text.replace(f"%{i}", arg)
-            return text
+            return self.words(key, *args, language=language)
 
         run = self.new_run(label=language)
         ini = run.obs_config / "global.ini"

@@ -32,7 +32,12 @@ SUFFIXES = {"mkv": ".mkv", "hybrid_mp4": ".mp4"}
 
 
 def clip_events(ws, kind, since=0):
-    return [data for etype, data in vendor_events(ws, since) if etype == kind]
+    """The vendor events of this kind since `since`; a clip file that failed
+    ends the wait at once, with the plug-in's reason."""
+    events = vendor_events(ws, since)
+    failed = [data for etype, data in events if etype == "ClipFileFailed"]
+    check(kind == "ClipFileFailed" or not failed, f"a clip file failed: {failed}")
+    return [data for etype, data in events if etype == kind]
 
 
 def frames_match(clip, source, start_s, end_s, what):
@@ -72,7 +77,8 @@ class LiveClips(Panel):
     def one_recording(self, clock, cut, record_format="mkv"):
         """Records with cutting on or off; gives OBS's statistics of skipped
         frames over the recording."""
-        run = self.new_run(label="on" if cut else "off", plugin_settings=CUT_AT_END if cut else None)
+        run = self.new_run(label="on" if cut else "off", plugin_settings=CUT_AT_END if cut else None,
+                           recordings_tmpfs=True)
         run.set_record_format(record_format)
         add_clock_source(run, clock)
         self.start(run)
@@ -167,7 +173,7 @@ class LiveClipsReplay(Panel):
     def run(self):
         # Beside the run's folder, which the run empties.
         clock = make_clock_video(Path(self.args.keep) / f"{self.name}-clock")
-        run = self.new_run(rtmp=True, plugin_settings=CUT_AT_END)
+        run = self.new_run(rtmp=True, plugin_settings=CUT_AT_END, recordings_tmpfs=True)
         run.set_profile_key("AdvOut", "RecRB", "true")
         run.set_profile_key("AdvOut", "RecRBTime", "6")
         run.set_profile_key("AdvOut", "RecRBSize", "512")
@@ -236,13 +242,6 @@ class LiveClipsReplay(Panel):
         run.ws.request("StopReplayBuffer")
         run.stop_stream()
         run.stop_obs()
-
-    def words(self, key, *args):
-        text = h.read_locale(self.args.data, key)
-        check(text, f"en-US.ini has no {key}")
-        for i, arg in enumerate(args, 1):
-            text = text.replace(f"%{i}", arg)
-        return text
 
 
 SCENARIOS = {c.name: c for c in (LiveClips, LiveClipsHybrid, LiveClipsReplay)}

@@ -7,7 +7,6 @@ import re
 import time
 
 import notes_text as nt
-import obs_harness as h
 from scenarios import (DOCK_OBJECT, LEAD_IN, Panel, check, final_text, notes_for, read_text, wait_for)
 
 LANGUAGE = "de-DE"
@@ -20,12 +19,8 @@ class German(Panel):
     same English format as in any language."""
     name = "german"
 
-    def words(self, key, *args):
-        text = h.read_locale(self.args.data, key, LANGUAGE)
-        check(text, f"{LANGUAGE}.ini has no {key}")
-        for i, arg in enumerate(args, 1):
-            text = text.replace(f"%{i}", arg)
-        return text
+    def words(self, key, *args, language=LANGUAGE):
+        return super().words(key, *args, language=language)
 
     def run(self):
         # A quick note's own text stays as the user wrote it; the words around it are German.

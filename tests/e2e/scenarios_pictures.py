@@ -72,11 +72,13 @@ class Page(html.parser.HTMLParser):
 class Pictures(ClipFiles):
     """Pictures of the markers in the tooltips and on the review page, against the recording's frames."""
     name = "pictures"
+    record_format = "mkv"
 
     def run(self):
         clock = self.clock_video()
-        run = self.new_run(label="mkv")  # beside the clock video's folder, which has the scenario's name
-        run.set_profile_key("AdvOut", "RecFormat", "mkv")
+        # Beside the clock video's folder, which has the scenario's name.
+        run = self.new_run(label=self.record_format)
+        run.set_record_format(self.record_format)
         add_clock_source(run, clock)
         self.start(run)
         shown = run.ws.vendor("show_dock", {"title": self.dock_title, "dockRight": True})

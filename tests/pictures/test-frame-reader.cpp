@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace tallyhook;
@@ -126,6 +127,107 @@ private slots:
 		QCOMPARE(reader.read(6100, &picture).kind, PictureFailureKind::PastEnd);
 		QVERIFY(!reader.read(middleOf(179), &picture).failed());
 		QCOMPARE(shownFrameNumber(picture.jpeg), 179);
+	}
+
+	// An mp4 whose video counts in frames (1/30 s, as OBS's Hybrid MP4 may):
+	// frame n begins at n / 30 s, mostly inside a millisecond. The
+	// millisecond before that is still frame n - 1, the one after is n.
+	void coarseTimeBase()
+	{
+		const QString path = recording("coarse.mp4", 6, {"-video_track_timescale", "30"});
+		FrameReader reader;
+		QVERIFY(!reader.open(path).failed());
+		for (const int frame : {1, 2, 29, 61, 100, 179}) {
+			const qint64 before = frame * 1000 / 30; // rounded down: frame n - 1 is shown
+			for (const auto &[ms, shown] :
+			     {std::pair<qint64, int>{before, frame - 1}, {before + 1, frame}}) {
+				Picture picture;
+				QVERIFY(!reader.read(ms, &picture).failed());
+				QVERIFY2(shownFrameNumber(picture.jpeg) == shown,
+					 qPrintable(QString("%1 ms: frame %2, not %3")
+							    .arg(ms)
+							    .arg(shownFrameNumber(picture.jpeg))
+							    .arg(shown)));
+			}
+		}
+	}
+
+	// A Hybrid MP4 while OBS writes it: fragments (a keyframe every 2 s
+	// begins one), the last one written whole, no fragment index at the end.
+	// FFmpeg gives it the duration of what is there, but it is still being
+	// written: a time after its last frame is not that frame.
+	void fragmentedMp4BeingWritten()
+	{
+		QFile whole(recording("frag.mp4", 6, {"-movflags", "frag_keyframe+empty_moov+default_base_moof"}));
+		QVERIFY(whole.open(QIODevice::ReadOnly));
+		const QByteArray bytes = whole.readAll();
+		// Up to the end of the second fragment's mdat: frames 0 to 119.
+		qint64 end = 0;
+		for (qint64 at = 0, mdats = 0; at + 8 <= bytes.size() && mdats < 2;) {
+			const qint64 size = qFromBigEndian<quint32>(bytes.constData() + at);
+			QVERIFY(size >= 8);
+			mdats += bytes.mid(int(at) + 4, 4) == "mdat";
+			at += size;
+			end = at;
+		}
+		const QString path = dir.filePath("growing.mp4");
+		QFile growing(path);
+		QVERIFY(growing.open(QIODevice::WriteOnly));
+		growing.write(bytes.left(int(end)));
+		growing.close();
+		FrameReader reader;
+		QVERIFY(!reader.open(path).failed());
+		for (const int frame : {119, 61, 0}) {
+			Picture picture;
+			QVERIFY(!reader.read(middleOf(frame), &picture).failed());
+			QCOMPARE(shownFrameNumber(picture.jpeg), frame);
+		}
+		Picture later;
+		QCOMPARE(reader.read(middleOf(119) + 500, &later).kind, PictureFailureKind::PastEnd);
+		QVERIFY(later.isNull());
+	}
+
+	// At 29.97 and 59.94 fps an mkv's milliseconds round each frame's time:
+	// frames are 33 or 34 ms apart (16 or 17). In a live mkv (no duration)
+	// whose last frame's span is a long one, its last millisecond still shows
+	// it; whose span is a short one, the next frame's first millisecond is not
+	// that frame (not written yet). 179 frames: the last, 178, is of the kind.
+	void lastFrameOfALiveMkv_data()
+	{
+		QTest::addColumn<int>("rate"); // frames per 1001 s
+		QTest::addColumn<int>("span"); // of frame 178, in ms
+		QTest::newRow("29.97 fps") << 30000 << 34;
+		QTest::newRow("59.94 fps") << 60000 << 16;
+	}
+
+	void lastFrameOfALiveMkv()
+	{
+		QFETCH(int, rate);
+		QFETCH(int, span);
+		const QString path = dir.filePath(QString("live %1.mkv").arg(rate));
+		const QString made = runFfmpeg(
+			{"-f", "lavfi", "-i",
+			 QString("color=black:size=64x64:rate=%1/1001,geq=lum='16+mod(N,50)*4':cb='64+floor(N/50)*8':cr=128")
+				 .arg(rate),
+			 "-frames:v", "179", "-c:v", "libx264", "-crf", "5", "-g", "60", "-bf", "2", "-live", "1",
+			 path});
+		QVERIFY2(made.isEmpty(), qPrintable(made));
+		// Where frame n begins in the file: its time rounded to the millisecond.
+		const auto startOf = [rate](qint64 n) {
+			return (n * 1001000 * 2 + rate) / (2 * rate);
+		};
+		QCOMPARE(startOf(179) - startOf(178), qint64(span));
+		FrameReader reader;
+		QVERIFY(!reader.open(path).failed());
+		for (const qint64 ms : {startOf(178), startOf(179) - 1}) {
+			Picture picture;
+			const PictureFailure read = reader.read(ms, &picture);
+			QVERIFY2(!read.failed(), qPrintable(QString("%1 ms: %2").arg(ms).arg(int(read.kind))));
+			QCOMPARE(shownFrameNumber(picture.jpeg), 178);
+		}
+		Picture next;
+		QCOMPARE(reader.read(startOf(179), &next).kind, PictureFailureKind::PastEnd);
+		QVERIFY(next.isNull());
 	}
 
 	// Big and deep video gives a small picture of the right shape and frame.

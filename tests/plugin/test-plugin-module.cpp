@@ -6,6 +6,7 @@
 #include "tests/clips/recording-maker.hpp"
 #include "tests/fake-host/fake-host.hpp"
 #include "tests/support/log-cause.hpp"
+#include "tests/support/module-fixture.hpp"
 
 #include <QCheckBox>
 #include <QDockWidget>
@@ -34,14 +35,6 @@ namespace {
 
 const QJsonArray f9Binding{QJsonObject{{"key", "OBS_KEY_F9"}}};
 
-QJsonObject readJson(const QString &path)
-{
-	QFile file(path);
-	if (!file.open(QIODevice::ReadOnly))
-		return {};
-	return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 void writeJson(const QString &path, const QJsonObject &object)
 {
 	QDir().mkpath(QFileInfo(path).absolutePath());
@@ -56,59 +49,10 @@ QString readText(const QString &path)
 	return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// The registered hotkey of that name; OBS's ids are the fake's places.
-// A vendor request from a worker thread, as obs-websocket sends it, while
-// this thread serves the UI; its answer (empty after 10 s without one).
-QJsonObject fromWorker(const QString &type, const QJsonObject &data)
-{
-	QJsonObject answer;
-	std::atomic<bool> done{false};
-	std::thread worker([&] {
-		answer = fake::callVendorRequest(type, data);
-		done = true;
-	});
-	QDeadlineTimer deadline(10000);
-	while (!done && !deadline.hasExpired())
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-	worker.join();
-	return answer;
-}
-
-obs_hotkey_id hotkeyId(const char *name)
-{
-	const QList<fake::RegisteredHotkey> &hotkeys = fake::hotkeys();
-	for (int i = 0; i < hotkeys.size(); ++i) {
-		if (hotkeys.at(i).name == QLatin1String(name) && hotkeys.at(i).registered)
-			return obs_hotkey_id(i);
-	}
-	return OBS_INVALID_HOTKEY_ID;
-}
-
 } // namespace
 
-class PluginModuleTest : public QObject {
+class PluginModuleTest : public QObject, ModuleFixture {
 	Q_OBJECT
-
-	std::unique_ptr<QMainWindow> mainWindow;
-	std::unique_ptr<QTemporaryDir> temp;
-	obs_output_t *output = nullptr;
-	bool loaded = false;
-
-	QString configFolder() const { return temp->filePath("plugin_config/tallyhook"); }
-	QString settingsPath() const { return configFolder() + "/settings.json"; }
-
-	bool load()
-	{
-		fake::setMainWindow(mainWindow.get());
-		loaded = obs_module_load();
-		return loaded;
-	}
-
-	void unload()
-	{
-		obs_module_unload();
-		loaded = false;
-	}
 
 	MarkerDock *panel() const { return mainWindow->findChild<MarkerDock *>(); }
 	int listRows() const
@@ -136,27 +80,8 @@ class PluginModuleTest : public QObject {
 	}
 
 private slots:
-	void init()
-	{
-		fake::reset();
-		obs_module_set_locale("en-US");
-		temp = std::make_unique<QTemporaryDir>();
-		fake::setConfigFolder(configFolder());
-		fake::setProfileValue("Output", "Mode", "Simple");
-		fake::setProfileValue("SimpleOutput", "FilePath", temp->path());
-		output = fake::createOutput(temp->filePath("rec.mkv"));
-		fake::setOutputFrameRate(output, 30.0);
-		fake::setRecordingOutput(output);
-		mainWindow = std::make_unique<QMainWindow>();
-	}
-
-	void cleanup()
-	{
-		if (loaded)
-			unload();
-		mainWindow.reset();
-		fake::destroyOutput(output);
-	}
+	void init() { setUpModule(); }
+	void cleanup() { tearDownModule(); }
 
 	void noMainWindow()
 	{

@@ -7,6 +7,7 @@
 #include "dock/quick-notes-dialog.hpp"
 #include "tests/fake-host/fake-host.hpp"
 #include "tests/support/modal-answer.hpp"
+#include "tests/support/module-fixture.hpp"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -22,39 +23,12 @@
 
 #include <obs-module.h>
 
-#include <atomic>
-#include <memory>
-#include <thread>
-
 using namespace tallyhook;
 
 namespace {
 
 const QJsonArray f9Binding{QJsonObject{{"key", "OBS_KEY_F9"}}};
 const QJsonArray ctrlGBinding{QJsonObject{{"key", "OBS_KEY_G"}, {"control", true}, {"shift", true}}};
-
-QJsonObject readJson(const QString &path)
-{
-	QFile file(path);
-	return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-}
-
-// A request on a thread of its own, as obs-websocket's workers make it,
-// while this thread serves the UI.
-QJsonObject fromWorker(const QString &type, const QJsonObject &data)
-{
-	QJsonObject answer;
-	std::atomic<bool> done{false};
-	std::thread worker([&] {
-		answer = fake::callVendorRequest(type, data);
-		done = true;
-	});
-	QDeadlineTimer deadline(10000);
-	while (!done && !deadline.hasExpired())
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-	worker.join();
-	return answer;
-}
 
 // The registered hotkeys whose names begin so, by name.
 QMap<QString, fake::RegisteredHotkey> quickHotkeys()
@@ -67,38 +41,21 @@ QMap<QString, fake::RegisteredHotkey> quickHotkeys()
 	return found;
 }
 
-obs_hotkey_id idOf(const QString &name)
-{
-	for (int i = 0; i < fake::hotkeys().size(); ++i) {
-		if (fake::hotkeys().at(i).registered && fake::hotkeys().at(i).name == name)
-			return obs_hotkey_id(i);
-	}
-	return OBS_INVALID_HOTKEY_ID;
-}
-
 } // namespace
 
-class QuickNoteHotkeysTest : public QObject {
+class QuickNoteHotkeysTest : public QObject, ModuleFixture {
 	Q_OBJECT
 
-	std::unique_ptr<QMainWindow> mainWindow;
-	std::unique_ptr<QTemporaryDir> temp;
-	obs_output_t *output = nullptr;
-	bool loaded = false;
-
-	QString settingsPath() const { return temp->filePath("plugin_config/tallyhook/settings.json"); }
 	MarkerDock *panel() const { return mainWindow->findChild<MarkerDock *>(); }
 
 	void load(const QJsonArray &notes)
 	{
-		QDir().mkpath(temp->filePath("plugin_config/tallyhook"));
+		QDir().mkpath(configFolder());
 		QFile file(settingsPath());
 		QVERIFY(file.open(QIODevice::WriteOnly));
 		file.write(QJsonDocument(QJsonObject{{"quick_notes", notes}}).toJson());
 		file.close();
-		fake::setMainWindow(mainWindow.get());
-		loaded = obs_module_load();
-		QVERIFY(loaded);
+		QVERIFY(ModuleFixture::load());
 		obs_module_post_load();
 	}
 
@@ -145,27 +102,11 @@ class QuickNoteHotkeysTest : public QObject {
 private slots:
 	void init()
 	{
-		fake::reset();
-		obs_module_set_locale("en-US");
-		temp = std::make_unique<QTemporaryDir>();
-		fake::setConfigFolder(temp->filePath("plugin_config/tallyhook"));
-		fake::setProfileValue("Output", "Mode", "Simple");
-		fake::setProfileValue("SimpleOutput", "FilePath", temp->path());
-		output = fake::createOutput(temp->filePath("rec.mkv"));
-		fake::setOutputFrameRate(output, 30.0);
-		fake::setRecordingOutput(output);
+		setUpModule();
 		fake::setWebSocket(true);
-		mainWindow = std::make_unique<QMainWindow>();
 	}
 
-	void cleanup()
-	{
-		if (loaded)
-			obs_module_unload();
-		loaded = false;
-		mainWindow.reset();
-		fake::destroyOutput(output);
-	}
+	void cleanup() { tearDownModule(); }
 
 	void keysKeptInTheSettingsFile()
 	{
@@ -270,12 +211,12 @@ private slots:
 			auto *list = dialog.findChild<QTreeWidget *>("quickNoteList");
 			list->setCurrentItem(list->topLevelItem(0));
 			// Pressed, and removed before the UI thread gets to the press.
-			const obs_hotkey_id goal = idOf("tally_hook.quick_note.Goal");
+			const obs_hotkey_id goal = hotkeyId("tally_hook.quick_note.Goal");
 			fake::pressHotkey(goal, true);
 			dialog.removeNote();
 			QVERIFY(!fake::hotkeys().at(int(goal)).registered);
 		});
-		QCOMPARE(idOf("tally_hook.quick_note.Goal"), OBS_INVALID_HOTKEY_ID);
+		QCOMPARE(hotkeyId("tally_hook.quick_note.Goal"), OBS_INVALID_HOTKEY_ID);
 		const QString text = notesText("Mark 1\r\n  AT      00:00:03   Goal\r\n");
 		QVERIFY2(text.contains("Mark 1\r\n  AT      00:00:03   Goal\r\n"), qPrintable(text));
 		QVERIFY(!text.contains("Mark 2"));
