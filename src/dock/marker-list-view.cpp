@@ -180,8 +180,12 @@ QModelIndex MarkerListView::moveCursor(CursorAction cursorAction, Qt::KeyboardMo
 {
 	switch (cursorAction) {
 	case MoveHome:
-	case MoveEnd:
-		return QTableView::moveCursor(cursorAction, modifiers | Qt::ControlModifier);
+	case MoveEnd: {
+		// The first or last row, in the current column.
+		const QModelIndex row = QTableView::moveCursor(cursorAction, modifiers | Qt::ControlModifier);
+		const QModelIndex current = currentIndex();
+		return row.isValid() && current.isValid() ? row.siblingAtColumn(current.column()) : row;
+	}
 	case MoveLeft:
 	case MoveRight:
 	case MoveNext:

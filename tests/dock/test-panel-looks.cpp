@@ -490,6 +490,40 @@ private slots:
 		QCOMPARE(s.session().markers.size(), 2);
 	}
 
+	// The arrow keys, Page Up/Down, Home and End move from row to row, as in
+	// a tree; Left, Right and Tab do not move within the row.
+	void listKeysMoveByRows_data()
+	{
+		QTest::addColumn<int>("from");
+		QTest::addColumn<int>("key");
+		QTest::addColumn<int>("to");
+		QTest::newRow("Down") << 1 << int(Qt::Key_Down) << 2;
+		QTest::newRow("Up") << 1 << int(Qt::Key_Up) << 0;
+		QTest::newRow("Home") << 3 << int(Qt::Key_Home) << 0;
+		QTest::newRow("End") << 1 << int(Qt::Key_End) << 4;
+		QTest::newRow("Page Down") << 0 << int(Qt::Key_PageDown) << 4;
+		QTest::newRow("Left") << 2 << int(Qt::Key_Left) << 2;
+		QTest::newRow("Right") << 2 << int(Qt::Key_Right) << 2;
+	}
+	void listKeysMoveByRows()
+	{
+		QFETCH(int, from);
+		QFETCH(int, key);
+		QFETCH(int, to);
+		DockFixture f;
+		f.startRecording();
+		for (int i = 1; i <= 5; ++i)
+			addMark(f.session(), 1000 * i, QStringLiteral("n"));
+		showSized(*f.dock, 400, 500);
+		f.list()->setFocus();
+		f.list()->setCurrentIndex(f.cell(from, 1));
+		QTest::keyClick(f.list(), Qt::Key(key));
+		QCOMPARE(f.list()->currentIndex().row(), to);
+		QCOMPARE(f.list()->currentIndex().column(), 1);
+		QCOMPARE(f.list()->selectionModel()->selectedRows().size(), 1);
+		QCOMPARE(f.list()->selectionModel()->selectedRows().first().row(), to);
+	}
+
 	void deleteKeyDeletesOnYes()
 	{
 		DockFixture f;
