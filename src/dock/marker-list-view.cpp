@@ -243,15 +243,13 @@ void MarkerListView::paintEvent(QPaintEvent *event)
 		if (solidBackground.isValid()) {
 			for (const QRect &area : event->region())
 				painter.fillRect(area, solidBackground);
-			painter.end();
-			QTableView::paintEvent(event);
-			return;
+		} else {
+			painter.setClipRegion(event->region());
+			QStyleOption option;
+			option.initFrom(this);
+			option.rect = rect().translated(-viewport()->geometry().topLeft());
+			style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 		}
-		painter.setClipRegion(event->region());
-		QStyleOption option;
-		option.initFrom(this);
-		option.rect = rect().translated(-viewport()->geometry().topLeft());
-		style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 	}
 	QTableView::paintEvent(event);
 }
