@@ -3,6 +3,7 @@
 #include "clips/clip-files-job.hpp"
 #include "live-clips/live-clips.hpp"
 #include "dock/marker-dock.hpp"
+#include "dock/marker-list-view.hpp"
 #include "tests/fake-host/fake-host.hpp"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QMainWindow>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -109,7 +109,7 @@ void commitAndLayout(benchmark::State &state)
 	QTemporaryDir dir;
 	SampleDock sample(int(state.range(0)), dir);
 	if (state.range(1)) {
-		auto *tree = sample.panel->findChild<QTreeView *>(QStringLiteral("markers"));
+		auto *tree = sample.panel->findChild<MarkerListView *>(QStringLiteral("markers"));
 		for (int column = 0; column < 3; ++column)
 			tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 	}

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
-#include <QTreeView>
 
 namespace tallyhook {
 

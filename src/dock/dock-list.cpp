@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTreeView>
 
 #include <algorithm>
 

@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QStyle>
-#include <QTreeView>
 #include <QUrl>
 #include <QLayout>
 
@@ -126,7 +125,7 @@ void MarkerDock::followLiveClips()
 	connect(liveClips, &LiveClips::asked, this,
 		[this](int markerId, LiveClips::Ask answer) { showCutAnswer(markerId, int(answer)); });
 	markerList->setContextMenuPolicy(Qt::CustomContextMenu);
-	connect(markerList, &QTreeView::customContextMenuRequested, this, &MarkerDock::clipMenu);
+	connect(markerList, &QWidget::customContextMenuRequested, this, &MarkerDock::clipMenu);
 }
 
 void MarkerDock::showClipFile(int markerId)

@@ -17,7 +17,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QToolTip>
-#include <QTreeView>
 
 namespace tallyhook {
 

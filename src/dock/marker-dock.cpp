@@ -26,7 +26,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -156,12 +155,10 @@ void MarkerDock::buildWidgets()
 	markerList->setObjectName(QStringLiteral("markers"));
 	listModel = new MarkerListModel(markerList);
 	markerList->setModel(listModel);
-	markerList->setItemDelegate(new MarkerListDelegate(markerList));
+	auto *delegate = new MarkerListDelegate(markerList);
+	delegate->setStripes(true);
+	markerList->setItemDelegate(delegate);
 	listModel->setAttentionBrush(QBrush(attentionColour(markerList->palette())));
-	markerList->setRootIsDecorated(false);
-	markerList->setItemsExpandable(false);
-	markerList->setUniformRowHeights(true);
-	markerList->setStripes(true);
 	markerList->setSelectionMode(QAbstractItemView::SingleSelection);
 	markerList->setSelectionBehavior(QAbstractItemView::SelectRows);
 	markerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -205,7 +202,7 @@ void MarkerDock::buildWidgets()
 	editRow->addStretch();
 	editRow->addWidget(sessionNotesButton);
 	layout->addLayout(editRow);
-	connect(markerList, &QTreeView::doubleClicked, this, [this] { editSelected(); });
+	connect(markerList, &QAbstractItemView::doubleClicked, this, [this] { editSelected(); });
 	connect(markerList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
 		const bool selected = markerList->selectionModel()->hasSelection();
 		editButton->setEnabled(selected);

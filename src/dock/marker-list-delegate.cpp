@@ -108,19 +108,28 @@ bool MarkerListDelegate::initPlainCell(QStyleOptionViewItem *item, const QModelI
 
 void MarkerListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-	QStyleOptionViewItem item = option;
+	QStyleOptionViewItem striped = option;
+	const QWidget *widget = option.widget;
+	QStyle *style = widget ? widget->style() : QApplication::style();
+	if (stripes && index.model()) {
+		// The row's background as a view with alternating colours paints
+		// it before the cell.
+		const bool alternate = (index.model()->rowCount(index.parent()) - 1 - index.row()) & 1;
+		striped.features.setFlag(QStyleOptionViewItem::Alternate, alternate);
+		if (alternate && !(striped.state & QStyle::State_Selected))
+			style->drawPrimitive(QStyle::PE_PanelItemViewRow, &striped, painter, widget);
+	}
+	QStyleOptionViewItem item = striped;
 	std::optional<QBrush> foreground;
 	// Text of more than one line, the one selected row, whose text some
 	// styles tint with the selection, and cells with a font, an icon or a
 	// check box of their own are left to the style.
 	if ((item.state & QStyle::State_Selected) || !initPlainCell(&item, index, &foreground) ||
 	    item.text.contains(QChar::LineSeparator)) {
-		QStyledItemDelegate::paint(painter, option, index);
+		QStyledItemDelegate::paint(painter, striped, index);
 		return;
 	}
 
-	const QWidget *widget = item.widget;
-	QStyle *style = widget ? widget->style() : QApplication::style();
 	const QString text = item.text;
 	item.text.clear();
 	// Background, selection and focus as the style draws them, if it draws
@@ -144,18 +153,12 @@ void MarkerListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 	QPalette::ColorGroup group = item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
 	if (group == QPalette::Normal && !(item.state & QStyle::State_Active))
 		group = QPalette::Inactive;
-	const QSizeF size = laid->size();
-	const Qt::Alignment align = QStyle::visualAlignment(item.direction, item.displayAlignment);
-	qreal x = area.left();
-	if (align & Qt::AlignRight)
-		x = area.right() + 1 - size.width();
-	else if (align & Qt::AlignHCenter)
-		x = area.left() + (area.width() - size.width()) / 2;
-	qreal y = area.top() + (area.height() - size.height()) / 2;
-	if (align & Qt::AlignTop)
-		y = area.top();
-	else if (align & Qt::AlignBottom)
-		y = area.bottom() + 1 - size.height();
+	// Placed in whole pixels as the style places its text layout
+	// (QStyle::alignedRect), also where a row's height leaves an odd
+	// pixel.
+	const QRect placed = QStyle::alignedRect(item.direction, item.displayAlignment, laid->size().toSize(), area);
+	const qreal x = placed.left();
+	const qreal y = placed.top();
 
 	painter->save();
 	painter->setClipRect(area);

@@ -27,6 +27,11 @@ public:
 	// learnt of how the style draws cells no longer holds.
 	void forgetLooks();
 
+	// Rows in alternating colours, counted from the bottom row, so that a
+	// row keeps its colour when rows are put in above it. (A view's own
+	// alternating colours count from the top and stay off.)
+	void setStripes(bool on) { stripes = on; }
+
 	// What qHash returns in this Qt.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 	using Hash = size_t;
@@ -91,6 +96,7 @@ private:
 	// By text and width, for the font last drawn with.
 	mutable QCache<Cell, QStaticText> texts{4000};
 	mutable QFont textsFont;
+	bool stripes = false;
 };
 
 } // namespace tallyhook

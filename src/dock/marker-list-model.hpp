@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QIcon>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -80,8 +81,9 @@ private:
 	QString toolTipOf(const Row &row, const QString &texts) const;
 
 	// Rows by pointer, so that a row put in near the top moves pointers,
-	// not markers.
-	std::vector<std::unique_ptr<Row>> rows;
+	// not markers; in a deque, so that a row put in on top (a new marker)
+	// moves none.
+	std::deque<std::unique_ptr<Row>> rows;
 	QBrush attention;
 	struct ClipFileLook {
 		int state;

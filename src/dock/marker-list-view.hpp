@@ -1,28 +1,30 @@
 #pragma once
 
-#include <QTreeView>
+#include <QColor>
+#include <QTableView>
+
+class QHeaderView;
 
 namespace tallyhook {
 
-// The panel's list: a tree view of flat rows of one height, which settles
-// the layout of its rows and header as soon as the model has changed, before
-// the window paints. Left to itself, the tree lays its rows out while it
-// paints, and its header then asks to be painted again: every change of the
-// list painted the list twice. Its viewport paints the tree's background
-// itself when that is opaque (every OBS theme's is), so that the panel and
-// the tree are not painted under the rows at every change as well. Rows put
-// in on top (a new marker) move the rows on screen down and paint only
-// themselves.
-class MarkerListView : public QTreeView {
+// The panel's list: a table of rows of one fixed height with a header of
+// columns and no row header, so that a new row costs no measuring of rows
+// and no layout of every row. (A tree view lays out all its rows again at
+// every row put in, and measures its first row each time.) It settles its
+// layout as soon as the model has changed, before the window paints, and its
+// viewport paints the list's background itself when that is opaque (every
+// OBS theme's is), so that the panel and the list are not painted under the
+// rows at every change. Rows put in on top (a new marker) move the rows on
+// screen down and paint only themselves. Keys move from row to row as in a
+// tree: Home and End go to the first and last row.
+class MarkerListView : public QTableView {
 	Q_OBJECT
 
 public:
 	explicit MarkerListView(QWidget *parent = nullptr);
 
-	// Rows in alternating colours, counted from the bottom row, so that a
-	// row keeps its colour when rows are put in above it. (The tree's own
-	// alternating colours count from the top and stay off.)
-	void setStripes(bool on);
+	// The header of the columns.
+	QHeaderView *header() const;
 
 protected:
 	void rowsInserted(const QModelIndex &parent, int start, int end) override;
@@ -30,7 +32,8 @@ protected:
 	void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
 			 const QVector<int> &roles = QVector<int>()) override;
 	void reset() override;
-	void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+	QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+	bool event(QEvent *event) override;
 	bool viewportEvent(QEvent *event) override;
 	void changeEvent(QEvent *event) override;
 	void paintEvent(QPaintEvent *event) override;
@@ -39,14 +42,18 @@ private:
 	void settleSoon();
 	void settle();
 	void followBackground();
+	// The rows' height, from the font and the style: as tall as a cell with
+	// a line of text, and at least as tall as an icon.
+	void fitRowHeight();
 
 	bool settling = false;
 	// What the model did since the list was last settled.
 	int rowsOnTop = 0;
 	bool repaintAll = false;
 	bool headerResized = false;
-	bool stripes = false;
 	bool paintsBackground = false;
+	// The background's colour when it is one colour.
+	QColor solidBackground;
 };
 
 } // namespace tallyhook

@@ -54,9 +54,11 @@ QString LabelledMarker::label() const
 // may be written through, so they make the block the session's own first.
 const Marker *Session::findMarker(int id) const
 {
-	for (const Marker &marker : markers) {
-		if (marker.id == id)
-			return &marker;
+	// Ids are unique; the markers looked for are mostly the latest, which
+	// are at the end.
+	for (int i = int(markers.size()); i-- > 0;) {
+		if (markers.at(i).id == id)
+			return &markers.at(i);
 	}
 	return nullptr;
 }

@@ -9,7 +9,9 @@
 #include "dock/marker-list-model.hpp"
 
 #include <QLabel>
-#include <QTreeView>
+#include "dock/marker-list-view.hpp"
+
+#include <QHeaderView>
 
 #include <memory>
 
@@ -46,7 +48,7 @@ public:
 	QString message() const { return find<QLabel>("message")->text(); }
 
 	// The marker list and what its rows show.
-	QTreeView *list() const { return find<QTreeView>("markers"); }
+	MarkerListView *list() const { return find<MarkerListView>("markers"); }
 	int rowCount() const { return list()->model()->rowCount(); }
 	QModelIndex cell(int row, int column = 0) const { return list()->model()->index(row, column); }
 	QString text(int row, int column) const { return cell(row, column).data().toString(); }

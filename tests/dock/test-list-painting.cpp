@@ -12,8 +12,8 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
-#include <QTreeView>
 
 #include <functional>
 
@@ -60,7 +60,7 @@ QImage paintedWhole(QWidget *widget)
 // Yami's rule for item views, and one that draws every other row differently.
 const char *const yami = "QAbstractItemView { background-color: rgb(43,46,56); color: rgb(255,254,255); }";
 const char *const striped = "QAbstractItemView { background-color: rgb(43,46,56); color: rgb(255,254,255); }"
-			    "QTreeView::item:alternate { background-color: rgb(70,52,62); }";
+			    "QAbstractItemView::item:alternate { background-color: rgb(70,52,62); }";
 
 } // namespace
 
@@ -102,7 +102,7 @@ private slots:
 		f.dock->show();
 		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
 		QApplication::processEvents();
-		QTreeView *list = f.list();
+		MarkerListView *list = f.list();
 		QWidget *port = list->viewport();
 		QTRY_COMPARE(onScreen(port), paintedWhole(port));
 		const QImage before = onScreen(port);
@@ -160,6 +160,103 @@ private slots:
 			// The rows below the change moved.
 			QVERIFY(spy.painted.boundingRect().height() > rowHeight);
 		}
+	}
+
+	// Every other row is drawn in the alternate colour, counted from the
+	// bottom row, by the theme's rule or by the palette, also after new
+	// markers came in on top.
+	void stripesCountFromTheBottom_data()
+	{
+		QTest::addColumn<QString>("styleSheet");
+		QTest::newRow("palette") << QString();
+		QTest::newRow("style sheet")
+			<< QStringLiteral("QAbstractItemView { background-color: rgb(250,250,250); }"
+					  "QAbstractItemView::item:alternate { background-color: rgb(200,100,50); }");
+	}
+
+	void stripesCountFromTheBottom()
+	{
+		QFETCH(QString, styleSheet);
+		DockFixture f;
+		f.startRecording();
+		MarkerSession &s = f.session();
+		for (int i = 1; i <= 4; ++i)
+			s.answerMark(s.watch(), 1000 * i, QStringLiteral("n"));
+		f.dock->setStyleSheet(styleSheet);
+		MarkerListView *list = f.list();
+		QPalette palette = list->palette();
+		palette.setColor(QPalette::Base, QColor(250, 250, 250));
+		palette.setColor(QPalette::AlternateBase, QColor(200, 100, 50));
+		list->setPalette(palette);
+		f.dock->resize(420, 520);
+		f.dock->show();
+		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
+		for (int round = 0; round < 3; ++round) {
+			QApplication::processEvents();
+			QWidget *port = list->viewport();
+			QTRY_COMPARE(onScreen(port), paintedWhole(port));
+			const QImage shown = onScreen(port);
+			const int rows = f.rowCount();
+			QCOMPARE(rows, 4 + round);
+			for (int row = 0; row < rows; ++row) {
+				// The right end of the note's cell, where no text is.
+				const QRect cell = list->visualRect(f.cell(row, 3));
+				const QColor colour = shown.pixelColor(cell.right() - 2, cell.center().y());
+				const bool alternate = (rows - 1 - row) % 2 == 1;
+				QVERIFY2(colour == (alternate ? QColor(200, 100, 50) : QColor(250, 250, 250)),
+					 qPrintable(QStringLiteral("row %1 of %2: %3")
+							    .arg(row)
+							    .arg(rows)
+							    .arg(colour.name())));
+			}
+			s.answerMark(s.watch(), 100000 + round, QStringLiteral("newer"));
+		}
+	}
+
+	// A new marker on top of a long list leaves the scroll bar's slider at
+	// its place and smallest length: the bar is not painted again. In a
+	// short list the slider gets shorter and is painted.
+	void scrollBarPaintsWhenItLooksDifferent_data()
+	{
+		QTest::addColumn<int>("rows");
+		QTest::addColumn<bool>("paints");
+		QTest::newRow("short list") << 30 << true;
+		QTest::newRow("long list") << 3000 << false;
+	}
+
+	void scrollBarPaintsWhenItLooksDifferent()
+	{
+		QFETCH(int, rows);
+		QFETCH(bool, paints);
+		DockFixture f;
+		f.startRecording();
+		MarkerSession &s = f.session();
+		for (int i = 1; i <= rows; ++i)
+			s.answerMark(s.watch(), 1000 * i, QString());
+		f.dock->resize(420, 520);
+		f.dock->show();
+		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
+		QScrollBar *bar = f.list()->verticalScrollBar();
+		QVERIFY(bar->isVisible());
+		QTRY_COMPARE(onScreen(bar), paintedWhole(bar));
+		PaintSpy spy;
+		bar->installEventFilter(&spy);
+		// Until the window has settled after being shown.
+		for (int quiet = 0, tries = 0; quiet < 3 && tries < 100; ++tries) {
+			spy.painted = QRegion();
+			QTest::qWait(30);
+			quiet = spy.painted.isEmpty() ? quiet + 1 : 0;
+		}
+		for (int i = 1; i <= 3; ++i) {
+			bar->installEventFilter(&spy);
+			s.answerMark(s.watch(), 1000 * (rows + i), QString());
+			QApplication::processEvents();
+			QTest::qWait(30);
+			// (Grabbing the bar paints it.)
+			bar->removeEventFilter(&spy);
+			QTRY_COMPARE(onScreen(bar), paintedWhole(bar));
+		}
+		QCOMPARE(!spy.painted.isEmpty(), paints);
 	}
 
 	// The status line's clock, the detail line and the message line change

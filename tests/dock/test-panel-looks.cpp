@@ -4,6 +4,7 @@
 
 #include "dock/attention-colour.hpp"
 #include "tests/dock/dock-fixture.hpp"
+#include "dock/marker-list-delegate.hpp"
 #include "tests/support/marker-builders.hpp"
 #include "tests/support/session-builder.hpp"
 #include "tests/support/modal-answer.hpp"
@@ -23,7 +24,6 @@
 #include <QStyledItemDelegate>
 #include <QTextBoundaryFinder>
 #include <QPushButton>
-#include <QTreeView>
 
 #include <memory>
 
@@ -32,13 +32,18 @@ using namespace tallyhook;
 namespace {
 
 // Width the list's own delegate asks for to show a cell uncut.
-int neededWidth(const QTreeView *tree, const QModelIndex &index)
+QSize neededSize(const MarkerListView *tree, const QModelIndex &index)
 {
 	QStyleOptionViewItem option;
 	option.initFrom(tree);
 	option.font = tree->font();
 	option.fontMetrics = QFontMetrics(option.font);
-	return tree->itemDelegate()->sizeHint(option, index).width();
+	return tree->itemDelegate()->sizeHint(option, index);
+}
+
+int neededWidth(const MarkerListView *tree, const QModelIndex &index)
+{
+	return neededSize(tree, index).width();
 }
 
 void showSized(QWidget &widget, int width, int height)
@@ -148,11 +153,18 @@ private slots:
 		showSized(d, 420, 260);
 		d.rebuildList();
 		QApplication::processEvents();
-		QTreeView *tree = f.list();
+		MarkerListView *tree = f.list();
 		QVERIFY2(tree->visualRect(f.cell(f.rowCount() - 1)).top() > tree->viewport()->height(),
 			 "the test needs the widest row out of view");
 
 		for (int row = 0; row < f.rowCount(); ++row) {
+			// Rows are as tall as their cells need (the rows' height is
+			// worked out once, not measured row by row).
+			for (int column = 0; column < 4; ++column) {
+				const QModelIndex index = tree->model()->index(row, column);
+				QVERIFY2(neededSize(tree, index).height() <= tree->visualRect(index).height(),
+					 qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
+			}
 			for (int column = 0; column < 3; ++column) {
 				const QModelIndex index = tree->model()->index(row, column);
 				QVERIFY2(neededWidth(tree, index) <= tree->header()->sectionSize(column),
@@ -175,7 +187,7 @@ private slots:
 		MarkerSession &s = f.session();
 		f.startRecording();
 		showSized(*f.dock, 420, 400);
-		QTreeView *tree = f.list();
+		MarkerListView *tree = f.list();
 		f.setSeconds(99 * 3600 + 3590);
 		pressStart(s);
 		for (int i = 1; i <= 11; ++i) {
@@ -211,9 +223,9 @@ private slots:
 						    "color: rgb(255,254,255); border: none; }");
 		// A theme that draws behind every cell, differently on alternate rows.
 		const QString itemBackgrounds =
-			yami + QStringLiteral(" QTreeView::item { background-color: rgb(60,60,72); "
+			yami + QStringLiteral(" QAbstractItemView::item { background-color: rgb(60,60,72); "
 					      "border-bottom: 1px solid rgb(90,90,100); } "
-					      "QTreeView::item:alternate { background-color: rgb(52,52,62); }");
+					      "QAbstractItemView::item:alternate { background-color: rgb(52,52,62); }");
 		const QStringList none{QString()};
 		QTest::newRow("wide") << 480 << false << false << none;
 		QTest::newRow("narrow, notes cut short") << 260 << false << false << none;
@@ -255,7 +267,7 @@ private slots:
 		addMarker(s, marker(0, MarkerType::Clip, point(TimeQuality::Exact, 240000, "last"), TimePoint(), true));
 		f.dock->setStyleSheet(styleSheets.first());
 		showSized(*f.dock, width, 400);
-		QTreeView *list = f.list();
+		MarkerListView *list = f.list();
 		if (dark) {
 			// Yami's list colours
 			QPalette palette = list->palette();
@@ -276,7 +288,11 @@ private slots:
 			f.dock->setStyleSheet(sheet);
 			QApplication::processEvents();
 		}
-		QAbstractItemDelegate *own = list->itemDelegate();
+		// Without the stripes, which a plain delegate does not draw
+		// (stripesCountFromTheBottom).
+		auto *own = qobject_cast<MarkerListDelegate *>(list->itemDelegate());
+		QVERIFY(own);
+		own->setStripes(false);
 		QStyledItemDelegate styles;
 		list->setItemDelegate(&styles);
 		const QImage theStyles = list->viewport()->grab().toImage();
@@ -299,7 +315,7 @@ private slots:
 		showSized(d, 300, 500);
 		d.rebuildList();
 		QApplication::processEvents();
-		QTreeView *tree = f.list();
+		MarkerListView *tree = f.list();
 		QTRY_VERIFY(tree->header()->length() <= tree->viewport()->width());
 		QVERIFY(!tree->horizontalScrollBar()->isVisible());
 		QCOMPARE(tree->textElideMode(), Qt::ElideRight);
@@ -474,6 +490,40 @@ private slots:
 		QCOMPARE(s.session().markers.size(), 2);
 	}
 
+	// The arrow keys, Page Up/Down, Home and End move from row to row, as in
+	// a tree; Left, Right and Tab do not move within the row.
+	void listKeysMoveByRows_data()
+	{
+		QTest::addColumn<int>("from");
+		QTest::addColumn<int>("key");
+		QTest::addColumn<int>("to");
+		QTest::newRow("Down") << 1 << int(Qt::Key_Down) << 2;
+		QTest::newRow("Up") << 1 << int(Qt::Key_Up) << 0;
+		QTest::newRow("Home") << 3 << int(Qt::Key_Home) << 0;
+		QTest::newRow("End") << 1 << int(Qt::Key_End) << 4;
+		QTest::newRow("Page Down") << 0 << int(Qt::Key_PageDown) << 4;
+		QTest::newRow("Left") << 2 << int(Qt::Key_Left) << 2;
+		QTest::newRow("Right") << 2 << int(Qt::Key_Right) << 2;
+	}
+	void listKeysMoveByRows()
+	{
+		QFETCH(int, from);
+		QFETCH(int, key);
+		QFETCH(int, to);
+		DockFixture f;
+		f.startRecording();
+		for (int i = 1; i <= 5; ++i)
+			addMark(f.session(), 1000 * i, QStringLiteral("n"));
+		showSized(*f.dock, 400, 500);
+		f.list()->setFocus();
+		f.list()->setCurrentIndex(f.cell(from, 1));
+		QTest::keyClick(f.list(), Qt::Key(key));
+		QCOMPARE(f.list()->currentIndex().row(), to);
+		QCOMPARE(f.list()->currentIndex().column(), 1);
+		QCOMPARE(f.list()->selectionModel()->selectedRows().size(), 1);
+		QCOMPARE(f.list()->selectionModel()->selectedRows().first().row(), to);
+	}
+
 	void deleteKeyDeletesOnYes()
 	{
 		DockFixture f;
@@ -594,6 +644,13 @@ private slots:
 		const QList<QAbstractButton *> buttons = f.dock->findChildren<QAbstractButton *>();
 		QVERIFY(buttons.size() >= 10);
 		for (QAbstractButton *button : buttons) {
+			// The list's table has a corner button, between headers of
+			// rows and columns; it has no row header, so the button is
+			// never shown nor used.
+			if (button->inherits("QTableCornerButton")) {
+				QVERIFY(!button->isVisibleTo(f.dock.get()) && !button->isEnabled());
+				continue;
+			}
 			QAccessibleInterface *access = QAccessible::queryAccessibleInterface(button);
 			QVERIFY(access);
 			QVERIFY2(!access->text(QAccessible::Name).trimmed().isEmpty(),

@@ -830,7 +830,7 @@ class Panel(Scenario):
         gets the keyboard focus in the active main window."""
         self.click(run, DOCK_OBJECT, "row", text=label, at="left")
         wait_for("the list to have the keyboard focus", lambda: self.widgets(run, DOCK_OBJECT)["focusClass"] ==
-                 "QTreeView" and int(self.xdo(run, "getwindowfocus").strip() or 0) == int(main), self.UI_TIMEOUT)
+                 "QTableView" and int(self.xdo(run, "getwindowfocus").strip() or 0) == int(main), self.UI_TIMEOUT)
         current = [r["text"].split("\t")[0].replace("\u26a0 ", "")
                    for r in self.find_all(run, DOCK_OBJECT, "row") if r["current"]]
         check(current == [label], f"the current row is {current}, not {label}")

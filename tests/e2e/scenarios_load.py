@@ -248,7 +248,7 @@ class MarathonList(LoadScenario):
         text = wait_for(f"all {count} marks in the notes file",
                         lambda: (lambda t: t if t and nt.marker_count(t) == count else None)(read_text(notes)),
                         timeout=60)
-        labels = [r["text"].split("\t")[0].replace("\u26a0 ", "") for r in self.dock_labels(run)["treeRows"]]
+        labels = [r["text"].split("\t")[0].replace("\u26a0 ", "") for r in self.dock_labels(run)["listRows"]]
         check(labels == [f"Mark {n}" for n in range(count, 0, -1)],
               f"the list shows {len(labels)} rows from {labels[:1]} to {labels[-1:]}, not Mark {count} to Mark 1")
         run.stop_record()

@@ -82,7 +82,7 @@ class QuickNotes(Scenario):
         check(clicked.get("clicked"), f"no Quick notes button in the panel: {clicked}")
         dialog = wait_for("the Quick notes dialog", lambda: (lambda m: m if m.get("title") == "Quick notes" else None)(
             run.ws.vendor("modal")))
-        rows = run.ws.vendor("labels", {"within": "@modal"}).get("treeRows", [])
+        rows = run.ws.vendor("labels", {"within": "@modal"}).get("listRows", [])
         self.report(f"the Quick notes dialog's rows: {rows}")
         check([r.get("text") for r in rows] == [f"{GOAL}\tMARK\tF9", f"{BOSS}\tclip START\tno key"],
               f"the dialog's rows read {rows}")

@@ -76,7 +76,7 @@ void stopRecording(DockFixture &f)
 QMenu *openClipMenu(DockFixture &f, int markerId)
 {
 	f.dock->show();
-	QTreeView *list = f.list();
+	MarkerListView *list = f.list();
 	for (int row = 0; row < f.rowCount(); ++row) {
 		if (f.cell(row).data(markerIdRole).toInt() != markerId)
 			continue;

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QAbstractItemView>
 #include <QtTest>
 
 #include <obs-module.h>
@@ -57,7 +57,7 @@ class PluginModuleTest : public QObject, ModuleFixture {
 	MarkerDock *panel() const { return mainWindow->findChild<MarkerDock *>(); }
 	int listRows() const
 	{
-		const auto *list = panel()->findChild<QTreeView *>(QStringLiteral("markers"));
+		const auto *list = panel()->findChild<QAbstractItemView *>(QStringLiteral("markers"));
 		return list->model()->rowCount();
 	}
 

@@ -32,7 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolTip>
-#include <QTreeView>
+#include <QAbstractItemView>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -250,7 +250,7 @@ void waitForPictures(PictureLoader &loader)
 // pictures are made.
 void renderToolTip(Renderer &renderer, MarkerDock &dock, PictureLoader &loader, int row, const QString &fileName)
 {
-	auto *list = dock.findChild<QTreeView *>();
+	auto *list = dock.findChild<QAbstractItemView *>(QStringLiteral("markers"));
 	const QModelIndex index = list->model()->index(row, 3);
 	(void)index.data(Qt::ToolTipRole); // asks for the pictures
 	waitForPictures(loader);
@@ -324,7 +324,7 @@ void renderPictures(Renderer &renderer, obs_output_t *output, const QString &vid
 	// The selected row's pictures below the list, as the arrow keys select
 	// it: the clip, the mark, the mark of unknown time, and the clip in the
 	// panel at its narrowest.
-	auto *list = dock.findChild<QTreeView *>();
+	auto *list = dock.findChild<QAbstractItemView *>(QStringLiteral("markers"));
 	dock.resize(420, 700);
 	const std::pair<int, const char *> selected[] = {{2, "panel-preview-clip.png"},
 							 {1, "panel-preview-mark.png"},

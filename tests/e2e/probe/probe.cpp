@@ -39,6 +39,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolTip>
+#include <QTableView>
 #include <QTreeView>
 #include <QWidget>
 
@@ -92,8 +93,27 @@ void set_string(obs_data_t *data, const char *key, const QString &value)
 	obs_data_set_string(data, key, value.toUtf8().constData());
 }
 
+// A list of rows: a tree or a table (the panel's marker list), not the
+// header of one.
+QAbstractItemView *as_list(QWidget *widget)
+{
+	if (qobject_cast<QTreeView *>(widget) || qobject_cast<QTableView *>(widget))
+		return static_cast<QAbstractItemView *>(widget);
+	return nullptr;
+}
+
+QList<QAbstractItemView *> lists_in(QWidget *root)
+{
+	QList<QAbstractItemView *> found;
+	for (QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
+		if (as_list(view))
+			found << view;
+	}
+	return found;
+}
+
 // A list row's cells, and where the whole row is in its viewport.
-QStringList row_texts(const QTreeView *tree, int row)
+QStringList row_texts(const QAbstractItemView *tree, int row)
 {
 	QStringList cells;
 	for (int c = 0; c < tree->model()->columnCount(); ++c)
@@ -101,7 +121,7 @@ QStringList row_texts(const QTreeView *tree, int row)
 	return cells;
 }
 
-QRect row_rect(const QTreeView *tree, int row)
+QRect row_rect(const QAbstractItemView *tree, int row)
 {
 	QRect r;
 	for (int c = 0; c < tree->model()->columnCount(); ++c)
@@ -327,7 +347,7 @@ void req_labels(obs_data_t *req, obs_data_t *res, void *)
 		obs_data_array_release(buttons);
 
 		obs_data_array_t *rows = obs_data_array_create();
-		for (QTreeView *tree : root->findChildren<QTreeView *>()) {
+		for (QAbstractItemView *tree : lists_in(root)) {
 			for (int i = 0; i < tree->model()->rowCount(); ++i) {
 				const QStringList cells = row_texts(tree, i);
 				obs_data_t *r = obs_data_create();
@@ -336,7 +356,7 @@ void req_labels(obs_data_t *req, obs_data_t *res, void *)
 				obs_data_release(r);
 			}
 		}
-		obs_data_set_array(res, "treeRows", rows);
+		obs_data_set_array(res, "listRows", rows);
 		obs_data_array_release(rows);
 
 		set_string(res, "title", root->windowTitle());
@@ -488,7 +508,7 @@ void put_rect(obs_data_t *obj, const QPoint &global, const QSize &size)
 // dialog) are on the screen, in global coordinates, with what they show, so
 // that the test can click and type into them with real X input. Also the
 // root's top-level window (its X window id, geometry and title), the widget
-// that has the keyboard focus, and the rows of every tree list with their
+// that has the keyboard focus, and the rows of every list with their
 // rectangles. Only looks; changes nothing.
 void req_widgets(obs_data_t *req, obs_data_t *res, void *)
 {
@@ -512,7 +532,7 @@ void req_widgets(obs_data_t *req, obs_data_t *res, void *)
 		set_string(res, "title", root->windowTitle());
 
 		// The Qt class the focus widget is made from (the panel's list is
-		// a tree view of its own).
+		// a table view of its own).
 		QWidget *focus = QApplication::focusWidget();
 		const QMetaObject *focusClass = focus ? focus->metaObject() : nullptr;
 		while (focusClass && focusClass->superClass() && qstrncmp(focusClass->className(), "Q", 1) != 0)
@@ -551,8 +571,8 @@ void req_widgets(obs_data_t *req, obs_data_t *res, void *)
 			} else if (auto *c = qobject_cast<QComboBox *>(w)) {
 				kind = QStringLiteral("comboBox");
 				text = c->currentText();
-			} else if (auto *t = qobject_cast<QTreeView *>(w)) {
-				kind = QStringLiteral("tree");
+			} else if (QAbstractItemView *t = as_list(w)) {
+				kind = QStringLiteral("list");
 				QWidget *port = t->viewport();
 				const QRect portRect = port->rect();
 				for (int i = 0; i < t->model()->rowCount(); ++i) {
@@ -681,7 +701,7 @@ void req_resize_dock(obs_data_t *req, obs_data_t *res, void *)
 	});
 }
 
-// Makes a row of the first tree list in the root the current one, and shows
+// Makes a row of the panel's list (else of the first list) in the root the current one, and shows
 // its tooltip of the given column when "tooltip" is set (and tells its text).
 void req_select_row(obs_data_t *req, obs_data_t *res, void *)
 {
@@ -691,7 +711,14 @@ void req_select_row(obs_data_t *req, obs_data_t *res, void *)
 	on_ui_thread([&] {
 		QString error;
 		QWidget *root = request_root(req, &error);
-		QTreeView *tree = root ? root->findChild<QTreeView *>() : nullptr;
+		// The panel's list, else the first list (OBS's main window has
+		// tables of its own).
+		const QList<QAbstractItemView *> lists = root ? lists_in(root) : QList<QAbstractItemView *>();
+		QAbstractItemView *tree = lists.isEmpty() ? nullptr : lists.first();
+		for (QAbstractItemView *list : lists) {
+			if (list->objectName() == QLatin1String("markers"))
+				tree = list;
+		}
 		const QModelIndex item = tree ? tree->model()->index(index, 0) : QModelIndex();
 		obs_data_set_bool(res, "found", item.isValid());
 		if (!item.isValid())
