@@ -188,7 +188,7 @@ private slots:
 		palette.setColor(QPalette::Base, QColor(250, 250, 250));
 		palette.setColor(QPalette::AlternateBase, QColor(200, 100, 50));
 		list->setPalette(palette);
-		f.dock->resize(420, 520);
+		f.dock->resize(420, 640); // room for the list beside the pictures below it
 		f.dock->show();
 		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
 		for (int round = 0; round < 3; ++round) {
@@ -233,7 +233,7 @@ private slots:
 		MarkerSession &s = f.session();
 		for (int i = 1; i <= rows; ++i)
 			s.answerMark(s.watch(), 1000 * i, QString());
-		f.dock->resize(420, 520);
+		f.dock->resize(420, 640); // room for the list beside the pictures below it
 		f.dock->show();
 		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
 		QScrollBar *bar = f.list()->verticalScrollBar();
@@ -265,7 +265,7 @@ private slots:
 	{
 		DockFixture f;
 		f.startRecording();
-		f.dock->resize(420, 520);
+		f.dock->resize(420, 640); // room for the list beside the pictures below it
 		f.dock->show();
 		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
 		QApplication::processEvents();

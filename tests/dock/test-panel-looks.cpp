@@ -514,7 +514,7 @@ private slots:
 		f.startRecording();
 		for (int i = 1; i <= 5; ++i)
 			addMark(f.session(), 1000 * i, QStringLiteral("n"));
-		showSized(*f.dock, 400, 500);
+		showSized(*f.dock, 400, 620); // room for the list beside the pictures below it
 		f.list()->setFocus();
 		f.list()->setCurrentIndex(f.cell(from, 1));
 		QTest::keyClick(f.list(), Qt::Key(key));
