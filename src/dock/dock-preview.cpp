@@ -57,7 +57,6 @@ QCheckBox *MarkerDock::buildPreview()
 	picturePreview = new PicturePreview(this);
 	picturePreview->setObjectName(QStringLiteral("picturePreview"));
 	picturePreview->setAccessibleName(text("Tallyhook.Panel.Pictures"));
-	picturePreview->setHint(text("Tallyhook.Panel.Pictures.Hint"));
 
 	auto *check = new QCheckBox(text("Tallyhook.Panel.Pictures"), this);
 	check->setObjectName(QStringLiteral("showPictures"));
@@ -87,27 +86,27 @@ QCheckBox *MarkerDock::buildPreview()
 void MarkerDock::refreshPreview()
 {
 	const bool on = markers->settings().showPictures();
-	picturePreview->setVisible(on);
 	previewMarkerId = 0;
 	if (previewRetry)
 		previewRetry->stop();
-	if (!on)
-		return;
 	const Marker *marker = nullptr;
 	const QModelIndex current = markerList->currentIndex();
-	if (current.isValid() && markerList->selectionModel()->isRowSelected(current.row(), QModelIndex()))
+	if (on && current.isValid() && markerList->selectionModel()->isRowSelected(current.row(), QModelIndex()))
 		marker = markers->session().findMarker(listModel->markerId(current.row()));
+	// Only while a marker is selected: the list keeps all its room
+	// otherwise. Selecting lays the panel out once; marking never does.
+	picturePreview->setVisible(marker != nullptr);
+	if (!marker) {
+		picturePreview->showTimes({});
+		return;
+	}
 	std::vector<PreviewPicture> times;
 	bool loaderFailed = false;
-	if (marker) {
-		previewMarkerId = marker->id;
-		const QString recording = picturesRecording();
-		times.push_back(
-			previewTime(pictureLoader, recording, "Tallyhook.List.Start", marker->start, loaderFailed));
-		if (marker->type == MarkerType::Clip && !marker->open)
-			times.push_back(
-				previewTime(pictureLoader, recording, "Tallyhook.List.End", marker->end, loaderFailed));
-	}
+	previewMarkerId = marker->id;
+	const QString recording = picturesRecording();
+	times.push_back(previewTime(pictureLoader, recording, "Tallyhook.List.Start", marker->start, loaderFailed));
+	if (marker->type == MarkerType::Clip && !marker->open)
+		times.push_back(previewTime(pictureLoader, recording, "Tallyhook.List.End", marker->end, loaderFailed));
 	picturePreview->showTimes(times);
 	if (loaderFailed && markers->session().active)
 		previewRetry->start();

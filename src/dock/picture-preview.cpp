@@ -52,12 +52,6 @@ PicturePreview::PicturePreview(QWidget *parent) : QWidget(parent)
 	setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
 }
 
-void PicturePreview::setHint(const QString &text)
-{
-	hintText = text;
-	update();
-}
-
 void PicturePreview::showTimes(const std::vector<PreviewPicture> &times)
 {
 	const bool same = times.size() == shown.size() &&
@@ -102,11 +96,6 @@ QStringList PicturePreview::pictures() const
 	return all;
 }
 
-QString PicturePreview::hint() const
-{
-	return shown.empty() ? hintText : QString();
-}
-
 QSize PicturePreview::sizeHint() const
 {
 	const QMargins margins = contentsMargins();
@@ -138,11 +127,8 @@ void PicturePreview::paintEvent(QPaintEvent *)
 	const QRect area = contentsRect();
 	painter.setClipRect(area);
 	const QColor textColour = palette().color(QPalette::WindowText);
-	if (shown.empty()) {
-		painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
-		drawWrapped(painter, area, hintText);
+	if (shown.empty())
 		return;
-	}
 	const int placeWidth = std::max(1, (area.width() - gap) / 2);
 	// Above the captions of the times without a picture.
 	const int textHeight = area.height() - captionHeight();

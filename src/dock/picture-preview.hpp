@@ -25,7 +25,8 @@ struct PreviewPicture {
 // The pictures of the selected marker, in a place of the panel whose height
 // never changes with what it shows: a new marker or picture only paints it
 // again, and never lays out the panel (nor, through the dock, OBS's main
-// window). Where the panel is low, it gives its height to the list. The first time (START,
+// window). Where the panel is low, it gives its height to the list; while
+// no marker is selected, the panel hides it and the list has its room. The first time (START,
 // or a mark's time) on the left, a clip's END beside it; a reason that both
 // times share, or a mark's, is told across both places. Its texts and pictures are
 // properties, which the e2e probe reads.
@@ -34,13 +35,10 @@ class PicturePreview : public QWidget {
 	Q_PROPERTY(QStringList captions READ captions)
 	Q_PROPERTY(QStringList reasons READ reasons)
 	Q_PROPERTY(QStringList pictures READ pictures)
-	Q_PROPERTY(QString hint READ hint)
 
 public:
 	explicit PicturePreview(QWidget *parent = nullptr);
 
-	// What the place says while no marker is selected.
-	void setHint(const QString &text);
 	// The times of the marker; none when no marker is selected.
 	void showTimes(const std::vector<PreviewPicture> &times);
 
@@ -50,8 +48,6 @@ public:
 	QStringList reasons() const;
 	// The pictures shown, as base64 JPEG.
 	QStringList pictures() const;
-	// The hint, while it is shown.
-	QString hint() const;
 
 	QSize sizeHint() const override;
 	QSize minimumSizeHint() const override;
@@ -68,7 +64,6 @@ private:
 		QImage image;
 	};
 	std::vector<Shown> shown;
-	QString hintText;
 };
 
 } // namespace tallyhook

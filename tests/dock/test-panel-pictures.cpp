@@ -227,16 +227,17 @@ private slots:
 		QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
 		QApplication::processEvents();
 		auto *preview = f.find<PicturePreview>("picturePreview");
-		QVERIFY(preview->isVisible());
-		QCOMPARE(preview->hint(), QStringLiteral("Select a marker to see its pictures here."));
+		// Nothing selected: the list has all the room.
+		QVERIFY(!preview->isVisible());
 		QCOMPARE(preview->captions(), QStringList());
-		LayoutRequests layouts;
-		f.dock->installEventFilter(&layouts);
 
 		for (int i = 0; i <= row; ++i)
 			QTest::keyClick(f.list(), Qt::Key_Down);
 		QCOMPARE(f.list()->currentIndex().row(), row);
-		QCOMPARE(preview->hint(), QString());
+		QVERIFY(preview->isVisible());
+		QApplication::processEvents();
+		LayoutRequests layouts;
+		f.dock->installEventFilter(&layouts);
 		QCOMPARE(preview->captions(), captions);
 		QCOMPARE(preview->reasons(), reasons);
 		// Asked for just now: not there yet, and the loader's answer fills it.
@@ -260,15 +261,22 @@ private slots:
 			QCOMPARE(painted.copy(above.translated(place)), expected.copy(above));
 			QVERIFY(painted.copy(QRect(place, expected.size())) != expected);
 		}
-		// Neither a new selection nor a picture coming laid the panel out.
+		// A picture coming, or another marker selected, lays nothing out.
+		if (row > 0) {
+			QTest::keyClick(f.list(), Qt::Key_Up);
+			QVERIFY(preview->isVisible());
+			QVERIFY(preview->captions() != captions);
+			QTest::keyClick(f.list(), Qt::Key_Down);
+			QCOMPARE(preview->captions(), captions);
+		}
+		QApplication::processEvents();
 		QCOMPARE(layouts.count, 0);
 
-		// The selection goes: so do the pictures.
+		// The selection goes: so do the pictures, and their place.
 		f.list()->selectionModel()->clear();
 		QCOMPARE(preview->captions(), QStringList());
 		QCOMPARE(preview->pictures(), QStringList());
-		QCOMPARE(preview->hint(), QStringLiteral("Select a marker to see its pictures here."));
-		QCOMPARE(layouts.count, 0);
+		QVERIFY(!preview->isVisible());
 	}
 
 	// A missing recording: both times say why, once.

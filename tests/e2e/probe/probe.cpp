@@ -740,8 +740,8 @@ void req_select_row(obs_data_t *req, obs_data_t *res, void *)
 }
 
 // What the panel's pictures below its list show (the widget's properties:
-// captions, reasons, pictures as base64 JPEG, and the hint while nothing is
-// selected), whether it is visible, and where.
+// captions, reasons, pictures as base64 JPEG), whether it is visible (only
+// while a marker is selected), and where.
 void req_preview(obs_data_t *req, obs_data_t *res, void *)
 {
 	on_ui_thread([&] {
@@ -753,7 +753,6 @@ void req_preview(obs_data_t *req, obs_data_t *res, void *)
 		if (!preview)
 			return;
 		obs_data_set_bool(res, "visible", preview->isVisible());
-		set_string(res, "hint", preview->property("hint").toString());
 		for (const char *name : {"captions", "reasons", "pictures"}) {
 			obs_data_array_t *list = obs_data_array_create();
 			for (const QString &value : preview->property(name).toStringList()) {
