@@ -3,7 +3,6 @@
 #include "host/plugin-log.hpp"
 #include "session/marker-session.hpp"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -25,11 +24,6 @@ QString profileText(config_t *config, const char *section, const char *key)
 {
 	const char *value = config ? config_get_string(config, section, key) : nullptr;
 	return value ? QString::fromUtf8(value) : QString();
-}
-
-qint64 steadyMs()
-{
-	return QDeadlineTimer::current(Qt::PreciseTimer).deadline();
 }
 
 // OBS's recording format ("mkv", "mp4", "hybrid_mp4", "fragmented_mov", ...).
@@ -294,8 +288,8 @@ void LiveClips::push(Job job)
 	if (stopped)
 		return;
 	job.cut.ticket = nextTicket++;
-	if (job.pushedAtMs < 0)
-		job.pushedAtMs = steadyMs();
+	if (!job.queuedFor.isValid())
+		job.queuedFor.start();
 	if (job.generation == generation) {
 		ClipFileStatus cutting;
 		cutting.state = ClipFileState::Cutting;
@@ -431,7 +425,7 @@ void LiveClips::cutDone(const CutOutcome &outcome)
 	}
 	if (job.generation == generation)
 		setStatus(job.markerId, done);
-	const qint64 tookMs = steadyMs() - job.pushedAtMs;
+	const qint64 tookMs = job.queuedFor.elapsed();
 	if (done.state == ClipFileState::Written) {
 		tallyhook_log(LOG_INFO, "Clip file written: %s (%lld ms after it was queued, %d tries)",
 			      done.path.toUtf8().constData(), static_cast<long long>(tookMs), job.tries + 1);

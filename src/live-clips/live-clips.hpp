@@ -3,6 +3,7 @@
 #include "clips/clip-files.hpp"
 #include "live-clips/clip-cut-queue.hpp"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -103,9 +104,8 @@ private:
 		qint64 generation;
 		QueuedCut cut;
 		int tries = 0;
-		// When it was first pushed (steady clock): the log tells how long
-		// a clip file took.
-		qint64 pushedAtMs = -1;
+		// Since it was first pushed: the log tells how long a clip file took.
+		QElapsedTimer queuedFor{};
 	};
 
 	void sessionStarted();

@@ -119,9 +119,7 @@ private slots:
 		QVERIFY(before.contains("title=Mark 1: first"));
 
 		const QByteArray path = folder.toUtf8();
-		QVERIFY2(mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0, strerror(errno));
-		QVERIFY2(mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0,
-			 strerror(errno));
+		QVERIFY2(bindReadOnly(path.constData()), strerror(errno));
 		Marker changed = s.session().markers.first();
 		changed.start.note = "changed";
 		reshape(s, changed.id, changed);

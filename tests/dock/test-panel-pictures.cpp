@@ -464,9 +464,7 @@ private slots:
 		QVERIFY(before.contains("crowd"));
 
 		const QByteArray path = folder.toUtf8();
-		QVERIFY2(mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0, strerror(errno));
-		QVERIFY2(mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0,
-			 strerror(errno));
+		QVERIFY2(bindReadOnly(path.constData()), strerror(errno));
 		MarkerSession &s = f.session();
 		Marker changed = *s.session().findMarker(s.session().markers.at(1).id);
 		changed.start.note = "changed";

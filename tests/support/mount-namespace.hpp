@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,6 +37,14 @@ inline void reexecInPrivateMountNamespace(int argc, char **argv)
 	setenv(privateMountNamespaceVariable, "1", 1);
 	execvp("unshare", args.data());
 	unsetenv(privateMountNamespaceVariable);
+}
+
+// Makes the folder at `path` read-only for everyone, root too, by binding it
+// onto itself and remounting the bind read-only; errno tells why not.
+inline bool bindReadOnly(const char *path)
+{
+	return mount(path, path, nullptr, MS_BIND, nullptr) == 0 &&
+	       mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
 } // namespace tallyhook
