@@ -75,6 +75,8 @@ def in_private_network():
 
 # The mount namespace that the script was started in (set on re-execution).
 OUTER_MOUNTS = "TALLYHOOK_E2E_OUTER_MOUNTS"
+# The test build's crash reporter (tests/support/crash-report), preloaded into OBS.
+CRASH_REPORT_LIB = "TALLYHOOK_CRASH_REPORT_LIB"
 
 
 def enter_private_network(argv):
@@ -371,6 +373,7 @@ class ObsRun:
         self.obs = None
         self.ws = None
         self.obs_stdout = self.root / "obs-stdout.txt"
+        self.sent_signal = False  # stop_obs's signal (None: the window closed); False: not stopped
         self.split = split
         self.split_type = split_type
         self.preview = preview
@@ -517,6 +520,15 @@ class ObsRun:
                     "XDG_SESSION_TYPE": "x11"})
         return env
 
+    def obs_env(self):
+        """OBS's environment: with the crash reporter preloaded when the
+        build made one (a fault then prints its stack to OBS's output)."""
+        env = self.env()
+        lib = os.environ.get(CRASH_REPORT_LIB)
+        if lib and os.path.exists(lib):
+            env["LD_PRELOAD"] = " ".join(filter(None, [lib, env.get("LD_PRELOAD")]))
+        return env
+
     def _start_obs(self):
         require_private_network()
         self.obs_started_at = time.time()
@@ -529,7 +541,7 @@ class ObsRun:
             drop = "-dac_override,-dac_read_search"
             cmd = ["setpriv", f"--inh-caps={drop}", f"--bounding-set={drop}", "--"] + cmd
         self.obs = self.procs.start("obs", cmd,
-                                    env=self.env(), cwd=str(self.root), stdin=subprocess.DEVNULL,
+                                    env=self.obs_env(), cwd=str(self.root), stdin=subprocess.DEVNULL,
                                     stdout=open(self.obs_stdout, "w"), stderr=subprocess.STDOUT)
 
     def _connect_ws(self, timeout):
@@ -742,6 +754,7 @@ class ObsRun:
         handler; when the signal lands while the UI thread is in malloc, OBS
         deadlocks. Before a SIGINT the UI thread is therefore left idle for a
         moment (no websocket traffic, nothing queued)."""
+        self.sent_signal = sig
         if sig == signal.SIGINT and self.ws and self.probe:
             self.sync_ui()
         if self.ws:
@@ -773,6 +786,26 @@ class ObsRun:
                 pass
         log(f"OBS exited with {rc} after " + (f"signal {signal.Signals(sig).name}" if sig else "closing its window"))
         return rc
+
+    def crash_at_exit(self):
+        """The crash reporter's lines when OBS died of a fault of its own while
+        it exited as asked (its window closed, SIGINT or SIGTERM), and no frame
+        of the stack is in a module of ours; otherwise None."""
+        if self.sent_signal not in (None, signal.SIGINT, signal.SIGTERM) or not self.obs_stdout.exists():
+            return None
+        lines = [l for l in self.obs_stdout.read_text(errors="replace").splitlines()
+                 if l.startswith("tallyhook-crash:")]
+        if not lines or self.obs is None or self.obs.returncode is None or self.obs.returncode >= 0:
+            return None
+        reporter = os.path.basename(os.environ.get(CRASH_REPORT_LIB, "")) or None
+        for line in lines:
+            # OBS's own program is named as it was started ("obs"), its
+            # libraries by their system paths; the modules the run loads sit
+            # in its own folder.
+            m = re.match(r"tallyhook-crash: #\d+ (/\S+)\+0x", line)
+            if m and not m.group(1).startswith(("/usr/", "/lib")) and os.path.basename(m.group(1)) != reporter:
+                return None
+        return lines
 
     def _dump_threads(self):
         if shutil.which("gdb"):

@@ -20,6 +20,8 @@ Exit status: 0 passed, 1 failed, 2 harness or usage error.
 
 import argparse
 import os
+import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -60,14 +62,39 @@ def arm_deadline(seconds):
     signal.alarm(int(seconds))
 
 
+CRASH_FRAME = re.compile(r"^tallyhook-crash: #(\d+) (/\S+)\+(0x[0-9a-f]+)")
+
+
+def crash_stack(lines):
+    """The crash reporter's lines, the frames in our own modules (built with
+    symbols) with their source lines. Debian's libraries keep only their
+    exported names, which the reporter prints itself."""
+    out = []
+    for line in lines:
+        if not line.startswith("tallyhook-crash:"):
+            continue
+        out.append(line)
+        m = CRASH_FRAME.match(line)
+        if m and not m.group(2).startswith(("/usr/", "/lib")) and shutil.which("addr2line"):
+            r = subprocess.run(["addr2line", "-C", "-f", "-i", "-e", m.group(2), m.group(3)],
+                               capture_output=True, text=True)
+            names = [n for n in r.stdout.splitlines() if n and not n.startswith("??")]
+            out += ["        " + n for n in names]
+    return out
+
+
 def print_obs_output(runs):
-    """What OBS said in each run: the plug-ins' own lines, then its last
-    lines; all a CI log shows of a run that failed."""
+    """What OBS said in each run: the plug-ins' own lines, a crash's stack,
+    then its last lines; all a CI log shows of a run that failed."""
     for run in runs:
         lines = run.obs_stdout.read_text(errors="replace").splitlines() if run.obs_stdout.exists() else []
         ours = [line for line in lines if "[tallyhook" in line]
         print(f"--- the plug-ins' lines in OBS output ({run.root}):\n" + "\n".join(ours[-60:]))
-        print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join(lines[-25:]))
+        stack = crash_stack(lines)
+        if stack:
+            print(f"--- OBS crashed ({run.root}):\n" + "\n".join(stack))
+        print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join([
+            line for line in lines if not line.startswith("tallyhook-crash:")][-25:]))
 
 
 def print_report(name, lines, status, took):
@@ -123,8 +150,30 @@ def main():
 
     arm_deadline(args.deadline)
 
-    scenario = scenarios.SCENARIOS[args.scenario](args)
     t0 = time.monotonic()
+    scenario, status, crashed = run_scenario(args)
+    if crashed and h.obs_version()[:2] == (30, 2):
+        # OBS 30.2.3 sometimes dies of a fault in its own threads while it
+        # exits (also with no module of ours loaded). Such a run, and only
+        # such a run, is tried once more; the scenario must then pass whole.
+        print_report(f"e2e-{args.scenario} (first try)", scenario.lines, status, time.monotonic() - t0)
+        for run in crashed:
+            if run.keep and run.root.exists():
+                run.root.rename(run.root.with_name(run.root.name + "-crash-at-exit"))
+        print(f"OBS {'.'.join(map(str, h.obs_version()))} crashed while exiting, with no frame of our modules on "
+              f"the stack above ({', '.join(run.root.name for run in crashed)}): the scenario runs once more",
+              flush=True)
+        scenario, status, _ = run_scenario(args)
+    signal.alarm(0)
+    print_report(f"e2e-{args.scenario}", scenario.lines, status, time.monotonic() - t0)
+    return status
+
+
+def run_scenario(args):
+    """One try of the scenario: the scenario (its runs and report), the
+    status, and the runs in which OBS crashed while exiting (crash_at_exit)."""
+    import scenarios
+    scenario = scenarios.SCENARIOS[args.scenario](args)
     status = 0
     try:
         scenario.run()
@@ -140,10 +189,9 @@ def main():
         traceback.print_exc()
         print_obs_output(scenario.runs)
     finally:
-        signal.alarm(0)
+        crashed = [run for run in scenario.runs if run.crash_at_exit()] if status else []
         scenario.close()
-    print_report(f"e2e-{args.scenario}", scenario.lines, status, time.monotonic() - t0)
-    return status
+    return scenario, status, crashed
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ same counter that the plug-in's clock is made from.
 """
 
 import json
+import os
 import re
 import signal
 import subprocess
@@ -938,12 +939,15 @@ class Panel(Scenario):
              info.get("Height")) == tuple(str(window[k]) for k in ("x", "y", "width", "height"))
 
     def wait_dialog(self, run, title):
-        """Waits until the modal dialog titled `title` is open in Qt and is a
-        mapped top-level window on the X display; returns its widgets."""
+        """Waits until the modal dialog titled `title` is open in Qt, is a
+        mapped top-level window on the X display and has the X input focus
+        (a key pressed before that goes to the window behind it); returns its
+        widgets."""
         def ready():
             res = run.ws.vendor("widgets", {"within": "@modal"})
             if res.get("found") and res["window"]["title"] == title and res["window"]["visible"] \
-                    and self.mapped_where_qt_says(run, res["window"]):
+                    and self.mapped_where_qt_says(run, res["window"]) \
+                    and int(self.xdo(run, "getwindowfocus").strip() or 0) == res["window"]["winId"]:
                 return res
             return None
         try:
@@ -1171,6 +1175,18 @@ class Harness(Scenario):
         check(rc == -signal.SIGKILL, f"OBS ended with {rc} after SIGKILL")
         check(not run2.group_alive(), f"processes left: {run2.group_alive()}")
         self.report(f"after SIGKILL the recording {rec2.name} reads as {h.ffprobe_duration_ms(rec2):.0f} ms")
+
+        # A fault in OBS shows its stack in OBS's output (the crash reporter).
+        check(os.path.exists(os.environ.get(h.CRASH_REPORT_LIB, "")), f"{h.CRASH_REPORT_LIB} names no library")
+        run3 = self.new_run("fault")
+        run3.start()
+        run3.wait_finished_loading()
+        rc = run3.stop_obs(signal.SIGSEGV)
+        out = run3.obs_stdout.read_text(errors="replace")
+        check(rc == -signal.SIGSEGV, f"OBS ended with {rc} after SIGSEGV")
+        check("tallyhook-crash: signal 11" in out and "tallyhook-crash: end" in out,
+              "OBS's output shows no stack after SIGSEGV")
+        self.report(f"after SIGSEGV OBS's output has {out.count('tallyhook-crash: #')} frames of its stack")
 
 
 SCENARIOS = {c.name: c for c in (Load, Hotkeys, Pause, Split, Stream, Exit, Kill, Panel, ListKeys, Harness)}
