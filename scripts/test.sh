@@ -4,7 +4,8 @@
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer (Qt 5) and runs them
 # (each fuzz target replays its corpus and fuzzes for a short while); then
 # builds and tests with Qt 6 in a root of Debian 13 and one of unstable
-# (scripts/root.sh), which it makes first when the machine has none.
+# (scripts/root.sh), which it makes first when the machine has none; last runs
+# some end-to-end scenarios with sanitized modules in Debian 13's OBS.
 # Installs the Debian packages it needs first.
 set -uo pipefail
 
@@ -18,7 +19,10 @@ total_failed=0
 status=0
 
 # build_and_test LABEL BUILD_DIR CMAKE_ARGS...: configure, build, run ctest and
-# add its counts to the totals.
+# add its counts to the totals. Builds only the targets in `only_targets` and
+# runs only the tests that `only_tests` matches when those are set.
+only_targets=()
+only_tests=""
 build_and_test() {
 	local label="$1" build="$2"
 	shift 2
@@ -33,7 +37,9 @@ build_and_test() {
 		total_failed=$((total_failed + 1))
 		return
 	fi
-	if ! "${in[@]}" cmake --build "$build" -j"$jobs"; then
+	local targets=()
+	[ "${#only_targets[@]}" -gt 0 ] && targets=(--target "${only_targets[@]}")
+	if ! "${in[@]}" cmake --build "$build" -j"$jobs" "${targets[@]}"; then
 		echo "$label: build failed"
 		status=1
 		total_failed=$((total_failed + 1))
@@ -42,7 +48,8 @@ build_and_test() {
 	local built=$SECONDS
 	echo "=== $label: tests"
 	local log="$build/ctest.log"
-	"${in[@]}" bash -c 'cd "$1" && ctest --output-on-failure -j"$2"' ctest "$build" "$jobs" 2>&1 | tee "$log"
+	"${in[@]}" bash -c 'cd "$1" && ctest --output-on-failure -j"$2" ${3:+-R "$3"}' ctest "$build" "$jobs" \
+		"$only_tests" 2>&1 | tee "$log"
 	[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 	echo "=== $label: build $((built - started)) s, tests $((SECONDS - built)) s," \
 		"$(df -h --output=avail "$build" 2>/dev/null | tail -n 1 | tr -d ' ') left on the disk"
@@ -87,6 +94,17 @@ for release in trixie sid; do
 		-DTALLYHOOK_BUILD_BENCH=OFF
 	echo "=== root $release: $((SECONDS - started)) s in all"
 done
+
+# Our modules built with AddressSanitizer and UndefinedBehaviorSanitizer (GCC)
+# inside the real OBS 30.2.3, with the sanitizer's runtime preloaded into OBS:
+# the scenarios that run our threads (notes writer, remote requests, clip
+# files, live clips, pictures) and OBS's exit.
+only_targets=(tallyhook tallyhook-e2e-probe tallyhook-export)
+only_tests='^e2e-(pause|panel|remote-burst|clip-files|clip-spans|live-clips-hybrid|chapters|pictures-hybrid)$'
+TALLYHOOK_IN_ROOT=trixie build_and_test "Sanitized modules in OBS 30.2.3 (trixie)" "$root/build/trixie-sanitized" \
+	-DQT_VERSION=6 -DTALLYHOOK_SANITIZE=ON -DTALLYHOOK_BUILD_BENCH=OFF -DTALLYHOOK_BUILD_TOOLS=OFF
+only_targets=()
+only_tests=""
 
 echo
 echo "Qt 5, Qt 6, sanitized and root builds together:"

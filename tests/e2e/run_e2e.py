@@ -83,6 +83,16 @@ def crash_stack(lines):
     return out
 
 
+def sanitizer_report(lines):
+    """AddressSanitizer's or UndefinedBehaviorSanitizer's report in OBS's
+    output (a sanitized build preloads the runtime into OBS), to its summary."""
+    for i, line in enumerate(lines):
+        if "ERROR: AddressSanitizer" in line or ": runtime error:" in line:
+            end = next((j for j in range(i, len(lines)) if lines[j].startswith("SUMMARY: ")), i + 60)
+            return lines[i:end + 1]
+    return []
+
+
 def print_obs_output(runs):
     """What OBS said in each run: the plug-ins' own lines, a crash's stack,
     then its last lines; all a CI log shows of a run that failed."""
@@ -93,6 +103,9 @@ def print_obs_output(runs):
         stack = crash_stack(lines)
         if stack:
             print(f"--- OBS crashed ({run.root}):\n" + "\n".join(stack))
+        sanitizer = sanitizer_report(lines)
+        if sanitizer:
+            print(f"--- the sanitizer's report ({run.root}):\n" + "\n".join(sanitizer))
         print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join([
             line for line in lines if not line.startswith("tallyhook-crash:")][-25:]))
 
