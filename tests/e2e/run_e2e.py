@@ -172,7 +172,9 @@ def main():
         print_report(f"e2e-{args.scenario} (first try)", scenario.lines, status, time.monotonic() - t0)
         for run in crashed:
             if run.keep and run.root.exists():
-                run.root.rename(run.root.with_name(run.root.name + "-crash-at-exit"))
+                aside = run.root.with_name(run.root.name + "-crash-at-exit")
+                shutil.rmtree(aside, ignore_errors=True)
+                run.root.rename(aside)
         print(f"OBS {'.'.join(map(str, h.obs_version()))} crashed while exiting, with no frame of our modules on "
               f"the stack above ({', '.join(run.root.name for run in crashed)}): the scenario runs once more",
               flush=True)
