@@ -80,6 +80,8 @@ QCheckBox *MarkerDock::buildPreview()
 	previewRetry->setSingleShot(true);
 	previewRetry->setInterval(int(PictureLoader::failureKeptMs) + 500);
 	connect(previewRetry, &QTimer::timeout, this, &MarkerDock::refreshPreview);
+	// The recording finished: a time it did not hold yet is asked again.
+	connect(markers, &MarkerSession::sessionEnded, this, &MarkerDock::refreshPreview);
 	return check;
 }
 

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -47,6 +48,7 @@ struct PictureLoader::Worker {
 	std::condition_variable idle;
 	std::deque<Request> waiting; // newest first
 	std::unordered_map<Request, Failed, RequestHash> failures;
+	QString beingWritten;
 	bool busy = false;
 	bool stopping = false;
 	std::thread thread;
@@ -144,6 +146,17 @@ PictureCache &PictureLoader::cache()
 	return worker->cache;
 }
 
+void PictureLoader::setRecordingBeingWritten(const QString &recording)
+{
+	const std::lock_guard<std::mutex> locked(worker->lock);
+	if (worker->beingWritten == recording)
+		return;
+	// What could not be read while OBS wrote the file is asked anew.
+	for (auto it = worker->failures.begin(); it != worker->failures.end();)
+		it = it->first.recording == worker->beingWritten ? worker->failures.erase(it) : std::next(it);
+	worker->beingWritten = recording;
+}
+
 void PictureLoader::setLog(std::function<void(const QString &)> log)
 {
 	const std::lock_guard<std::mutex> locked(worker->lock);
@@ -164,6 +177,12 @@ PictureAnswer PictureLoader::picture(const QString &recording, qint64 ms)
 		if (failed->second.since.elapsed() < failureKeptMs) {
 			answer.state = PictureState::Failed;
 			answer.failure = failed->second.failure;
+			// Mid-fragment or ahead of the muxer, a file being written reads
+			// as broken or too short; told as it stands when it is done.
+			const PictureFailureKind kind = answer.failure.kind;
+			if (recording == worker->beingWritten &&
+			    (kind == PictureFailureKind::NotAVideo || kind == PictureFailureKind::PastEnd))
+				answer.failure = {PictureFailureKind::NotWrittenYet, QString()};
 			return answer;
 		}
 		worker->failures.erase(failed);

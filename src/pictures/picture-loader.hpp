@@ -39,6 +39,9 @@ public:
 	// anew (a recording still being written grows).
 	PictureAnswer picture(const QString &recording, qint64 ms);
 	static constexpr qint64 failureKeptMs = 5000;
+	// The recording OBS is writing now (none: empty). A time it cannot give
+	// a frame for yet is told as NotWrittenYet, not as a fault of the file.
+	void setRecordingBeingWritten(const QString &recording);
 	// Where a line for the log goes (once, when the cache cannot be written).
 	void setLog(std::function<void(const QString &)> log);
 	PictureCache &cache();

@@ -22,6 +22,8 @@ QString pictureFailureWords(const PictureFailure &failure, const QString &record
 		return words("Tallyhook.Picture.Undecodable").arg(failure.detail);
 	case PictureFailureKind::PastEnd:
 		return words("Tallyhook.Picture.PastEnd").arg(failure.detail);
+	case PictureFailureKind::NotWrittenYet:
+		return words("Tallyhook.Picture.NotWrittenYet");
 	case PictureFailureKind::CacheNotWritable:
 		return words("Tallyhook.Picture.CacheNotWritable");
 	}

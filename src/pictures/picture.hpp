@@ -18,6 +18,7 @@ enum class PictureFailureKind {
 	NotAVideo,        // the file cannot be read as a video (corrupt, or no video in it)
 	Undecodable,      // no frame could be decoded at the time; `detail` names the codec
 	PastEnd,          // the time lies after the recording's last frame
+	NotWrittenYet,    // OBS is still writing the recording and it holds no frame there yet
 	CacheNotWritable, // the picture cache's folder cannot be written (a full disk)
 };
 

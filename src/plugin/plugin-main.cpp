@@ -132,6 +132,14 @@ bool obs_module_load(void)
 	Module &module = *module_instance;
 	module.pictures.setLog(
 		[](const QString &line) { tallyhook_log(LOG_WARNING, "%s", line.toUtf8().constData()); });
+	// The pictures know which recording OBS is still writing.
+	const auto followRecording = [&module] {
+		const Session &now = module.session.session();
+		const bool writing = now.active && now.kind == SessionKind::Recording;
+		module.pictures.setRecordingBeingWritten(writing ? now.recordingPath : QString());
+	};
+	QObject::connect(&module.session, &MarkerSession::sessionStarted, &module.pictures, followRecording);
+	QObject::connect(&module.session, &MarkerSession::sessionEnded, &module.pictures, followRecording);
 	module.hotkeys.registerAll();
 	load_settings(module.session, module.hotkeys);
 	obs_frontend_add_event_callback(on_frontend_event, &module);

@@ -3,6 +3,7 @@
 // files on disk.
 
 #include "dock/marker-dock.hpp"
+#include "dock/picture-preview.hpp"
 #include "tests/clips/recording-maker.hpp"
 #include "tests/fake-host/fake-host.hpp"
 #include "tests/support/log-cause.hpp"
@@ -503,6 +504,34 @@ private slots:
 		fake::emitFrontendSave(true);
 		QCOMPARE(readJson(settingsPath()).value("hide_pictures"), QJsonValue(shown));
 		QCOMPARE(fake::liveDataObjects(), 0);
+	}
+
+	// While OBS writes the recording, a time it holds no frame for yet is
+	// not written yet; once the recording has stopped, the same time is
+	// asked anew and its picture comes from the finished file.
+	void picturesKnowTheRecordingBeingWritten()
+	{
+		QVERIFY(load());
+		startRecording("rec.mkv");
+		QVERIFY(makeRecording(temp->filePath("rec.mkv"), 2).isEmpty());
+		QVERIFY(makeRecording(temp->filePath("finished.mkv"), 6).isEmpty());
+		setSeconds(4.5);
+		fake::pressHotkey(hotkeyId("tally_hook.mark"), true);
+		QTRY_COMPARE(listRows(), 1);
+		auto *list = panel()->findChild<QAbstractItemView *>(QStringLiteral("markers"));
+		list->setCurrentIndex(list->model()->index(0, 0));
+		const auto *preview = panel()->findChild<PicturePreview *>(QStringLiteral("picturePreview"));
+		QTRY_COMPARE_WITH_TIMEOUT(
+			preview->reasons(),
+			QStringList{"No picture yet: OBS has not written this moment into the recording yet."}, 30000);
+
+		QVERIFY(QFile::remove(temp->filePath("rec.mkv")));
+		QVERIFY(QFile::rename(temp->filePath("finished.mkv"), temp->filePath("rec.mkv")));
+		setSeconds(6);
+		fake::setRecordingActive(false);
+		fake::emitFrontendEvent(OBS_FRONTEND_EVENT_RECORDING_STOPPED);
+		QTRY_COMPARE_WITH_TIMEOUT(preview->pictures().size(), 1, 30000);
+		QCOMPARE(preview->reasons(), QStringList());
 	}
 
 	void saveOnlyWhenSaving()
