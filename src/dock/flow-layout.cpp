@@ -55,7 +55,13 @@ QSize FlowLayout::minimumSize() const
 void FlowLayout::setGeometry(const QRect &rect)
 {
 	QLayout::setGeometry(rect);
-	arrange(rect, true);
+	const int used = arrange(rect, true);
+	// Where room is short a box layout gives an item its minimum, which
+	// knows no width: one line. The widget asks for the height its lines
+	// take at this width, so that none is hidden under what follows.
+	QWidget *owner = parentWidget();
+	if (owner && owner->layout() == this && owner->minimumHeight() != used)
+		owner->setMinimumHeight(used);
 }
 
 int FlowLayout::arrange(const QRect &rect, bool place) const

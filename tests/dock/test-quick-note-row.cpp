@@ -74,6 +74,38 @@ private slots:
 			shown.last()->mapTo(f.dock.get(), QPoint(0, shown.last()->height())).y());
 	}
 
+	// Seven notes in two lines at a usual width: however low the panel, the
+	// row keeps the height of its lines and nothing below lies under them
+	// (a short dock squeezed the row to one line, its second line hidden
+	// under the check boxes).
+	void staysWholeInAShortPanel_data()
+	{
+		QTest::addColumn<int>("height");
+		QTest::newRow("tall") << 900;
+		QTest::newRow("OBS 29's default dock") << 520;
+		QTest::newRow("its smallest") << 0;
+	}
+	void staysWholeInAShortPanel()
+	{
+		QFETCH(int, height);
+		DockFixture f;
+		for (const char *note : {"Goal", "Miss", "Save", "Yellow card", "Funny", "Boss down", "Penalty"})
+			f.session().addQuickNote({note, QuickNoteKind::Mark});
+		f.dock->resize(476, height ? height : 1);
+		f.dock->show();
+		QCoreApplication::processEvents();
+		QCoreApplication::processEvents();
+		if (!height)
+			QCOMPARE(f.dock->height(), f.dock->minimumSizeHint().height());
+		const QList<QPushButton *> shown = buttons(f);
+		QVERIFY(shown.last()->y() > shown.first()->y()); // two lines
+		QWidget *row = f.find<QWidget>("quickNotes");
+		for (QPushButton *button : shown)
+			QVERIFY2(row->rect().contains(button->geometry()), qPrintable(button->text()));
+		QVERIFY(f.find<QWidget>("timeOnSave")->mapTo(f.dock.get(), QPoint(0, 0)).y() >=
+			shown.last()->mapTo(f.dock.get(), QPoint(0, shown.last()->height())).y());
+	}
+
 	void oneClickMarksWithoutAPopup()
 	{
 		DockFixture f;
