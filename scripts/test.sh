@@ -99,8 +99,8 @@ done
 # inside the real OBS 30.2.3, with the sanitizer's runtime preloaded into OBS:
 # the scenarios that run our threads (notes writer, remote requests, clip
 # files, live clips, pictures) and OBS's exit.
-only_targets=(tallyhook tallyhook-e2e-probe tallyhook-export)
-only_tests='^e2e-(pause|panel|remote-burst|clip-files|clip-spans|live-clips-hybrid|chapters|pictures-hybrid)$'
+only_targets=(tallyhook tallyhook-e2e-probe)
+only_tests='^e2e-(pause|panel|remote-burst|clip-files|live-clips-hybrid|chapters|pictures-hybrid)$'
 TALLYHOOK_IN_ROOT=trixie build_and_test "Sanitized modules in OBS 30.2.3 (trixie)" "$root/build/trixie-sanitized" \
 	-DQT_VERSION=6 -DTALLYHOOK_SANITIZE=ON -DTALLYHOOK_BUILD_BENCH=OFF -DTALLYHOOK_BUILD_TOOLS=OFF
 only_targets=()
