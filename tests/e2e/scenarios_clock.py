@@ -3,7 +3,7 @@ the render loop's frame count into the picture, the hotkeys and the
 `AddMarker` request mark while OBS records with x264 (OBS's default veryfast,
 which holds frames for its B-frames and lookahead, and tune=zerolatency), and
 each marker's time is looked up in the recording: the frame there must show
-the number that was rendered at the press, within one frame. A pause and a
+the number that was rendered at the press, within one frame (two after the split, see below). A pause and a
 manual split are among the presses."""
 
 import json
@@ -140,7 +140,11 @@ class FrameClock(Scenario):
                                 shown_at=lambda p: (pause_at["rendered"], pause_at["rendered"] + 1)) and ok
         numbers2 = read_numbers(second_file)
         self.report(f"{second_file.name}: {len(numbers2)} frames showing {numbers2[0]}..{numbers2[-1]}")
-        ok = self.check_presses(numbers2, [p for p in second if p], "second file") and ok
+        # After a split, one frame more either way: OBS signals the split
+        # after a count of frames that is one more or one less from run to
+        # run (3 or 4 past the old file's last frame, with the audio packets
+        # between), and the new file's times start from that count.
+        ok = self.check_presses(numbers2, [p for p in second if p], "second file", slack=2) and ok
         # The split: the old file ends where the new one begins.
         split = next(e for e in events if e["output"] == "recording" and e["signal"] == "file_changed")["at"]
         self.report(f"split: signal at R={split['rendered']} F={split['recording']}; old file {len(numbers)} frames, "
@@ -182,14 +186,14 @@ class FrameClock(Scenario):
                 return m["end"]["ms"]
         raise AssertionError(f"the press changed no marker: {after}")
 
-    def check_presses(self, numbers, presses, where, shown_at=None):
+    def check_presses(self, numbers, presses, where, shown_at=None, slack=1):
         ok = True
         for p in presses:
             ms = p["ms"]
             idx = frame_at(ms, self.fps)
             shown = numbers[idx] if 0 <= idx < len(numbers) else None
             lo, hi = (p["before"]["rendered"], p["after"]["rendered"]) if not shown_at else shown_at(p)
-            good = shown is not None and lo - 1 <= shown <= hi + 1
+            good = shown is not None and lo - slack <= shown <= hi + slack
             old = p["before"]["recording"]
             old_shown = numbers[old] if 0 <= old < len(numbers) else None
             self.report(f"{where}: {p['what']} at R={p['before']['rendered']}..{p['after']['rendered']} "
