@@ -30,6 +30,16 @@ struct PaintSpy : QObject {
 			painted += static_cast<QPaintEvent *>(event)->region();
 		return false;
 	}
+	// Until the window has settled after being shown (on a loaded machine
+	// the platform may still expose it once more): three quiet waits.
+	void waitUntilQuiet()
+	{
+		for (int quiet = 0, tries = 0; quiet < 3 && tries < 100; ++tries) {
+			painted = QRegion();
+			QTest::qWait(30);
+			quiet = painted.isEmpty() ? quiet + 1 : 0;
+		}
+	}
 };
 
 struct LayoutRequests : QObject {
@@ -109,15 +119,9 @@ private slots:
 		const int rowHeight = list->visualRect(f.cell(0)).height();
 		QVERIFY(rowHeight > 0 && port->height() > 4 * rowHeight);
 
-		// Until the window has settled after being shown (on a loaded
-		// machine the platform may still expose it once more).
 		PaintSpy spy;
 		port->installEventFilter(&spy);
-		for (int quiet = 0, tries = 0; quiet < 3 && tries < 100; ++tries) {
-			spy.painted = QRegion();
-			QTest::qWait(30);
-			quiet = spy.painted.isEmpty() ? quiet + 1 : 0;
-		}
+		spy.waitUntilQuiet();
 		switch (change) {
 		case 0:
 			s.answerMark(s.watch(), 100000, QStringLiteral("newest"));
@@ -241,12 +245,7 @@ private slots:
 		QTRY_COMPARE(onScreen(bar), paintedWhole(bar));
 		PaintSpy spy;
 		bar->installEventFilter(&spy);
-		// Until the window has settled after being shown.
-		for (int quiet = 0, tries = 0; quiet < 3 && tries < 100; ++tries) {
-			spy.painted = QRegion();
-			QTest::qWait(30);
-			quiet = spy.painted.isEmpty() ? quiet + 1 : 0;
-		}
+		spy.waitUntilQuiet();
 		for (int i = 1; i <= 3; ++i) {
 			bar->installEventFilter(&spy);
 			s.answerMark(s.watch(), 1000 * (rows + i), QString());

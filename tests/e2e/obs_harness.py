@@ -77,6 +77,20 @@ def in_private_network():
 OUTER_MOUNTS = "TALLYHOOK_E2E_OUTER_MOUNTS"
 # The test build's crash reporter (tests/support/crash-report), preloaded into OBS.
 CRASH_REPORT_LIB = "TALLYHOOK_CRASH_REPORT_LIB"
+# How each of its lines in OBS's output begins.
+CRASH_PREFIX = "tallyhook-crash:"
+_CRASH_FRAME = re.compile(r"^tallyhook-crash: #\d+ (/\S+)\+(0x[0-9a-f]+)")
+
+
+def crash_frame_of_ours(line):
+    """The module and offset of a crash reporter's frame in one of the
+    modules the run loads, or None. OBS's own program is named as it was
+    started ("obs"), its libraries by their system paths; the modules the run
+    loads (and the reporter) sit in the build's or the run's own folders."""
+    m = _CRASH_FRAME.match(line)
+    if not m or m.group(1).startswith(("/usr/", "/lib")):
+        return None
+    return m.group(1), m.group(2)
 
 
 def enter_private_network(argv):
@@ -793,17 +807,13 @@ class ObsRun:
         of the stack is in a module of ours; otherwise None."""
         if self.sent_signal not in (None, signal.SIGINT, signal.SIGTERM) or not self.obs_stdout.exists():
             return None
-        lines = [l for l in self.obs_stdout.read_text(errors="replace").splitlines()
-                 if l.startswith("tallyhook-crash:")]
+        lines = [l for l in self.obs_stdout.read_text(errors="replace").splitlines() if l.startswith(CRASH_PREFIX)]
         if not lines or self.obs is None or self.obs.returncode is None or self.obs.returncode >= 0:
             return None
         reporter = os.path.basename(os.environ.get(CRASH_REPORT_LIB, "")) or None
         for line in lines:
-            # OBS's own program is named as it was started ("obs"), its
-            # libraries by their system paths; the modules the run loads sit
-            # in its own folder.
-            m = re.match(r"tallyhook-crash: #\d+ (/\S+)\+0x", line)
-            if m and not m.group(1).startswith(("/usr/", "/lib")) and os.path.basename(m.group(1)) != reporter:
+            frame = crash_frame_of_ours(line)
+            if frame and os.path.basename(frame[0]) != reporter:
                 return None
         return lines
 

@@ -20,7 +20,6 @@ Exit status: 0 passed, 1 failed, 2 harness or usage error.
 
 import argparse
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -62,22 +61,18 @@ def arm_deadline(seconds):
     signal.alarm(int(seconds))
 
 
-CRASH_FRAME = re.compile(r"^tallyhook-crash: #(\d+) (/\S+)\+(0x[0-9a-f]+)")
-
-
 def crash_stack(lines):
     """The crash reporter's lines, the frames in our own modules (built with
     symbols) with their source lines. Debian's libraries keep only their
     exported names, which the reporter prints itself."""
     out = []
     for line in lines:
-        if not line.startswith("tallyhook-crash:"):
+        if not line.startswith(h.CRASH_PREFIX):
             continue
         out.append(line)
-        m = CRASH_FRAME.match(line)
-        if m and not m.group(2).startswith(("/usr/", "/lib")) and shutil.which("addr2line"):
-            r = subprocess.run(["addr2line", "-C", "-f", "-i", "-e", m.group(2), m.group(3)],
-                               capture_output=True, text=True)
+        frame = h.crash_frame_of_ours(line)
+        if frame and shutil.which("addr2line"):
+            r = subprocess.run(["addr2line", "-C", "-f", "-i", "-e", *frame], capture_output=True, text=True)
             names = [n for n in r.stdout.splitlines() if n and not n.startswith("??")]
             out += ["        " + n for n in names]
     return out
@@ -107,7 +102,7 @@ def print_obs_output(runs):
         if sanitizer:
             print(f"--- the sanitizer's report ({run.root}):\n" + "\n".join(sanitizer))
         print(f"--- last lines of OBS output ({run.root}):\n" + "\n".join([
-            line for line in lines if not line.startswith("tallyhook-crash:")][-25:]))
+            line for line in lines if not line.startswith(h.CRASH_PREFIX)][-25:]))
 
 
 def print_report(name, lines, status, took):
